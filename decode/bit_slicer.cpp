@@ -1,0 +1,82 @@
+#include "bit_slicer.h"
+
+namespace orvane {
+
+void BitSlicer::Slice(const std::uint8_t* samples, std::size_t count) {
+    // The common case, a sample continuing the current run, touches only these locals.
+    int level = level_;
+    int run = runLength_;
+    int silence = silenceCount_;
+    const std::int64_t base = samplesSliced_;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned x = samples[i];
+        if (x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow}) {
+            // Longer silence than a half cell means the signal is gone; the count is then held
+            // at the threshold, so the reset repeats every second sample while silence lasts.
+            if (silence++ > sliceThreshold_) {
+                silence = sliceThreshold_;
+                run = 0;
+                SignalLossReset();
+            }
+            continue;
+        }
+        silence = 0;
+        const int v = x > kDeadBandHigh;
+        if (v == level) {
+            // No LTC cell is longer than 50 samples at the rates we capture; a longer level is
+            // not timecode. Held at 50, so the reset repeats every second sample.
+            if (run++ > kMaxRun) {
+                run = kMaxRun;
+                SignalLossReset();
+            }
+            continue;
+        }
+        level = v;
+        OnLevelChange(run, base + static_cast<std::int64_t>(i));
+        run = 0;
+    }
+    level_ = level;
+    runLength_ = run;
+    silenceCount_ = silence;
+    samplesSliced_ = base + static_cast<std::int64_t>(count);
+}
+
+void BitSlicer::OnLevelChange(int run, std::int64_t position) {
+    // Runs of 0 (a one-sample level) and 51 (over-long) are classified but not counted.
+    if (run >= 1 && run <= kMaxRun) {
+        ++runHistogram_[run];
+    }
+    if (transitionCount_++ > kChangesPerEstimate - 2) {
+        sliceThreshold_ = EstimateThreshold(runHistogram_, sliceThreshold_);
+        runHistogram_.fill(0);
+        transitionCount_ = 0;
+    }
+    if (run > sliceThreshold_) {
+        assembler_.PushBit(0, position);
+    } else {
+        // If noise adds or drops one half-cell run, the pairing shifts by half a cell and each 1
+        // is emitted at the end of its first half instead; the bit sequence stays the same.
+        if (halfBitPending_) {
+            assembler_.PushBit(1, position);
+        }
+        halfBitPending_ = 1 - halfBitPending_;
+    }
+}
+
+// The largest run length that is a peak seen from above: H(p+1) < H(p) and H(p) >= H(p-1).
+// With zeros in the signal that is the whole-cell run, and the threshold lands at three
+// quarters of a cell: peak 23 (25 fps at 48000 Hz) gives 17, peak 19 (30 fps) gives 14.
+// The scan runs from 49 down; peaks at 50 and at 1 are never found.
+int BitSlicer::EstimateThreshold(const std::array<int, kMaxRun + 1>& h, int current) {
+    bool fallingAbove = h[50] < h[49];  // falling(49)
+    for (int n = 48; n >= 1; --n) {
+        const bool falling = h[n + 1] < h[n];
+        if (fallingAbove && !falling) {
+            return n * 3 / 4 + 1;  // n is p - 1 for the peak p = n + 1
+        }
+        fallingAbove = falling;
+    }
+    return current;
+}
+
+}  // namespace orvane

@@ -1,0 +1,68 @@
+// Turns unsigned 8-bit samples of a biphase-mark signal into bits.
+#pragma once
+
+#include "frame_assembler.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace orvane {
+
+// Every bit cell begins with a level change; a 0 is one run of a whole cell, a 1 two runs of half
+// a cell. The slicer measures runs, classifies each against SliceThreshold and adapts that
+// threshold from a run-length histogram every 95 level changes, so it follows the sampling rate
+// and the frame rate by itself.
+class BitSlicer {
+public:
+    // Samples 122..132 lie in the dead band around silence (128): they belong to no run.
+    static constexpr int kDeadBandLow = 122;
+    static constexpr int kDeadBandHigh = 132;
+    static constexpr int kMaxRun = 50;
+    static constexpr int kChangesPerEstimate = 95;
+
+    BitSlicer(LtcFrameAssembler& assembler, DecodedTimecode& timecode)
+        : assembler_(assembler), tc_(timecode) {}
+
+    // Runs the slicer over `count` samples in order; bits go to the assembler as decided.
+    void Slice(const std::uint8_t* samples, std::size_t count);
+
+    // Set at every stream open: SamplingRate / 3200 gives 15 at 48000 Hz, 30 at 96000 Hz.
+    void SetThreshold(int threshold) { sliceThreshold_ = threshold; }
+    int Threshold() const { return sliceThreshold_; }
+
+    // Histogram peak rule; public so that it can be checked on prepared histograms.
+    // Returns the new threshold, or `current` when the histogram has no usable peak.
+    static int EstimateThreshold(const std::array<int, kMaxRun + 1>& histogram, int current);
+
+    int Level() const { return level_; }
+    int RunLength() const { return runLength_; }
+    int SilenceCount() const { return silenceCount_; }
+    int HalfBitPending() const { return halfBitPending_; }
+    int TransitionCount() const { return transitionCount_; }
+    // Samples sliced since the program started; positions of frames are counted in these.
+    std::int64_t SamplesSliced() const { return samplesSliced_; }
+    void SetSamplesSliced(std::int64_t position) { samplesSliced_ = position; }
+
+private:
+    void SignalLossReset() {
+        halfBitPending_ = 0;
+        assembler_.LeaveFrame();
+        tc_.frameDecoded = 0;
+    }
+    void OnLevelChange(int run, std::int64_t position);
+
+    LtcFrameAssembler& assembler_;
+    DecodedTimecode& tc_;
+
+    int level_ = 0;           // 1 above the dead band, 0 below it
+    int runLength_ = 0;       // samples of the current level after the first one, 0..51
+    int silenceCount_ = 0;    // dead-band samples in a row, held at the threshold
+    int halfBitPending_ = 0;  // 1 after an odd number of half-cell runs: pairs the halves of a 1
+    int transitionCount_ = 0;  // level changes since the last estimate, 0..94
+    int sliceThreshold_ = 0;   // runs longer than this are whole cells
+    std::array<int, kMaxRun + 1> runHistogram_{};  // [k]: runs of length k, 1..50
+    std::int64_t samplesSliced_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,58 @@
+// A capture buffer filled from prepared samples instead of a sound card: the command-line decoder
+// runs files through it, and the tests use it as the capture buffer's double. It behaves like the
+// live one: a circular buffer of CaptureBufferBytes, a read position that moves a quarter buffer
+// per notification, and locks that return two regions when the range wraps.
+#pragma once
+
+#include "host.h"
+#include "ltc_decoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvane {
+
+class FedCaptureBuffer final : public CaptureBufferView {
+public:
+    explicit FedCaptureBuffer(int captureBufferBytes);
+
+    // Appends samples at the capture position (wrapping); they become readable at Publish().
+    void Write(const std::uint8_t* samples, std::uint32_t count);
+    // Moves the read position up to the capture position.
+    void Publish() { readPosition_ = capturePosition_; }
+
+    std::uint32_t CapturePosition() const { return capturePosition_; }
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(bytes_.size()); }
+
+    bool GetCurrentPosition(std::uint32_t& readPosition) override;
+    bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& first, Region& second) override;
+    bool Unlock(const Region& first, const Region& second) override;
+
+private:
+    std::vector<std::uint8_t> bytes_;
+    std::uint32_t capturePosition_ = 0;
+    std::uint32_t readPosition_ = 0;
+};
+
+// Feeds a sample stream to a decoder as a capture device would: each completed quarter of the
+// buffer posts the notification of the point inside it, index 3 ending a lap.
+class CaptureFeeder {
+public:
+    // Opens the decoder's stream at `samplingRate`.
+    CaptureFeeder(LtcDecoder& decoder, int samplingRate);
+
+    void Feed(const std::uint8_t* samples, std::size_t count);
+    // Posts the notification for a partly filled last quarter, so that every sample is decoded.
+    void Finish();
+
+private:
+    void Notify();
+
+    LtcDecoder& decoder_;
+    FedCaptureBuffer buffer_;
+    std::uint32_t quarter_;
+    std::uint32_t pending_ = 0;  // samples written into the current quarter
+};
+
+}  // namespace orvane

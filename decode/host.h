@@ -1,0 +1,85 @@
+// What the decoder needs from the world around it. The window, the command-line tool and the
+// tests each plug in their own implementations; nothing here knows about Qt, threads or files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The four texts the panel shows. The decoder writes them here and then asks the panel to show
+// all four at once (a "push"), the way a dialog exchanges its bound members with its controls.
+struct BoundTexts {
+    std::string timecode = "00:00:00:00";  // TimecodeDisplay
+    std::string userBits = "00000000";     // UserBitsDisplay
+    std::string source = "-";              // SourceLabel: "External", "Internal" or "Waiting"
+    std::string rate = "-";                // RateLabel, for example "25fps NDF"
+};
+
+class PanelSink {
+public:
+    virtual ~PanelSink() = default;
+    // Shows every bound text on the panel's controls.
+    virtual void PushTexts(const BoundTexts& texts) = 0;
+};
+
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    // pane 0 is the message pane, pane 1 the 80-pixel result pane.
+    virtual void SetPaneText(int pane, std::string_view text) = 0;
+};
+
+// Rows of the properties list, column 1 (the value column).
+enum PropertyRow : int {
+    kRowDropFrame = 0,
+    kRowColorFrame = 1,
+    kRowBit27 = 2,
+    kRowBit43 = 3,
+    kRowBit58 = 4,
+    kRowBit59 = 5,
+    kRowFrameRate = 6,
+    kRowThreshold = 7,
+    kRowAudioDevice = 8,
+    kRowSamplingRate = 9,
+    kRowDirection = 10,
+};
+
+class PropertySink {
+public:
+    virtual ~PropertySink() = default;
+    virtual void SetPropertyValue(int row, std::string_view text) = 0;
+};
+
+// The PC clock. UTC milliseconds and calendar seconds must come from the same reading source;
+// local-time conversion follows the system's time zone.
+class Clock {
+public:
+    struct Reading {
+        std::int64_t epochSeconds;  // calendar time, whole seconds since 1970
+        int millis;                 // millisecond field of the UTC clock, 0..999
+    };
+    virtual ~Clock() = default;
+    virtual Reading Now() = 0;
+    // Local broken-down time of a calendar time; false when the conversion fails.
+    virtual bool LocalTimeOfDay(std::int64_t epochSeconds, int& hour, int& minute,
+                                int& second) = 0;
+};
+
+// The platform's circular capture buffer as the intake reads it.
+class CaptureBufferView {
+public:
+    struct Region {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t length = 0;
+    };
+    virtual ~CaptureBufferView() = default;
+    // Read position: the byte offset up to which captured data may be read. false on failure.
+    virtual bool GetCurrentPosition(std::uint32_t& readPosition) = 0;
+    // Locks `bytes` bytes from `offset`; the second region is used when the range wraps.
+    virtual bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& first, Region& second) = 0;
+    virtual bool Unlock(const Region& first, const Region& second) = 0;
+};
+
+}  // namespace orvane

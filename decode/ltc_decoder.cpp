@@ -1,0 +1,121 @@
+#include "ltc_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvane {
+
+LtcDecoder::LtcDecoder(const DecoderHost& host)
+    : host_(host),
+      assembler_(timecode_, texts_, host.panel, host.clock),
+      slicer_(assembler_, timecode_) {}
+
+void LtcDecoder::OnStreamOpened(int samplingRate) {
+    captureBufferBytes_ = samplingRate / 8;
+    slicer_.SetThreshold(samplingRate / 3200);
+    rate_.SetSamplingRate(samplingRate);
+    ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(CaptureRingCapacity()));
+    std::memset(ring_.get(), 0, 4);
+}
+
+void LtcDecoder::OnStreamClosed() { ring_.reset(); }
+
+int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
+    if (buffer == nullptr || !ring_) {
+        return 0;
+    }
+    const auto bufferBytes = static_cast<std::uint32_t>(captureBufferBytes_);
+    const int capacity = CaptureRingCapacity();
+    bool failed = false;
+
+    std::uint32_t position = lastReadPosition_;
+    std::uint32_t n = 0;
+    if (!buffer->GetCurrentPosition(position)) {
+        // Nothing is known about this block: skip it and read from the old cursor next time.
+        failed = true;
+        position = lastReadPosition_;
+    } else {
+        // An unchanged position counts as a full lap.
+        n = position > lastReadPosition_ ? position - lastReadPosition_
+                                         : position + bufferBytes - lastReadPosition_;
+    }
+    if (n > bufferBytes) {
+        // A cursor left beyond a smaller buffer by a reopen: no valid block is longer than the
+        // buffer. Refused like a failed lock, and not added to the ring fill.
+        failed = true;
+        n = 0;
+    }
+
+    CaptureBufferView::Region first;
+    CaptureBufferView::Region second;
+    bool locked = false;
+    if (!failed) {
+        locked = buffer->Lock(lastReadPosition_, n, first, second);
+        if (!locked) {
+            failed = true;
+            first = second = {};
+        }
+    }
+    const int l1 = first.data != nullptr ? static_cast<int>(first.length) : 0;
+    const int l2 = second.data != nullptr ? static_cast<int>(second.length) : 0;
+    if (l1 > 0) {
+        if (ringFill_ + l1 > capacity) {
+            failed = true;
+        } else {
+            std::memcpy(ring_.get() + ringFill_, first.data, static_cast<std::size_t>(l1));
+        }
+    }
+    if (l2 > 0) {
+        if (ringFill_ + l1 + l2 > capacity) {
+            failed = true;
+        } else {
+            std::memcpy(ring_.get() + ringFill_ + l1, second.data, static_cast<std::size_t>(l2));
+        }
+    }
+    if (locked && !buffer->Unlock(first, second)) {
+        failed = true;
+    }
+    // A lock that hands back fewer bytes than asked for would leave stale ring bytes to slice.
+    if (!failed && static_cast<std::uint32_t>(l1 + l2) != n) {
+        failed = true;
+    }
+    if (!failed) {
+        slicer_.Slice(ring_.get() + ringFill_, n);
+    }
+
+    if (index > 2) {
+        ringFill_ = 0;
+        RefreshWaveform();
+    } else {
+        // Held at the capacity: any fill at or above it refuses every block the same way, and a
+        // lap whose last notification is lost for hours cannot overflow the counter.
+        ringFill_ = std::min(ringFill_ + static_cast<int>(n), capacity);
+    }
+    lastReadPosition_ = position;
+    return failed ? -1 : 0;
+}
+
+void LtcDecoder::RefreshWaveform() {
+    const SyncInterval interval =
+        SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
+    syncMarkIndex_ = interval.syncMarkIndex;
+    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_,
+                   host_.panel, host_.properties);
+    if (lapListener_ != nullptr) {
+        lapListener_->OnLapEnd(ring_.get(), captureBufferBytes_, syncMarkIndex_,
+                               slicer_.Threshold());
+    }
+}
+
+void LtcDecoder::OnTimer(int id) {
+    if (id == kStatusTimer) {
+        statusTick_.Tick({decodeActive_, jamSync_, displayFont_}, timecode_, texts_, host_.panel,
+                         host_.status);
+    } else if (id == kInternalClockTimer && jamSync_ && !timecode_.frameDecoded &&
+               clockTicker_ != nullptr) {
+        clockTicker_->InternalClockTick();
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,110 @@
+// The whole decoder as the window and the command-line tool drive it: capture-block intake,
+// slicer, frame assembler, lap-end measurement, frame-rate estimate, status tick and the timer
+// dispatch. Fed through the capture-buffer view; reports through the host interfaces.
+#pragma once
+
+#include "bit_slicer.h"
+#include "frame_assembler.h"
+#include "host.h"
+#include "signal_status.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace orvane {
+
+// Told at the end of every capture-buffer lap, after the sync-interval measurement; the waveform
+// view draws from here.
+class LapEndListener {
+public:
+    virtual ~LapEndListener() = default;
+    virtual void OnLapEnd(const std::uint8_t* lap, int captureBufferBytes, int syncMarkIndex,
+                          int sliceThreshold) = 0;
+};
+
+// Runs the internal clock's tick for timer 2.
+class InternalClockTicker {
+public:
+    virtual ~InternalClockTicker() = default;
+    virtual void InternalClockTick() = 0;
+};
+
+struct DecoderHost {
+    PanelSink& panel;
+    StatusSink& status;
+    PropertySink& properties;
+    Clock& clock;
+};
+
+class LtcDecoder {
+public:
+    static constexpr int kStatusTimer = 1;         // 500 ms status tick
+    static constexpr int kInternalClockTimer = 2;  // 10 ms internal clock
+
+    explicit LtcDecoder(const DecoderHost& host);
+
+    // Sizes, threshold and rate reference for a stream just opened at `samplingRate`, and a fresh
+    // ring. The intake cursors and the slicer state carry over from any earlier stream.
+    void OnStreamOpened(int samplingRate);
+    // Frees the ring; notifications that arrive afterwards are ignored.
+    void OnStreamClosed();
+
+    // One capture notification: `index` is the notification point just passed (0..3), 3 ends a
+    // lap. `buffer` is null while no stream is open. Returns 0, or -1 when the block failed; a
+    // failed block is skipped, not retried.
+    int OnCaptureNotify(CaptureBufferView* buffer, long index);
+
+    // Timer 1 runs the status tick; timer 2 the internal clock, while jam sync is on and no
+    // frame is being decoded.
+    void OnTimer(int id);
+
+    void SetDecodeActive(bool active) { decodeActive_ = active; }
+    void SetJamSync(bool on) { jamSync_ = on; }
+    void SetDisplayFont(int font) { displayFont_ = font; }
+    void SetFrameListener(FrameListener* listener) { assembler_.SetFrameListener(listener); }
+    void SetLapEndListener(LapEndListener* listener) { lapListener_ = listener; }
+    void SetInternalClockTicker(InternalClockTicker* ticker) { clockTicker_ = ticker; }
+
+    const DecodedTimecode& Timecode() const { return timecode_; }
+    DecodedTimecode& Timecode() { return timecode_; }
+    const BoundTexts& Texts() const { return texts_; }
+    BoundTexts& Texts() { return texts_; }
+    BitSlicer& Slicer() { return slicer_; }
+    const BitSlicer& Slicer() const { return slicer_; }
+    LtcFrameAssembler& Assembler() { return assembler_; }
+    const FrameRateEstimate& RateEstimate() const { return rate_; }
+    const StatusTick& Status() const { return statusTick_; }
+
+    int CaptureBufferBytes() const { return captureBufferBytes_; }
+    int CaptureRingCapacity() const { return 2 * captureBufferBytes_; }
+    int RingFill() const { return ringFill_; }
+    std::uint32_t LastReadPosition() const { return lastReadPosition_; }
+    const std::uint8_t* Ring() const { return ring_.get(); }
+    int SyncMarkIndex() const { return syncMarkIndex_; }
+    bool DecodeActive() const { return decodeActive_; }
+    bool JamSync() const { return jamSync_; }
+
+private:
+    void RefreshWaveform();
+
+    DecoderHost host_;
+    DecodedTimecode timecode_;
+    BoundTexts texts_;
+    LtcFrameAssembler assembler_;
+    BitSlicer slicer_;
+    FrameRateEstimate rate_;
+    StatusTick statusTick_;
+    LapEndListener* lapListener_ = nullptr;
+    InternalClockTicker* clockTicker_ = nullptr;
+
+    int captureBufferBytes_ = 6000;  // SamplingRate / 8: 125 ms of samples
+    std::unique_ptr<std::uint8_t[]> ring_;  // CaptureRingCapacity bytes while a stream is open
+    int ringFill_ = 0;                      // bytes appended since the last lap end
+    std::uint32_t lastReadPosition_ = 0;    // read position seen by the previous intake
+    int syncMarkIndex_ = 0;
+    bool decodeActive_ = false;
+    bool jamSync_ = false;
+    int displayFont_ = kClassic7Seg;
+};
+
+}  // namespace orvane

@@ -1,0 +1,124 @@
+#include "signal_status.h"
+
+#include <cstdio>
+#include <string>
+
+namespace orvane {
+
+SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes,
+                                 int sliceThreshold) {
+    // No dead band here: every sample counts for one of the two levels.
+    int level = 1;
+    int run = 0;
+    int shortRuns = 0;
+    int marks[2] = {0, 0};
+    int found = 0;
+    for (int i = 0; i < captureBufferBytes; ++i) {
+        const int v = lap[i] > 132;
+        if (v == level) {
+            ++run;
+            continue;
+        }
+        if (run > sliceThreshold) {
+            shortRuns = 0;
+        } else if (++shortRuns == 24) {
+            marks[found++] = i;
+            shortRuns = 0;
+            if (found == 2) {
+                break;
+            }
+        }
+        level = v;
+        run = 0;
+    }
+    SyncInterval result;
+    result.syncMarkIndex = marks[0];
+    if (marks[0] != 0 && marks[1] != 0) {
+        result.frameLengthSamples = marks[1] - marks[0];
+    }
+    return result;
+}
+
+std::string RateText(int measuredFps) {
+    std::string text = std::to_string(measuredFps);
+    if (text == "29") {
+        text += ".97";
+    } else if (text == "23") {
+        text += ".976";
+    }
+    return text + "fps";
+}
+
+void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& tc,
+                                 int sliceThreshold, BoundTexts& texts, PanelSink& panel,
+                                 PropertySink& properties) {
+    if (frameLengthSamples == 0) {
+        // One lap without two sync words starts the average again.
+        intervalCount_ = 0;
+        intervalSum_ = 0;
+        return;
+    }
+    intervalSum_ += frameLengthSamples;
+    if (++intervalCount_ != kIntervalsPerEstimate) {
+        return;
+    }
+    if (intervalSum_ > 0) {
+        measuredFps_ = fpsReference_ / intervalSum_;
+    }
+
+    // Pulled-down rates counted without dropped frames run 0.1 % slow, so the internal clock's
+    // seconds last 1 ms longer; drop-frame counting at a whole rate runs fast, 1 ms shorter.
+    const bool df = tc.dropFrameFlag != 0;
+    switch (measuredFps_) {
+        case 23: msPerFrame_ = 42; driftStep_ = df ? 0 : 1; break;
+        case 24: msPerFrame_ = 42; driftStep_ = df ? -1 : 0; break;
+        case 25: msPerFrame_ = 40; driftStep_ = df ? -1 : 0; break;
+        case 29: msPerFrame_ = 34; driftStep_ = df ? 0 : 1; break;
+        case 30: msPerFrame_ = 34; driftStep_ = df ? -1 : 0; break;
+        default: msPerFrame_ = 34; driftStep_ = 0; break;
+    }
+
+    const int flags[6] = {tc.dropFrameFlag, tc.colorFrameFlag, tc.bit27,
+                          tc.bit43,         tc.bit58,          tc.bit59};
+    for (int row = kRowDropFrame; row <= kRowBit59; ++row) {
+        properties.SetPropertyValue(row, std::to_string(flags[row]));
+    }
+    const std::string rate = RateText(measuredFps_);
+    properties.SetPropertyValue(kRowFrameRate, rate);
+    texts.rate = rate + (df ? " DF" : " NDF");
+    panel.PushTexts(texts);
+    properties.SetPropertyValue(kRowThreshold, std::to_string(sliceThreshold) + "Bits");
+    properties.SetPropertyValue(kRowDirection, tc.forward ? "Forward" : "Reverse");
+    intervalCount_ = 0;
+    intervalSum_ = 0;
+}
+
+void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& texts,
+                      PanelSink& panel, StatusSink& status) {
+    if (!in.decodeActive) {
+        return;
+    }
+    const char* message = "Decode succeeded.";
+    const char* state = "External";
+    if (!tc.frameDecoded) {
+        message = "Signal not found.";
+        if (in.jamSync) {
+            state = "Internal";  // the internal clock is showing
+        } else {
+            state = "Waiting";
+            if (blinkPhase_) {
+                texts.timecode = tc.timecodeText;
+            } else {
+                // The seven-segment faces show the text in the timecode's digit positions.
+                texts.timecode = in.displayFont > kModern7Seg ? "no signal" : "no:si:gn:al";
+            }
+            blinkPhase_ = 1 - blinkPhase_;
+        }
+    }
+    status.SetPaneText(0, message);
+    status.SetPaneText(1, state);
+    texts.source = state;
+    panel.PushTexts(texts);
+}
+
+}  // namespace orvane

@@ -1,0 +1,107 @@
+// Signals from libltc's encoder through the whole decoder: intake, slicer, assembler and the
+// lap-end rate estimate, fed a quarter capture buffer per notification.
+#include "fakes.h"
+#include "fed_capture_buffer.h"
+#include "ltc_decoder.h"
+#include "ltc_signal.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+struct RateCase {
+    const char* name;
+    double fps;
+    bool dropFrame;
+    const char* label;  // RateLabel after 30 laps
+    int msPerFrame;
+    int driftStep;
+};
+
+// clang-format off
+const RateCase kRates[] = {
+    {"23976",   24000.0 / 1001, false, "23.976fps NDF", 42,  1},
+    {"24",      24.0,           false, "24fps NDF",     42,  0},
+    {"25",      25.0,           false, "25fps NDF",     40,  0},
+    {"2997DF",  30000.0 / 1001, true,  "29.97fps DF",   34,  0},
+    {"2997NDF", 30000.0 / 1001, false, "29.97fps NDF",  34,  1},
+    {"30",      30.0,           false, "30fps NDF",     34,  0},
+    {"30DF",    30.0,           true,  "30fps DF",      34, -1},
+};
+// clang-format on
+
+struct Decoded {
+    RecordingHost host;
+    FakeClock clock;
+    FrameCollector collector;
+    LtcDecoder decoder{{host, host, host, clock}};
+
+    Decoded(const Signal& signal, int samplingRate) {
+        decoder.SetFrameListener(&collector);
+        CaptureFeeder feeder(decoder, samplingRate);
+        // Uneven pieces, as a sound card delivers them; the feeder regroups them into quarters.
+        std::size_t at = 0;
+        for (std::size_t piece = 997; at < signal.samples.size(); piece = piece * 7 % 4093 + 1) {
+            const std::size_t n = std::min(piece, signal.samples.size() - at);
+            feeder.Feed(signal.samples.data() + at, n);
+            at += n;
+        }
+        feeder.Finish();
+    }
+};
+
+class EndToEnd : public ::testing::TestWithParam<std::tuple<RateCase, int, bool>> {};
+
+TEST_P(EndToEnd, EveryFrameDecodedAndRateMeasured) {
+    const auto& [rate, samplingRate, reverse] = GetParam();
+    SignalSpec spec;
+    spec.samplingRate = samplingRate;
+    spec.fps = rate.fps;
+    spec.dropFrame = rate.dropFrame;
+    spec.start = {10, 59, 58, 1};
+    spec.frames = static_cast<int>(rate.fps * 4.5);  // 36 laps: one estimate after 30
+    spec.reverse = reverse;
+    const Signal signal = MakeLtcSignal(spec);
+
+    Decoded d(signal, samplingRate);
+    const auto& got = d.collector.frames;
+
+    // Forward play completes a frame after the sync word that precedes it, so the first frame of
+    // the recording, having none, is not decoded. In reverse each sync word comes first.
+    const std::size_t skipped = reverse ? 0 : 1;
+    ASSERT_EQ(got.size(), signal.frames.size() - skipped);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const EncodedFrame& want = signal.frames[i + skipped];
+        ASSERT_EQ(got[i].text, want.text) << "frame " << i;
+        ASSERT_EQ(got[i].userBits, want.userBitsText) << "frame " << i;
+        ASSERT_EQ(got[i].forward, !reverse);
+        ASSERT_LT(got[i].start, got[i].end);
+        if (i > 0) {
+            ASSERT_GT(got[i].start, got[i - 1].end);
+        }
+    }
+
+    EXPECT_EQ(d.decoder.Texts().rate, rate.label);
+    EXPECT_EQ(d.decoder.RateEstimate().MsPerFrame(), rate.msPerFrame);
+    EXPECT_EQ(d.decoder.RateEstimate().DriftStep(), rate.driftStep);
+    EXPECT_EQ(d.host.properties[kRowDropFrame], rate.dropFrame ? "1" : "0");
+    EXPECT_EQ(d.host.properties[kRowDirection], reverse ? "Reverse" : "Forward");
+    EXPECT_EQ(d.host.properties[kRowFrameRate] + (rate.dropFrame ? " DF" : " NDF"), rate.label);
+    EXPECT_EQ(d.host.properties[kRowThreshold],
+              std::to_string(d.decoder.Slicer().Threshold()) + "Bits");
+    EXPECT_EQ(d.decoder.Timecode().frameDecoded, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllRates, EndToEnd,
+    ::testing::Combine(::testing::ValuesIn(kRates), ::testing::Values(48000, 96000),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" +
+               std::to_string(std::get<1>(info.param)) +
+               (std::get<2>(info.param) ? "_reverse" : "_forward");
+    });
+
+}  // namespace
+}  // namespace orvane::test

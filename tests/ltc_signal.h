@@ -1,0 +1,53 @@
+// Test signals from libltc's encoder, an encoder independent of Orvane's decoder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+struct Timecode {
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int frames = 0;
+    friend bool operator==(const Timecode&, const Timecode&) = default;
+};
+
+// Next timecode at `nominalFps` (24, 25 or 30); drop-frame counting skips frames 0 and 1 at the
+// start of every minute except each tenth.
+Timecode Next(Timecode t, int nominalFps, bool dropFrame);
+Timecode Previous(Timecode t, int nominalFps, bool dropFrame);
+
+struct SignalSpec {
+    int samplingRate = 48000;
+    double fps = 25.0;       // true frame rate: 24000/1001, 24, 25, 30000/1001 or 30
+    bool dropFrame = false;  // sets the drop-frame flag and counts drop-frame timecode
+    Timecode start{10, 59, 58, 1};
+    std::array<int, 8> userBits{1, 2, 3, 4, 5, 6, 7, 8};  // groups 1..8
+    int frames = 50;
+    bool reverse = false;  // the whole signal played backwards
+    bool squareWave = false;  // no rise-time filter
+    double volumeDb = -3.0;
+};
+
+struct EncodedFrame {
+    Timecode tc;
+    std::array<int, 8> userBits;
+    bool dropFrame;
+    std::string text;          // "HH:MM:SS:FF", ';' before the frames for drop-frame
+    std::string userBitsText;  // group 8 leftmost
+};
+
+struct Signal {
+    std::vector<std::uint8_t> samples;
+    std::vector<EncodedFrame> frames;  // in signal order (descending when reversed)
+};
+
+Signal MakeLtcSignal(const SignalSpec& spec);
+
+int NominalFps(double fps);
+
+}  // namespace orvane::test

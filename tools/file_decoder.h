@@ -1,0 +1,47 @@
+// Decoding LTC from audio files: reading, channel choice, conversion to the unsigned 8-bit
+// samples a capture device delivers, and the live reader's intake path.
+#pragma once
+
+#include "fed_capture_buffer.h"
+#include "ltc_decoder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace orvane {
+
+// Discards what the panel, status bar and properties would show: the file decoder reports
+// frames and a summary only.
+struct SilentHost final : PanelSink, StatusSink, PropertySink {
+    void PushTexts(const BoundTexts&) override {}
+    void SetPaneText(int, std::string_view) override {}
+    void SetPropertyValue(int, std::string_view) override {}
+};
+
+// The PC clock from std::chrono and localtime_r.
+class SystemClock final : public Clock {
+public:
+    Reading Now() override;
+    bool LocalTimeOfDay(std::int64_t epochSeconds, int& hour, int& minute, int& second) override;
+};
+
+// Converts one channel of interleaved 16-bit samples: (s >> 8) + 128, the top byte with its sign
+// flipped, as a capture device delivers 8-bit audio.
+void ConvertToUnsigned8(const std::int16_t* interleaved, std::size_t frames, int channels,
+                        int channel, std::uint8_t* out);
+
+struct FileDecodeResult {
+    bool ok = false;
+    std::string error;         // why the file could not be decoded
+    int samplingRate = 0;
+    std::int64_t samples = 0;  // per channel
+    std::int64_t frames = 0;   // LTC frames decoded
+    std::string rateText;      // the rate label's text, "-" when never measured
+    int threshold = 0;         // the slicer's final threshold
+};
+
+// Decodes `path`; `channel` counts from 1. Every completed frame goes to `listener`.
+FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener);
+
+}  // namespace orvane
