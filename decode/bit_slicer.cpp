@@ -52,12 +52,16 @@ void BitSlicer::OnLevelChange(int run, std::int64_t position) {
         transitionCount_ = 0;
     }
     if (run > sliceThreshold_) {
+        shifted_ = halfBitPending_;
         assembler_.PushBit(0, position);
     } else {
         // If noise adds or drops one half-cell run, the pairing shifts by half a cell and each 1
-        // is emitted at the end of its first half instead; the bit sequence stays the same.
+        // is emitted at the end of its first half instead; the bit sequence stays the same. Only
+        // the sample positions notice: the second half then ends the cell of the 1 just emitted.
         if (halfBitPending_) {
             assembler_.PushBit(1, position);
+        } else if (shifted_) {
+            assembler_.MoveLastBoundary(position);
         }
         halfBitPending_ = 1 - halfBitPending_;
     }

@@ -14,7 +14,7 @@ namespace orvane {
 // threshold from a run-length histogram every 95 level changes, so it follows the sampling rate
 // and the frame rate by itself.
 class BitSlicer {
-public:
+  public:
     // Samples 122..132 lie in the dead band around silence (128): they belong to no run.
     static constexpr int kDeadBandLow = 122;
     static constexpr int kDeadBandHigh = 132;
@@ -40,13 +40,15 @@ public:
     int SilenceCount() const { return silenceCount_; }
     int HalfBitPending() const { return halfBitPending_; }
     int TransitionCount() const { return transitionCount_; }
+    const std::array<int, kMaxRun + 1>& Histogram() const { return runHistogram_; }
     // Samples sliced since the program started; positions of frames are counted in these.
     std::int64_t SamplesSliced() const { return samplesSliced_; }
     void SetSamplesSliced(std::int64_t position) { samplesSliced_ = position; }
 
-private:
+  private:
     void SignalLossReset() {
         halfBitPending_ = 0;
+        shifted_ = 0;
         assembler_.LeaveFrame();
         tc_.frameDecoded = 0;
     }
@@ -59,8 +61,9 @@ private:
     int runLength_ = 0;       // samples of the current level after the first one, 0..51
     int silenceCount_ = 0;    // dead-band samples in a row, held at the threshold
     int halfBitPending_ = 0;  // 1 after an odd number of half-cell runs: pairs the halves of a 1
-    int transitionCount_ = 0;  // level changes since the last estimate, 0..94
-    int sliceThreshold_ = 0;   // runs longer than this are whole cells
+    int shifted_ = 0;  // 1 when the last whole cell found a half pending: ones decided mid-cell
+    int transitionCount_ = 0;                      // level changes since the last estimate, 0..94
+    int sliceThreshold_ = 0;                       // runs longer than this are whole cells
     std::array<int, kMaxRun + 1> runHistogram_{};  // [k]: runs of length k, 1..50
     std::int64_t samplesSliced_ = 0;
 };

@@ -34,7 +34,9 @@ bool FedCaptureBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, Region& f
     return true;
 }
 
-bool FedCaptureBuffer::Unlock(const Region&, const Region&) { return true; }
+bool FedCaptureBuffer::Unlock(const Region&, const Region&) {
+    return true;
+}
 
 CaptureFeeder::CaptureFeeder(LtcDecoder& decoder, int samplingRate)
     : decoder_(decoder), buffer_(samplingRate / 8), quarter_(buffer_.Size() / 4) {
@@ -59,12 +61,13 @@ void CaptureFeeder::Finish() {
     if (pending_ > 0) {
         Notify();
     }
+    decoder_.Assembler().Flush();
 }
 
 void CaptureFeeder::Notify() {
     // The quarter just filled holds the notification point (i + 0.5) x quarter of its index.
-    const std::uint32_t end = buffer_.CapturePosition() == 0 ? buffer_.Size()
-                                                             : buffer_.CapturePosition();
+    const std::uint32_t end =
+        buffer_.CapturePosition() == 0 ? buffer_.Size() : buffer_.CapturePosition();
     const long index = static_cast<long>((end - 1) / quarter_);
     buffer_.Publish();
     pending_ = 0;

@@ -14,7 +14,7 @@
 namespace orvane {
 
 class FedCaptureBuffer final : public CaptureBufferView {
-public:
+  public:
     explicit FedCaptureBuffer(int captureBufferBytes);
 
     // Appends samples at the capture position (wrapping); they become readable at Publish().
@@ -29,7 +29,7 @@ public:
     bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& first, Region& second) override;
     bool Unlock(const Region& first, const Region& second) override;
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::uint32_t capturePosition_ = 0;
     std::uint32_t readPosition_ = 0;
@@ -38,7 +38,7 @@ private:
 // Feeds a sample stream to a decoder as a capture device would: each completed quarter of the
 // buffer posts the notification of the point inside it, index 3 ending a lap.
 class CaptureFeeder {
-public:
+  public:
     // Opens the decoder's stream at `samplingRate`.
     CaptureFeeder(LtcDecoder& decoder, int samplingRate);
 
@@ -46,7 +46,7 @@ public:
     // Posts the notification for a partly filled last quarter, so that every sample is decoded.
     void Finish();
 
-private:
+  private:
     void Notify();
 
     LtcDecoder& decoder_;

@@ -13,42 +13,42 @@ namespace orvane {
 // between frames some already hold values of the frame in progress; the texts, the flags and
 // FrameDecoded are what the rest of the program reads.
 struct DecodedTimecode {
-    int hours = 0;    // tens x 10 + units as received, not range-checked
-    int minutes = 0;  // likewise
-    int seconds = 0;  // likewise
-    int frames = 0;   // likewise; a units nibble of 12 gives 12 + tens x 10
-    int separator = 0;                  // ':' or ';' (58 + DropFrameFlag), 0 before any frame
-    std::array<int, 8> userBits{};      // groups 1..8, each 0..15
-    int dropFrameFlag = 0;              // frame bit 10
-    int colorFrameFlag = 0;             // frame bit 11
+    int hours = 0;                  // tens x 10 + units as received, not range-checked
+    int minutes = 0;                // likewise
+    int seconds = 0;                // likewise
+    int frames = 0;                 // likewise; a units nibble of 12 gives 12 + tens x 10
+    int separator = 0;              // ':' or ';' (58 + DropFrameFlag), 0 before any frame
+    std::array<int, 8> userBits{};  // groups 1..8, each 0..15
+    int dropFrameFlag = 0;          // frame bit 10
+    int colorFrameFlag = 0;         // frame bit 11
     int bit27 = 0;
     int bit43 = 0;
     int bit58 = 0;
     int bit59 = 0;
-    std::uint8_t forward = 1;           // 1: last sync word read in forward play, 0: reverse
+    std::uint8_t forward = 1;  // 1: last sync word read in forward play, 0: reverse
     std::string timecodeText = "00:00:00:00";
-    std::string userBitsText;           // "%X" x 8, group 8 leftmost
-    int frameDecoded = 0;               // set at every frame end, cleared by a signal-loss reset
-    int jamOffsetSeconds = 0;           // local time of day minus timecode time of day, 0..86399
-    int jamOffsetMillis = 0;            // UTC millisecond at which the timecode second began
+    std::string userBitsText;  // "%X" x 8, group 8 leftmost
+    int frameDecoded = 0;      // set at every frame end, cleared by a signal-loss reset
+    int jamOffsetSeconds = 0;  // local time of day minus timecode time of day, 0..86399
+    int jamOffsetMillis = 0;   // UTC millisecond at which the timecode second began
 };
 
 // Told about every completed frame, with its span in samples. Used by the command-line decoder
 // and the tests; the window does not need it.
 class FrameListener {
-public:
+  public:
     virtual ~FrameListener() = default;
     // startSample: first sample of the frame's first bit cell in signal order (bit 0 forward,
     // bit 79 reverse). endSample: last sample of the bit that completed the frame (bit 63
-    // forward, the sync word follows; bit 0 reverse).
+    // forward, the sync word follows; bit 0 reverse). Called at the level change after the frame's
+    // last bit, or at Flush().
     virtual void OnFrame(const DecodedTimecode& frame, std::int64_t startSample,
                          std::int64_t endSample) = 0;
 };
 
 class LtcFrameAssembler {
-public:
-    LtcFrameAssembler(DecodedTimecode& timecode, BoundTexts& texts, PanelSink& panel,
-                      Clock& clock)
+  public:
+    LtcFrameAssembler(DecodedTimecode& timecode, BoundTexts& texts, PanelSink& panel, Clock& clock)
         : tc_(timecode), texts_(texts), panel_(panel), clock_(clock) {}
 
     void SetFrameListener(FrameListener* listener) { listener_ = listener; }
@@ -56,6 +56,9 @@ public:
     // One decided bit. `nextCellStart` is the sample index of the level change that ended the
     // bit's cell, which is also where the next cell begins; only frame spans use it.
     void PushBit(int bit, std::int64_t nextCellStart = 0) {
+        if (frameEnded_) {
+            ReportFrame();
+        }
         bitBoundary_[++bitSerial_ & kBoundaryMask] = nextCellStart;
         if (!inFrame_) {
             // Held below a ceiling so that an endless run of ones cannot overflow; any value above
@@ -65,7 +68,7 @@ public:
             if (inFrame_) {
                 // Reverse play: the frame's first bit in signal order is bit 79, which came just
                 // before bit 78 (a 0) and the twelve ones; its cell began 14 boundaries back.
-                frameStart_ = bitBoundary_[(bitSerial_ - 14) & kBoundaryMask];
+                frameStartSerial_ = bitSerial_ - 14;
             }
             return;
         }
@@ -73,6 +76,22 @@ public:
                                      : static_cast<std::uint8_t>((shiftRegister_ * 2 + bit) & 15);
         ++bitCount_;
         OnFrameBit(bit);
+    }
+
+    // While the slicer's half-cell pairing runs shifted, a 1 is decided at the end of its first
+    // half; the slicer moves the bit's end to the true end of its cell when that arrives.
+    void MoveLastBoundary(std::int64_t nextCellStart) {
+        bitBoundary_[bitSerial_ & kBoundaryMask] = nextCellStart;
+        if (frameEnded_) {
+            ReportFrame();
+        }
+    }
+
+    // Tells the listener about a completed frame whose end was still open: the end of a signal.
+    void Flush() {
+        if (frameEnded_) {
+            ReportFrame();
+        }
     }
 
     // Back to searching for the sync word; part of the slicer's signal-loss reset.
@@ -84,14 +103,15 @@ public:
 
     static constexpr int kBitCountCeiling = 1000;
 
-private:
+  private:
     void OnFrameBit(int bit);
     void PublishTimecode();
     void FormatUserBits();
     void EndFrame();
     void JamCapture();
+    void ReportFrame();
 
-    static constexpr std::uint32_t kBoundaryMask = 15;
+    static constexpr std::uint32_t kBoundaryMask = 127;  // holds a frame and its sync word
 
     DecodedTimecode& tc_;
     BoundTexts& texts_;
@@ -99,14 +119,15 @@ private:
     Clock& clock_;
     FrameListener* listener_ = nullptr;
 
-    int inFrame_ = 0;               // 0 searching for sync, 1 assembling a frame
-    int bitCount_ = 0;              // searching: ones in a row; in frame: 12 at sync, then 13..78
+    int inFrame_ = 0;                 // 0 searching for sync, 1 assembling a frame
+    int bitCount_ = 0;                // searching: ones in a row; in frame: 12 at sync, then 13..78
     std::uint8_t shiftRegister_ = 0;  // last four bits, lowest-numbered frame bit in bit 0
 
     // Sample positions of recent cell boundaries, for the frame spans reported to the listener.
     std::array<std::int64_t, kBoundaryMask + 1> bitBoundary_{};
     std::uint32_t bitSerial_ = 0;
-    std::int64_t frameStart_ = 0;   // first sample of the frame in progress
+    std::uint32_t frameStartSerial_ = 0;  // boundary where the frame in progress began
+    bool frameEnded_ = false;  // a frame is complete; reported once its last boundary is final
 };
 
 }  // namespace orvane

@@ -18,14 +18,14 @@ struct BoundTexts {
 };
 
 class PanelSink {
-public:
+  public:
     virtual ~PanelSink() = default;
     // Shows every bound text on the panel's controls.
     virtual void PushTexts(const BoundTexts& texts) = 0;
 };
 
 class StatusSink {
-public:
+  public:
     virtual ~StatusSink() = default;
     // pane 0 is the message pane, pane 1 the 80-pixel result pane.
     virtual void SetPaneText(int pane, std::string_view text) = 0;
@@ -47,7 +47,7 @@ enum PropertyRow : int {
 };
 
 class PropertySink {
-public:
+  public:
     virtual ~PropertySink() = default;
     virtual void SetPropertyValue(int row, std::string_view text) = 0;
 };
@@ -55,7 +55,7 @@ public:
 // The PC clock. UTC milliseconds and calendar seconds must come from the same reading source;
 // local-time conversion follows the system's time zone.
 class Clock {
-public:
+  public:
     struct Reading {
         std::int64_t epochSeconds;  // calendar time, whole seconds since 1970
         int millis;                 // millisecond field of the UTC clock, 0..999
@@ -63,13 +63,12 @@ public:
     virtual ~Clock() = default;
     virtual Reading Now() = 0;
     // Local broken-down time of a calendar time; false when the conversion fails.
-    virtual bool LocalTimeOfDay(std::int64_t epochSeconds, int& hour, int& minute,
-                                int& second) = 0;
+    virtual bool LocalTimeOfDay(std::int64_t epochSeconds, int& hour, int& minute, int& second) = 0;
 };
 
 // The platform's circular capture buffer as the intake reads it.
 class CaptureBufferView {
-public:
+  public:
     struct Region {
         const std::uint8_t* data = nullptr;
         std::uint32_t length = 0;

@@ -19,7 +19,9 @@ void LtcDecoder::OnStreamOpened(int samplingRate) {
     std::memset(ring_.get(), 0, 4);
 }
 
-void LtcDecoder::OnStreamClosed() { ring_.reset(); }
+void LtcDecoder::OnStreamClosed() {
+    ring_.reset();
+}
 
 int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
     if (buffer == nullptr || !ring_) {
@@ -100,8 +102,8 @@ void LtcDecoder::RefreshWaveform() {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
     syncMarkIndex_ = interval.syncMarkIndex;
-    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_,
-                   host_.panel, host_.properties);
+    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_, host_.panel,
+                   host_.properties);
     if (lapListener_ != nullptr) {
         lapListener_->OnLapEnd(ring_.get(), captureBufferBytes_, syncMarkIndex_,
                                slicer_.Threshold());

@@ -16,7 +16,7 @@ namespace orvane {
 // Told at the end of every capture-buffer lap, after the sync-interval measurement; the waveform
 // view draws from here.
 class LapEndListener {
-public:
+  public:
     virtual ~LapEndListener() = default;
     virtual void OnLapEnd(const std::uint8_t* lap, int captureBufferBytes, int syncMarkIndex,
                           int sliceThreshold) = 0;
@@ -24,7 +24,7 @@ public:
 
 // Runs the internal clock's tick for timer 2.
 class InternalClockTicker {
-public:
+  public:
     virtual ~InternalClockTicker() = default;
     virtual void InternalClockTick() = 0;
 };
@@ -37,7 +37,7 @@ struct DecoderHost {
 };
 
 class LtcDecoder {
-public:
+  public:
     static constexpr int kStatusTimer = 1;         // 500 ms status tick
     static constexpr int kInternalClockTimer = 2;  // 10 ms internal clock
 
@@ -84,7 +84,7 @@ public:
     bool DecodeActive() const { return decodeActive_; }
     bool JamSync() const { return jamSync_; }
 
-private:
+  private:
     void RefreshWaveform();
 
     DecoderHost host_;
@@ -97,7 +97,7 @@ private:
     LapEndListener* lapListener_ = nullptr;
     InternalClockTicker* clockTicker_ = nullptr;
 
-    int captureBufferBytes_ = 6000;  // SamplingRate / 8: 125 ms of samples
+    int captureBufferBytes_ = 6000;         // SamplingRate / 8: 125 ms of samples
     std::unique_ptr<std::uint8_t[]> ring_;  // CaptureRingCapacity bytes while a stream is open
     int ringFill_ = 0;                      // bytes appended since the last lap end
     std::uint32_t lastReadPosition_ = 0;    // read position seen by the previous intake

@@ -70,12 +70,30 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     // seconds last 1 ms longer; drop-frame counting at a whole rate runs fast, 1 ms shorter.
     const bool df = tc.dropFrameFlag != 0;
     switch (measuredFps_) {
-        case 23: msPerFrame_ = 42; driftStep_ = df ? 0 : 1; break;
-        case 24: msPerFrame_ = 42; driftStep_ = df ? -1 : 0; break;
-        case 25: msPerFrame_ = 40; driftStep_ = df ? -1 : 0; break;
-        case 29: msPerFrame_ = 34; driftStep_ = df ? 0 : 1; break;
-        case 30: msPerFrame_ = 34; driftStep_ = df ? -1 : 0; break;
-        default: msPerFrame_ = 34; driftStep_ = 0; break;
+        case 23:
+            msPerFrame_ = 42;
+            driftStep_ = df ? 0 : 1;
+            break;
+        case 24:
+            msPerFrame_ = 42;
+            driftStep_ = df ? -1 : 0;
+            break;
+        case 25:
+            msPerFrame_ = 40;
+            driftStep_ = df ? -1 : 0;
+            break;
+        case 29:
+            msPerFrame_ = 34;
+            driftStep_ = df ? 0 : 1;
+            break;
+        case 30:
+            msPerFrame_ = 34;
+            driftStep_ = df ? -1 : 0;
+            break;
+        default:
+            msPerFrame_ = 34;
+            driftStep_ = 0;
+            break;
     }
 
     const int flags[6] = {tc.dropFrameFlag, tc.colorFrameFlag, tc.bit27,

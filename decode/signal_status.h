@@ -24,7 +24,7 @@ SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes
 // Averages 30 sync intervals into an integer frame rate and shows rate, flags, threshold and
 // direction.
 class FrameRateEstimate {
-public:
+  public:
     static constexpr int kIntervalsPerEstimate = 30;
 
     // trunc(SamplingRate x 30.015) in integer arithmetic: exact at both rates (1440720 at
@@ -44,13 +44,13 @@ public:
     int MsPerFrame() const { return msPerFrame_; }
     int DriftStep() const { return driftStep_; }
 
-private:
+  private:
     int intervalSum_ = 0;    // samples, sum of the intervals gathered so far
     int intervalCount_ = 0;  // 0..29
     int measuredFps_ = 0;    // last integer estimate
     int fpsReference_ = 0;
-    int msPerFrame_ = 34;    // internal clock frame length, ms: 42, 40 or 34
-    int driftStep_ = 0;      // internal clock drift, ms per second: -1, 0 or 1
+    int msPerFrame_ = 34;  // internal clock frame length, ms: 42, 40 or 34
+    int driftStep_ = 0;    // internal clock drift, ms per second: -1, 0 or 1
 };
 
 // "%d" of the rate, with ".976" after 23 and ".97" after 29, then "fps".
@@ -58,7 +58,7 @@ std::string RateText(int measuredFps);
 
 // The 500 ms status tick: status panes, source label and the no-signal blink.
 class StatusTick {
-public:
+  public:
     struct Inputs {
         bool decodeActive;
         bool jamSync;
@@ -68,7 +68,7 @@ public:
               StatusSink& status);
     int BlinkPhase() const { return blinkPhase_; }
 
-private:
+  private:
     int blinkPhase_ = 0;  // which text the next blink shows; never reset
 };
 

@@ -1,1 +1,194 @@
+// Slicer rules on hand-built sample sequences.
+#include "bit_slicer.h"
+#include "fakes.h"
+#include "fed_capture_buffer.h"
+#include "ltc_decoder.h"
+#include "ltc_signal.h"
+
 #include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+struct SlicerRig {
+    RecordingHost host;
+    FakeClock clock;
+    DecodedTimecode tc;
+    BoundTexts texts;
+    LtcFrameAssembler assembler{tc, texts, host, clock};
+    BitSlicer slicer{assembler, tc};
+
+    SlicerRig() { slicer.SetThreshold(15); }
+    void Feed(std::uint8_t sample, int count = 1) {
+        const std::vector<std::uint8_t> s(static_cast<std::size_t>(count), sample);
+        slicer.Slice(s.data(), s.size());
+    }
+    // Square-wave runs: each entry is the length of one level, alternating high and low.
+    void Runs(const std::vector<int>& lengths) {
+        for (const int n : lengths) {
+            Feed(slicer.Level() ? 20 : 230, n);
+        }
+    }
+    // A sure marker that a signal-loss reset has happened since it was armed.
+    void Arm() { tc.frameDecoded = 1; }
+    bool WasReset() const { return tc.frameDecoded == 0; }
+};
+
+TEST(BitSlicer, DeadBandLimits) {
+    struct Case {
+        std::uint8_t sample;
+        bool deadBand;
+        int level;
+    };
+    for (const Case c :
+         {Case{121, false, 0}, {122, true, 1}, {128, true, 1}, {132, true, 1}, {133, false, 1}}) {
+        SlicerRig rig;
+        rig.Feed(200);  // level 1
+        rig.Feed(c.sample);
+        EXPECT_EQ(rig.slicer.SilenceCount(), c.deadBand ? 1 : 0) << int{c.sample};
+        EXPECT_EQ(rig.slicer.Level(), c.level) << int{c.sample};
+    }
+}
+
+TEST(BitSlicer, SilenceResetsAfterMoreThanThresholdPlusOneAndThenEverySecondSample) {
+    SlicerRig rig;
+    rig.Feed(200, 5);
+    rig.Arm();
+    rig.Feed(128, 16);
+    EXPECT_FALSE(rig.WasReset());
+    EXPECT_EQ(rig.slicer.SilenceCount(), 16);
+    const bool expected[] = {true, false, true, false, true};  // samples 17 to 21
+    for (const bool reset : expected) {
+        rig.Arm();
+        rig.Feed(128);
+        EXPECT_EQ(rig.WasReset(), reset);
+    }
+    EXPECT_EQ(rig.slicer.RunLength(), 0);
+}
+
+TEST(BitSlicer, OverLongRunResetsAtFiftyThirdSampleAndThenEverySecondSample) {
+    SlicerRig rig;
+    rig.Feed(20);
+    rig.Feed(200);  // the level change: sample 1 of the run
+    rig.Arm();
+    rig.Feed(200, 51);  // samples 2..52
+    EXPECT_FALSE(rig.WasReset());
+    EXPECT_EQ(rig.slicer.RunLength(), 51);
+    const bool expected[] = {true, false, true, false};  // samples 53 to 56
+    for (const bool reset : expected) {
+        rig.Arm();
+        rig.Feed(200);
+        EXPECT_EQ(rig.WasReset(), reset);
+    }
+    // Dead-band samples inside a run are not counted in it.
+    SlicerRig other;
+    other.Feed(200);
+    other.Feed(130, 5);
+    other.Feed(200, 3);
+    EXPECT_EQ(other.slicer.RunLength(), 3);
+}
+
+TEST(BitSlicer, RunsOfZeroAndFiftyOneAreClassifiedButNotCounted) {
+    SlicerRig rig;
+    rig.Feed(200);      // first change, run 0 of the initial level
+    rig.Feed(20);       // one-sample high level: run 0, short
+    rig.Feed(200, 52);  // low run 0, then high held to 51
+    rig.Feed(20);       // ends the run of 51: long, a 0 bit
+    const auto& h = rig.slicer.Histogram();
+    EXPECT_EQ(std::accumulate(h.begin(), h.end(), 0), 0);
+    EXPECT_EQ(rig.slicer.TransitionCount(), 4);
+    EXPECT_EQ(rig.assembler.BitCount(), 0);  // the 0 bit reset the count of ones
+}
+
+TEST(BitSlicer, HalfCellPairing) {
+    // Zeros never touch the pending half; ones are emitted every second short run.
+    // A run is decided when the next one begins, so each sequence starts with a long low level.
+    SlicerRig zeros;
+    zeros.Feed(20, 24);
+    zeros.Runs({24, 24, 24, 24, 24});
+    EXPECT_EQ(zeros.slicer.HalfBitPending(), 0);
+    EXPECT_EQ(zeros.assembler.BitCount(), 0);
+
+    SlicerRig ones;
+    ones.Feed(20, 24);
+    ones.Runs({12, 12, 12, 12, 12, 12, 12});  // a 0, then six halves decided: three ones
+    EXPECT_EQ(ones.assembler.BitCount(), 3);
+    EXPECT_EQ(ones.slicer.HalfBitPending(), 0);
+    // The seventh half has no partner: the pairing shifts by half a cell, and after the next 0
+    // the ones still come out one per pair of halves.
+    ones.Runs({24, 12, 12, 12, 12});
+    EXPECT_EQ(ones.assembler.BitCount(), 2);
+    EXPECT_EQ(ones.slicer.HalfBitPending(), 0);
+}
+
+TEST(BitSlicer, EstimateThresholdPeaks) {
+    using H = std::array<int, BitSlicer::kMaxRun + 1>;
+    auto peaks = [](std::initializer_list<std::pair<int, int>> bins) {
+        H h{};
+        for (const auto& [k, n] : bins) {
+            h[static_cast<std::size_t>(k)] = n;
+        }
+        return h;
+    };
+    H rising{};
+    H falling{};
+    for (int k = 1; k <= 50; ++k) {
+        rising[static_cast<std::size_t>(k)] = k;
+        falling[static_cast<std::size_t>(k)] = 51 - k;
+    }
+    struct Case {
+        const char* name;
+        H histogram;
+        int expected;  // from a current threshold of 15
+    };
+    const Case cases[] = {
+        {"25 fps at 48000 Hz", peaks({{11, 40}, {12, 20}, {22, 5}, {23, 30}, {24, 4}}), 17},
+        {"30 fps at 48000 Hz", peaks({{9, 40}, {19, 30}}), 14},
+        {"peak at 49", peaks({{49, 3}}), 37},
+        {"peak at 2", peaks({{2, 3}}), 1},
+        {"plateau takes its upper end", peaks({{20, 5}, {21, 5}}), 16},
+        {"stray count wins over the whole cell", peaks({{11, 40}, {23, 30}, {45, 1}}), 34},
+        {"only peak at 50", peaks({{50, 9}}), 15},
+        {"only peak at 1", peaks({{1, 9}}), 15},
+        {"all zero", H{}, 15},
+        {"rising all the way", rising, 15},
+        {"falling all the way", falling, 15},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BitSlicer::EstimateThreshold(c.histogram, 15), c.expected) << c.name;
+    }
+}
+
+TEST(BitSlicer, ThresholdEstimatedEveryNinetyFiveLevelChanges) {
+    SlicerRig rig;
+    rig.Feed(200);                       // first change
+    rig.Runs(std::vector<int>(93, 24));  // levels of 24 samples end runs of 23
+    EXPECT_EQ(rig.slicer.TransitionCount(), 94);
+    EXPECT_EQ(rig.slicer.Threshold(), 15);
+    rig.Runs({24});
+    EXPECT_EQ(rig.slicer.TransitionCount(), 0);
+    EXPECT_EQ(rig.slicer.Threshold(), 17);  // peak at run 23 (24-sample cells)
+}
+
+TEST(BitSlicer, SquareWaveLtcSettlesThreshold) {
+    struct Case {
+        double fps;
+        int threshold;
+    };
+    for (const Case c : {Case{25.0, 17}, Case{30.0, 14}}) {
+        SignalSpec spec;
+        spec.fps = c.fps;
+        spec.squareWave = true;
+        spec.frames = 10;
+        const Signal signal = MakeLtcSignal(spec);
+        SlicerRig rig;
+        rig.slicer.Slice(signal.samples.data(), signal.samples.size());
+        EXPECT_EQ(rig.slicer.Threshold(), c.threshold) << c.fps;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -76,9 +76,13 @@ TEST_P(EndToEnd, EveryFrameDecodedAndRateMeasured) {
         ASSERT_EQ(got[i].text, want.text) << "frame " << i;
         ASSERT_EQ(got[i].userBits, want.userBitsText) << "frame " << i;
         ASSERT_EQ(got[i].forward, !reverse);
-        ASSERT_LT(got[i].start, got[i].end);
+        // Spans: 64 bit cells in forward play (the sync word follows), all 80 in reverse.
+        const double frameLength = samplingRate / rate.fps;
+        const double span = static_cast<double>(got[i].end - got[i].start + 1);
+        ASSERT_NEAR(span, frameLength * (reverse ? 80 : 64) / 80, 3) << "frame " << i;
         if (i > 0) {
-            ASSERT_GT(got[i].start, got[i - 1].end);
+            ASSERT_NEAR(static_cast<double>(got[i].start - got[i - 1].start), frameLength, 2)
+                << "frame " << i;
         }
     }
 
@@ -93,15 +97,14 @@ TEST_P(EndToEnd, EveryFrameDecodedAndRateMeasured) {
     EXPECT_EQ(d.decoder.Timecode().frameDecoded, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllRates, EndToEnd,
-    ::testing::Combine(::testing::ValuesIn(kRates), ::testing::Values(48000, 96000),
-                       ::testing::Bool()),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               std::to_string(std::get<1>(info.param)) +
-               (std::get<2>(info.param) ? "_reverse" : "_forward");
-    });
+INSTANTIATE_TEST_SUITE_P(AllRates, EndToEnd,
+                         ::testing::Combine(::testing::ValuesIn(kRates),
+                                            ::testing::Values(48000, 96000), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) ? "_reverse" : "_forward");
+                         });
 
 }  // namespace
 }  // namespace orvane::test

@@ -58,8 +58,8 @@ struct CollectedFrame {
 struct FrameCollector final : FrameListener {
     std::vector<CollectedFrame> frames;
     void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        frames.push_back({tc.timecodeText, tc.userBitsText, tc.forward != 0, tc.dropFrameFlag,
-                          start, end});
+        frames.push_back(
+            {tc.timecodeText, tc.userBitsText, tc.forward != 0, tc.dropFrameFlag, start, end});
     }
 };
 

@@ -1,1 +1,240 @@
+// Frame assembly on hand-built 80-bit LTC frames.
+#include "frame_assembler.h"
+#include "fakes.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+
+namespace orvane::test {
+namespace {
+
+struct FrameFields {
+    int hours = 10, minutes = 59, seconds = 58, frames = 1;
+    std::array<int, 8> user{1, 2, 3, 4, 5, 6, 7, 8};
+    int dropFrame = 0, colorFrame = 0, bit27 = 0, bit43 = 0, bit58 = 0, bit59 = 0;
+    int frameUnitsOverride = -1;  // a raw units nibble, for out-of-range BCD
+};
+
+using Bits = std::array<int, 80>;
+
+// The SMPTE 12M layout, every field least significant bit first.
+Bits FrameBits(const FrameFields& f) {
+    Bits b{};
+    auto put = [&b](int first, int width, int value) {
+        for (int i = 0; i < width; ++i) {
+            b[static_cast<std::size_t>(first + i)] = (value >> i) & 1;
+        }
+    };
+    put(0, 4, f.frameUnitsOverride >= 0 ? f.frameUnitsOverride : f.frames % 10);
+    put(8, 2, f.frames / 10);
+    put(10, 1, f.dropFrame);
+    put(11, 1, f.colorFrame);
+    put(16, 4, f.seconds % 10);
+    put(24, 3, f.seconds / 10);
+    put(27, 1, f.bit27);
+    put(32, 4, f.minutes % 10);
+    put(40, 3, f.minutes / 10);
+    put(43, 1, f.bit43);
+    put(48, 4, f.hours % 10);
+    put(56, 2, f.hours / 10);
+    put(58, 1, f.bit58);
+    put(59, 1, f.bit59);
+    const int userAt[8] = {4, 12, 20, 28, 36, 44, 52, 60};
+    for (int g = 0; g < 8; ++g) {
+        put(userAt[g], 4, f.user[static_cast<std::size_t>(g)]);
+    }
+    put(64, 16, 0xBFFC);  // 0, 0, twelve ones, 0, 1 from bit 64 on
+    return b;
+}
+
+struct AssemblerRig {
+    RecordingHost host;
+    FakeClock clock;
+    DecodedTimecode tc;
+    BoundTexts texts;
+    LtcFrameAssembler assembler{tc, texts, host, clock};
+
+    void Push(int bit, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            assembler.PushBit(bit);
+        }
+    }
+    void Forward(const Bits& b, int from = 0, int to = 79) {
+        for (int i = from; i <= to; ++i) {
+            Push(b[static_cast<std::size_t>(i)]);
+        }
+    }
+    void Reverse(const Bits& b, int from = 79, int to = 0) {
+        for (int i = from; i >= to; --i) {
+            Push(b[static_cast<std::size_t>(i)]);
+        }
+    }
+    // The sync word of a preceding frame, so that the next bits are read as a frame.
+    void LeadIn() { Forward(FrameBits({}), 64, 79); }
+};
+
+TEST(FrameAssembler, ForwardPublishesAtBit57AndEndsAtBit63) {
+    AssemblerRig rig;
+    const Bits bits = FrameBits({});
+    rig.LeadIn();
+    EXPECT_EQ(rig.assembler.InFrame(), 1);
+    rig.Forward(bits, 0, 56);
+    EXPECT_TRUE(rig.host.pushes.empty());
+    rig.Forward(bits, 57, 57);
+    ASSERT_EQ(rig.host.pushes.size(), 1u);
+    EXPECT_EQ(rig.host.pushes.back().timecode, "10:59:58:01");
+    EXPECT_EQ(rig.tc.timecodeText, "10:59:58:01");
+    EXPECT_EQ(rig.tc.frameDecoded, 0);
+    rig.Forward(bits, 58, 63);
+    EXPECT_EQ(rig.tc.userBitsText, "87654321");
+    EXPECT_EQ(rig.texts.userBits, "87654321");
+    EXPECT_EQ(rig.host.pushes.size(), 1u);  // the user bits wait for the next push
+    EXPECT_EQ(rig.tc.frameDecoded, 1);
+    EXPECT_EQ(rig.assembler.InFrame(), 0);
+    EXPECT_EQ(rig.tc.forward, 1);
+
+    // The frame's own sync word starts the next frame.
+    rig.Forward(bits, 64, 79);
+    EXPECT_EQ(rig.assembler.InFrame(), 1);
+}
+
+TEST(FrameAssembler, ReversePlayPublishesDescendingFramesAtBit0) {
+    AssemblerRig rig;
+    FrameFields f;
+    f.frames = 7;
+    rig.Reverse(FrameBits(f), 79, 1);
+    EXPECT_TRUE(rig.host.pushes.empty());
+    rig.Reverse(FrameBits(f), 0, 0);
+    f.frames = 6;
+    rig.Reverse(FrameBits(f));
+    ASSERT_EQ(rig.host.pushes.size(), 2u);
+    EXPECT_EQ(rig.host.pushes[0].timecode, "10:59:58:07");
+    EXPECT_EQ(rig.host.pushes[1].timecode, "10:59:58:06");
+    EXPECT_EQ(rig.tc.userBitsText, "87654321");
+    EXPECT_EQ(rig.tc.forward, 0);
+    EXPECT_EQ(rig.tc.frameDecoded, 1);
+}
+
+TEST(FrameAssembler, FlagsAndSeparatorInBothDirections) {
+    struct Case {
+        FrameFields fields;
+        const char* text;
+    };
+    FrameFields df;
+    df.dropFrame = 1;
+    FrameFields flags;
+    flags.colorFrame = flags.bit27 = flags.bit43 = flags.bit58 = flags.bit59 = 1;
+    FrameFields badBcd;  // a units nibble of 12 is taken as received
+    badBcd.frames = 10;
+    badBcd.frameUnitsOverride = 12;
+    FrameFields high;
+    high.hours = 23;
+    high.minutes = 45;
+    high.seconds = 37;
+    high.frames = 29;
+    high.user = {0xF, 0xE, 0xD, 0xC, 0xB, 0xA, 0x9, 0x0};
+    for (const Case& c : {Case{df, "10:59:58;01"}, Case{flags, "10:59:58:01"},
+                          Case{badBcd, "10:59:58:22"}, Case{high, "23:45:37:29"}}) {
+        for (const bool forward : {true, false}) {
+            AssemblerRig rig;
+            if (forward) {
+                rig.LeadIn();
+                rig.Forward(FrameBits(c.fields));
+            } else {
+                rig.Reverse(FrameBits(c.fields));
+            }
+            const FrameFields& f = c.fields;
+            SCOPED_TRACE(std::string(c.text) + (forward ? " forward" : " reverse"));
+            EXPECT_EQ(rig.tc.timecodeText, c.text);
+            EXPECT_EQ(rig.tc.separator, f.dropFrame ? ';' : ':');
+            EXPECT_EQ(rig.tc.dropFrameFlag, f.dropFrame);
+            EXPECT_EQ(rig.tc.colorFrameFlag, f.colorFrame);
+            EXPECT_EQ(rig.tc.bit27, f.bit27);
+            EXPECT_EQ(rig.tc.bit43, f.bit43);
+            EXPECT_EQ(rig.tc.bit58, f.bit58);
+            EXPECT_EQ(rig.tc.bit59, f.bit59);
+            char ub[9];
+            std::snprintf(ub, sizeof ub, "%X%X%X%X%X%X%X%X", f.user[7], f.user[6], f.user[5],
+                          f.user[4], f.user[3], f.user[2], f.user[1], f.user[0]);
+            EXPECT_EQ(rig.tc.userBitsText, ub);
+        }
+    }
+}
+
+TEST(FrameAssembler, SyncNeedsExactlyTwelveOnes) {
+    AssemblerRig rig;
+    rig.Push(0);
+    rig.Push(1, 12);
+    EXPECT_EQ(rig.assembler.InFrame(), 1);
+    rig.Push(1);  // thirteenth one: where the sync word has its 0
+    EXPECT_EQ(rig.assembler.InFrame(), 0);
+    rig.Push(1, 30);
+    EXPECT_EQ(rig.assembler.InFrame(), 0);
+    EXPECT_EQ(rig.assembler.BitCount(), 43);
+    rig.Push(0);
+    rig.Push(1, 12);
+    EXPECT_EQ(rig.assembler.InFrame(), 1);
+}
+
+TEST(FrameAssembler, SignalLossInFrameCountsOnesFromWhereItStood) {
+    AssemblerRig rig;
+    rig.LeadIn();
+    rig.Forward(FrameBits({}), 0, 25);  // frame bit 25 is BitCount 40
+    ASSERT_EQ(rig.assembler.BitCount(), 40);
+    rig.assembler.LeaveFrame();
+    rig.Push(1, 20);
+    EXPECT_EQ(rig.assembler.BitCount(), 60);
+    EXPECT_EQ(rig.assembler.InFrame(), 0);
+}
+
+TEST(FrameAssembler, EndlessOnesHeldAtCeiling) {
+    AssemblerRig rig;
+    rig.Push(1, 3'000'000);
+    EXPECT_EQ(rig.assembler.BitCount(), LtcFrameAssembler::kBitCountCeiling);
+    EXPECT_EQ(rig.assembler.InFrame(), 0);
+    rig.Push(0);
+    rig.Push(1, 12);
+    EXPECT_EQ(rig.assembler.InFrame(), 1);
+}
+
+TEST(FrameAssembler, JamCaptureOncePerForwardSecond) {
+    // 2026-12-15 12:00:07 UTC, local time two hours ahead.
+    constexpr std::int64_t kNow = 1'797'336'007;
+    struct Case {
+        int frames;
+        bool forward;
+        bool failConversion;
+        int offsetSeconds;  // expected; -1 = untouched
+        int offsetMillis;
+    };
+    // Timecode 10:59:58 is 39598 s; local time of day 14:00:07 is 50407 s.
+    const Case cases[] = {
+        {0, true, false, 50407 - 39598, 347},
+        {1, true, false, -1, -1},
+        {0, false, false, -1, -1},
+        {0, true, true, -3661, 347},  // a failed conversion counts -1 for each field
+    };
+    for (const Case& c : cases) {
+        AssemblerRig rig;
+        rig.clock.epochSeconds = kNow;
+        rig.clock.millis = 347;
+        rig.clock.zoneOffsetSeconds = 7200;
+        rig.clock.failConversion = c.failConversion;
+        rig.tc.jamOffsetSeconds = -1;
+        rig.tc.jamOffsetMillis = -1;
+        FrameFields f;
+        f.frames = c.frames;
+        if (c.forward) {
+            rig.LeadIn();
+            rig.Forward(FrameBits(f));
+        } else {
+            rig.Reverse(FrameBits(f));
+        }
+        EXPECT_EQ(rig.tc.jamOffsetSeconds, c.offsetSeconds) << c.frames << c.forward;
+        EXPECT_EQ(rig.tc.jamOffsetMillis, c.offsetMillis) << c.frames << c.forward;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -12,7 +12,9 @@
 
 namespace orvane::test {
 
-int NominalFps(double fps) { return static_cast<int>(std::lround(std::ceil(fps - 0.001))); }
+int NominalFps(double fps) {
+    return static_cast<int>(std::lround(std::ceil(fps - 0.001)));
+}
 
 namespace {
 bool Dropped(const Timecode& t, bool dropFrame) {

@@ -28,7 +28,7 @@ struct SignalSpec {
     Timecode start{10, 59, 58, 1};
     std::array<int, 8> userBits{1, 2, 3, 4, 5, 6, 7, 8};  // groups 1..8
     int frames = 50;
-    bool reverse = false;  // the whole signal played backwards
+    bool reverse = false;     // the whole signal played backwards
     bool squareWave = false;  // no rise-time filter
     double volumeDb = -3.0;
 };

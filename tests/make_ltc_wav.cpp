@@ -1,6 +1,7 @@
 // make-ltc-wav: writes a 16-bit mono WAV (or FLAC, by the name's ending) of LTC made by
 // libltc's encoder.
-//   make-ltc-wav OUT.wav RATE FPS SECONDS [df] [reverse]
+//   make-ltc-wav OUT.wav RATE FPS SECONDS [df] [reverse] [stereo]
+// With stereo the LTC is on channel 2 and channel 1 is silent.
 // FPS is 23.976, 24, 25, 29.97 or 30.
 #include "ltc_signal.h"
 
@@ -14,10 +15,12 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo]\n",
+                     argv[0]);
         return 2;
     }
     orvane::test::SignalSpec spec;
+    bool stereo = false;
     spec.samplingRate = std::atoi(argv[2]);
     const double fps = std::atof(argv[3]);
     spec.fps = fps == 23.976 ? 24000.0 / 1001 : fps == 29.97 ? 30000.0 / 1001 : fps;
@@ -25,12 +28,13 @@ int main(int argc, char** argv) {
     for (int i = 5; i < argc; ++i) {
         spec.dropFrame |= std::strcmp(argv[i], "df") == 0;
         spec.reverse |= std::strcmp(argv[i], "reverse") == 0;
+        stereo |= std::strcmp(argv[i], "stereo") == 0;
     }
     const orvane::test::Signal signal = orvane::test::MakeLtcSignal(spec);
 
     SF_INFO info{};
     info.samplerate = spec.samplingRate;
-    info.channels = 1;
+    info.channels = stereo ? 2 : 1;
     const std::string path = argv[1];
     const bool flac = path.size() > 5 && path.substr(path.size() - 5) == ".flac";
     info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
@@ -39,11 +43,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], sf_strerror(nullptr));
         return 2;
     }
-    std::vector<short> pcm(signal.samples.size());
-    for (std::size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<short>((signal.samples[i] - 128) * 256);
+    const std::size_t channels = stereo ? 2 : 1;
+    std::vector<short> pcm(signal.samples.size() * channels, 0);
+    for (std::size_t i = 0; i < signal.samples.size(); ++i) {
+        pcm[i * channels + channels - 1] = static_cast<short>((signal.samples[i] - 128) * 256);
     }
-    sf_write_short(out, pcm.data(), static_cast<sf_count_t>(pcm.size()));
+    sf_writef_short(out, pcm.data(), static_cast<sf_count_t>(signal.samples.size()));
     sf_close(out);
     return 0;
 }

@@ -1,1 +1,195 @@
+// Status tick, sync-interval measurement and frame-rate estimate.
+#include "signal_status.h"
+#include "fakes.h"
+#include "ltc_decoder.h"
+#include "ltc_signal.h"
+
 #include <gtest/gtest.h>
+
+namespace orvane::test {
+namespace {
+
+TEST(SyncIntervalMeasure, DistanceBetweenTheFirstTwoSyncWords) {
+    SignalSpec spec;
+    spec.squareWave = true;
+    spec.frames = 5;
+    const Signal signal = MakeLtcSignal(spec);  // 25 fps at 48000 Hz: 1920 samples a frame
+    const SyncInterval two = SyncIntervalMeasure(signal.samples.data(), 6000, 17);
+    EXPECT_EQ(two.frameLengthSamples, 1920);
+    EXPECT_GT(two.syncMarkIndex, 0);
+
+    // A lap holding only one sync word: 0, and the first mark is still reported.
+    const SyncInterval one = SyncIntervalMeasure(signal.samples.data(), 3000, 17);
+    EXPECT_EQ(one.frameLengthSamples, 0);
+    EXPECT_EQ(one.syncMarkIndex, two.syncMarkIndex);
+
+    const std::vector<std::uint8_t> silence(6000, 128);
+    EXPECT_EQ(SyncIntervalMeasure(silence.data(), 6000, 17).frameLengthSamples, 0);
+}
+
+struct EstimateRig {
+    RecordingHost host;
+    DecodedTimecode tc;
+    BoundTexts texts;
+    FrameRateEstimate estimate;
+    void Laps(int interval, int laps) {
+        for (int i = 0; i < laps; ++i) {
+            estimate.Estimate(interval, tc, 17, texts, host, host);
+        }
+    }
+};
+
+TEST(FrameRateEstimate, RatesFromIntervals) {
+    struct Case {
+        int samplingRate;
+        int interval;  // samples between sync words
+        int dropFrame;
+        const char* label;
+        int fps, msPerFrame, driftStep;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {96000, 4004, 0, "23.976fps NDF", 23, 42,  1},
+        {48000, 2002, 1, "23.976fps DF",  23, 42,  0},
+        {48000, 2000, 0, "24fps NDF",     24, 42,  0},
+        {48000, 2000, 1, "24fps DF",      24, 42, -1},
+        {96000, 3840, 0, "25fps NDF",     25, 40,  0},
+        {48000, 1602, 1, "29.97fps DF",   29, 34,  0},
+        {48000, 1601, 0, "29.97fps NDF",  29, 34,  1},
+        {96000, 3200, 0, "30fps NDF",     30, 34,  0},
+        {48000, 1778, 0, "27fps NDF",     27, 34,  0},  // shown as measured
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EstimateRig rig;
+        rig.estimate.SetSamplingRate(c.samplingRate);
+        rig.tc.dropFrameFlag = c.dropFrame;
+        rig.tc.forward = 0;
+        rig.Laps(c.interval, 29);
+        EXPECT_EQ(rig.texts.rate, "-") << c.label;
+        rig.Laps(c.interval, 1);
+        EXPECT_EQ(rig.texts.rate, c.label);
+        EXPECT_EQ(rig.estimate.MeasuredFps(), c.fps) << c.label;
+        EXPECT_EQ(rig.estimate.MsPerFrame(), c.msPerFrame) << c.label;
+        EXPECT_EQ(rig.estimate.DriftStep(), c.driftStep) << c.label;
+        EXPECT_EQ(rig.host.properties[kRowFrameRate] + (c.dropFrame ? " DF" : " NDF"), c.label);
+        EXPECT_EQ(rig.host.properties[kRowDropFrame], c.dropFrame ? "1" : "0");
+        EXPECT_EQ(rig.host.properties[kRowThreshold], "17Bits");
+        EXPECT_EQ(rig.host.properties[kRowDirection], "Reverse");
+        EXPECT_EQ(rig.estimate.IntervalCount(), 0);
+    }
+}
+
+TEST(FrameRateEstimate, LapWithoutTwoSyncWordsRestartsTheAverage) {
+    EstimateRig rig;
+    rig.estimate.SetSamplingRate(48000);
+    rig.Laps(1920, 29);
+    rig.Laps(0, 1);
+    EXPECT_EQ(rig.estimate.IntervalCount(), 0);
+    EXPECT_EQ(rig.estimate.IntervalSum(), 0);
+    rig.Laps(1920, 29);
+    EXPECT_EQ(rig.texts.rate, "-");
+    EXPECT_TRUE(rig.host.pushes.empty());
+    rig.Laps(1920, 1);
+    EXPECT_EQ(rig.texts.rate, "25fps NDF");
+    EXPECT_EQ(rig.host.pushes.size(), 1u);
+}
+
+TEST(StatusTick, StatesAndBlink) {
+    struct Case {
+        const char* name;
+        bool active;
+        int frameDecoded;
+        bool jam;
+        int font;
+        std::vector<std::string> display;  // the timecode text after each tick
+        const char* message;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"decoding",
+         true,
+         1,
+         false,
+         0,
+         {"00:00:00:00", "00:00:00:00"},
+         "Decode succeeded.",
+         "External"},
+        {"jam sync",
+         true,
+         0,
+         true,
+         0,
+         {"00:00:00:00", "00:00:00:00"},
+         "Signal not found.",
+         "Internal"},
+        {"seven-segment blink",
+         true,
+         0,
+         false,
+         0,
+         {"no:si:gn:al", "01:02:03:04", "no:si:gn:al"},
+         "Signal not found.",
+         "Waiting"},
+        {"ordinary face blink",
+         true,
+         0,
+         false,
+         3,
+         {"no signal", "01:02:03:04"},
+         "Signal not found.",
+         "Waiting"},
+        {"not decoding", false, 0, false, 0, {"00:00:00:00"}, "sb_0", "sb_1"},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        DecodedTimecode tc;
+        tc.frameDecoded = c.frameDecoded;
+        tc.timecodeText = "01:02:03:04";
+        BoundTexts texts;
+        StatusTick tick;
+        for (const std::string& shown : c.display) {
+            tick.Tick({c.active, c.jam, c.font}, tc, texts, host, host);
+            EXPECT_EQ(texts.timecode, shown) << c.name;
+        }
+        EXPECT_EQ(host.panes[0], c.message) << c.name;
+        EXPECT_EQ(host.panes[1], c.state) << c.name;
+        if (c.active) {
+            EXPECT_EQ(host.pushes.back().source, c.state) << c.name;
+            EXPECT_EQ(host.paneWrites.front(), std::string("0:") + c.message) << c.name;
+        } else {
+            EXPECT_TRUE(host.pushes.empty());
+            EXPECT_TRUE(host.paneWrites.empty());
+        }
+    }
+}
+
+TEST(TimerDispatch, InternalClockRunsOnlyWithJamSyncAndNoFrame) {
+    struct Ticker final : InternalClockTicker {
+        int ticks = 0;
+        void InternalClockTick() override { ++ticks; }
+    };
+    struct Case {
+        int id;
+        bool jam;
+        int frameDecoded;
+        int ticks;
+    };
+    for (const Case c : {Case{2, true, 0, 1}, Case{2, true, 1, 0}, Case{2, false, 0, 0},
+                         Case{1, true, 0, 0}, Case{3, true, 0, 0}}) {
+        RecordingHost host;
+        FakeClock clock;
+        Ticker ticker;
+        LtcDecoder decoder({host, host, host, clock});
+        decoder.SetInternalClockTicker(&ticker);
+        decoder.SetJamSync(c.jam);
+        decoder.SetDecodeActive(true);
+        decoder.Timecode().frameDecoded = c.frameDecoded;
+        decoder.OnTimer(c.id);
+        EXPECT_EQ(ticker.ticks, c.ticks) << c.id << c.jam << c.frameDecoded;
+        EXPECT_EQ(host.panes[1] == "Internal", c.id == 1) << c.id;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test

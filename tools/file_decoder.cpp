@@ -86,7 +86,8 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
         return result;
     }
     if (info.samplerate < 3200) {
-        result.error = "sampling rate " + std::to_string(info.samplerate) + " Hz is too low for LTC";
+        result.error =
+            "sampling rate " + std::to_string(info.samplerate) + " Hz is too low for LTC";
         return result;
     }
     // Float and wide integer input go through 16 bits, clipped rather than wrapped.

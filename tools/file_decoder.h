@@ -21,7 +21,7 @@ struct SilentHost final : PanelSink, StatusSink, PropertySink {
 
 // The PC clock from std::chrono and localtime_r.
 class SystemClock final : public Clock {
-public:
+  public:
     Reading Now() override;
     bool LocalTimeOfDay(std::int64_t epochSeconds, int& hour, int& minute, int& second) override;
 };
@@ -33,7 +33,7 @@ void ConvertToUnsigned8(const std::int16_t* interleaved, std::size_t frames, int
 
 struct FileDecodeResult {
     bool ok = false;
-    std::string error;         // why the file could not be decoded
+    std::string error;  // why the file could not be decoded
     int samplingRate = 0;
     std::int64_t samples = 0;  // per channel
     std::int64_t frames = 0;   // LTC frames decoded

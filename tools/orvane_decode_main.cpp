@@ -45,7 +45,7 @@ int UsageError(const std::string& message) {
 
 // Buffered writer: one fwrite per 64 KiB instead of one stdio call per field.
 class Output {
-public:
+  public:
     ~Output() { Flush(); }
     void Append(std::string_view s) {
         if (buffer_.size() + s.size() > kFlushAt) {
@@ -66,17 +66,16 @@ public:
         std::fflush(stdout);
     }
 
-private:
+  private:
     static constexpr std::size_t kFlushAt = 1 << 16;
     std::string buffer_;
 };
 
 class FramePrinter final : public orvane::FrameListener {
-public:
+  public:
     FramePrinter(Output& out, bool json) : out_(out), json_(json) {}
 
-    void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start,
-                 std::int64_t end) override {
+    void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
         char timecode[48];
         std::snprintf(timecode, sizeof timecode, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes,
                       tc.seconds, tc.separator, tc.frames);
@@ -109,7 +108,7 @@ public:
         out_.Append("}\n");
     }
 
-private:
+  private:
     Output& out_;
     bool json_;
 };
@@ -193,9 +192,9 @@ int main(int argc, char** argv) {
             continue;
         }
         if (json) {
-            out.Append("{\"summary\":{\"file\":" + JsonString(path) +
-                       ",\"frames\":" + std::to_string(r.frames) + ",\"rate\":" +
-                       JsonString(r.rateText) + ",\"threshold\":" + std::to_string(r.threshold) +
+            out.Append("{\"summary\":{\"file\":" + JsonString(path) + ",\"frames\":" +
+                       std::to_string(r.frames) + ",\"rate\":" + JsonString(r.rateText) +
+                       ",\"threshold\":" + std::to_string(r.threshold) +
                        ",\"sampling_rate\":" + std::to_string(r.samplingRate) + "}}\n");
         } else {
             out.Append("# " + path + ": " + std::to_string(r.frames) + " frames, rate " +
