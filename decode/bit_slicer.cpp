@@ -1,5 +1,9 @@
 #include "bit_slicer.h"
 
+#include "sample_scan.h"
+
+#include <algorithm>
+
 namespace orvane {
 
 void BitSlicer::Slice(const std::uint8_t* samples, std::size_t count) {
@@ -8,7 +12,29 @@ void BitSlicer::Slice(const std::uint8_t* samples, std::size_t count) {
     int run = runLength_;
     int silence = silenceCount_;
     const std::int64_t base = samplesSliced_;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+    while (i < count) {
+        // Skip the samples that continue the current level outside the dead band.
+        const std::size_t end = level ? scan::FirstAtOrBelow(samples, i, count, kDeadBandHigh)
+                                      : scan::FirstAtOrAbove(samples, i, count, kDeadBandLow);
+        if (end != i) {
+            silence = 0;
+            // No LTC cell is longer than 50 samples at the rates we capture; a longer level is
+            // not timecode. Past 51 the count alternates between 50 and 51, resetting at each
+            // return to 50, so the reset repeats every second sample while the level lasts.
+            const int grown = run + static_cast<int>(std::min<std::size_t>(end - i, 64));
+            if (grown <= kMaxRun + 1) {
+                run = grown;
+            } else {
+                const std::size_t beyond = end - i - static_cast<std::size_t>(kMaxRun + 1 - run);
+                run = beyond % 2 ? kMaxRun : kMaxRun + 1;
+                SignalLossReset();
+            }
+            i = end;
+            if (i == count) {
+                break;
+            }
+        }
         const unsigned x = samples[i];
         if (x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow}) {
             // Longer silence than a half cell means the signal is gone; the count is then held
@@ -18,22 +44,15 @@ void BitSlicer::Slice(const std::uint8_t* samples, std::size_t count) {
                 run = 0;
                 SignalLossReset();
             }
+            ++i;
             continue;
         }
+        // Outside the dead band and not the current level: a level change.
         silence = 0;
-        const int v = x > kDeadBandHigh;
-        if (v == level) {
-            // No LTC cell is longer than 50 samples at the rates we capture; a longer level is
-            // not timecode. Held at 50, so the reset repeats every second sample.
-            if (run++ > kMaxRun) {
-                run = kMaxRun;
-                SignalLossReset();
-            }
-            continue;
-        }
-        level = v;
+        level = 1 - level;
         OnLevelChange(run, base + static_cast<std::int64_t>(i));
         run = 0;
+        ++i;
     }
     level_ = level;
     runLength_ = run;

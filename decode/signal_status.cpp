@@ -1,5 +1,8 @@
 #include "signal_status.h"
 
+#include "sample_scan.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,29 +10,34 @@ namespace orvane {
 
 SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes,
                                  int sliceThreshold) {
-    // No dead band here: every sample counts for one of the two levels.
+    // No dead band here: every sample counts for one of the two levels, 1 above 132.
+    const auto n = static_cast<std::size_t>(captureBufferBytes);
     int level = 1;
     int run = 0;
     int shortRuns = 0;
     int marks[2] = {0, 0};
     int found = 0;
-    for (int i = 0; i < captureBufferBytes; ++i) {
-        const int v = lap[i] > 132;
-        if (v == level) {
-            ++run;
-            continue;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end =
+            level ? scan::FirstAtOrBelow(lap, i, n, 132) : scan::FirstAtOrAbove(lap, i, n, 133);
+        run += static_cast<int>(std::min<std::size_t>(end - i, 1 << 20));
+        i = end;
+        if (i == n) {
+            break;
         }
         if (run > sliceThreshold) {
             shortRuns = 0;
         } else if (++shortRuns == 24) {
-            marks[found++] = i;
+            marks[found++] = static_cast<int>(i);
             shortRuns = 0;
             if (found == 2) {
                 break;
             }
         }
-        level = v;
+        level = 1 - level;
         run = 0;
+        ++i;
     }
     SyncInterval result;
     result.syncMarkIndex = marks[0];

@@ -1,0 +1,82 @@
+// Decoder throughput in samples per second, Orvane's and libltc's over the same signal:
+// ten minutes of 25 fps LTC at 48000 Hz from libltc's encoder (28.8 million samples).
+#include "fed_capture_buffer.h"
+#include "file_decoder.h"
+#include "ltc_decoder.h"
+#include "ltc_signal.h"
+
+#include <benchmark/benchmark.h>
+#include <ltc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+const std::vector<std::uint8_t>& LongSignal() {
+    static const std::vector<std::uint8_t> samples = [] {
+        orvane::test::SignalSpec spec;
+        spec.samplingRate = 48000;
+        spec.fps = 25.0;
+        spec.frames = 25 * 600;
+        return orvane::test::MakeLtcSignal(spec).samples;
+    }();
+    return samples;
+}
+
+struct CountingListener final : orvane::FrameListener {
+    std::int64_t frames = 0;
+    void OnFrame(const orvane::DecodedTimecode&, std::int64_t, std::int64_t) override { ++frames; }
+};
+
+// Intake, slicer, assembler and the lap-end measurement, fed a quarter buffer per notification
+// as the live reader is.
+void BM_OrvaneDecoder(benchmark::State& state) {
+    const auto& signal = LongSignal();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        orvane::SilentHost host;
+        orvane::SystemClock clock;
+        orvane::LtcDecoder decoder({host, host, host, clock});
+        CountingListener listener;
+        decoder.SetFrameListener(&listener);
+        orvane::CaptureFeeder feeder(decoder, 48000);
+        feeder.Feed(signal.data(), signal.size());
+        feeder.Finish();
+        frames = listener.frames;
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_OrvaneDecoder)->Unit(benchmark::kMillisecond);
+
+// libltc's decoder over the same 8-bit samples, in the same 1500-sample blocks.
+void BM_LibltcDecoder(benchmark::State& state) {
+    const auto& signal = LongSignal();
+    std::vector<ltcsnd_sample_t> block(1500);
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        LTCDecoder* decoder = ltc_decoder_create(1920, 32);
+        LTCFrameExt frame;
+        frames = 0;
+        for (std::size_t at = 0; at < signal.size(); at += block.size()) {
+            const std::size_t n = std::min(block.size(), signal.size() - at);
+            std::copy_n(signal.data() + at, n, block.data());
+            ltc_decoder_write(decoder, block.data(), n, static_cast<ltc_off_t>(at));
+            while (ltc_decoder_read(decoder, &frame) > 0) {
+                ++frames;
+            }
+        }
+        ltc_decoder_free(decoder);
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_LibltcDecoder)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
