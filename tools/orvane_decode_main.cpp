@@ -1,6 +1,8 @@
 // orvane-decode: prints the LTC frames found in audio files, decoded exactly as the live reader
 // decodes its capture device.
 #include "file_decoder.h"
+#include "frame_output.h"
+#include "live_capture.h"
 
 #include <charconv>
 #include <cstdio>
@@ -16,25 +18,34 @@ constexpr const char* kProgram = "orvane-decode";
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: %s [OPTION]... FILE...\n"
-                 "Decode SMPTE 12M linear timecode (LTC) from audio files.\n"
+                 "       %s --device SLOT [--rate 48000|96000] [--seconds S] [OPTION]...\n"
+                 "       %s --list-devices\n"
+                 "Decode SMPTE 12M linear timecode (LTC) from audio files or a capture device.\n"
                  "\n"
                  "Each completed frame is printed as\n"
                  "  HH:MM:SS:FF UUUUUUUU D START END\n"
                  "with ';' before the frames when the drop-frame flag is set, the user bits\n"
                  "(group 8 leftmost), F or R for forward or reverse play, and the first and last\n"
-                 "sample of the frame (0-based). A closing '#' line gives the frames decoded,\n"
-                 "the measured frame rate and the slicer threshold.\n"
+                 "sample of the frame (0-based; from the start of capture for a device).\n"
+                 "For files a closing '#' line gives the frames decoded, the measured frame rate\n"
+                 "and the slicer threshold. Live capture prints status reports and changes of the\n"
+                 "signal state on standard error and stops on Ctrl+C or after S seconds.\n"
                  "\n"
                  "Options:\n"
                  "  -c, --channel N     decode channel N, counted from 1 (default 1)\n"
                  "  -j, --json          print one JSON object per frame and for the summary\n"
                  "      --require-frames  exit with status 1 when a file holds no LTC\n"
+                 "      --list-devices  list the capture devices: slot, description, identifier\n"
+                 "  -d, --device SLOT   decode live from the capture device in SLOT (1 to 5)\n"
+                 "  -r, --rate HZ       capture at 48000 (default) or 96000 Hz\n"
+                 "  -s, --seconds S     stop live capture after S seconds\n"
+                 "      --stats         after live capture, print the notification delay\n"
                  "  -h, --help          show this help and exit\n"
                  "  -V, --version       show the version and exit\n"
                  "\n"
                  "Exit status: 0 on success, 1 when --require-frames found no frame,\n"
-                 "2 on an error (bad option, unreadable file, missing channel).\n",
-                 kProgram);
+                 "2 on an error (bad option, unreadable file, missing channel or device).\n",
+                 kProgram, kProgram, kProgram);
 }
 
 int UsageError(const std::string& message) {
@@ -43,96 +54,31 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-// Buffered writer: one fwrite per 64 KiB instead of one stdio call per field.
-class Output {
-  public:
-    ~Output() { Flush(); }
-    void Append(std::string_view s) {
-        if (buffer_.size() + s.size() > kFlushAt) {
-            Flush();
-        }
-        buffer_.append(s);
-    }
-    void Append(std::int64_t v) {
-        char digits[24];
-        auto r = std::to_chars(digits, digits + sizeof digits, v);
-        Append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
-    }
-    void Flush() {
-        if (!buffer_.empty()) {
-            std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-            buffer_.clear();
-        }
-        std::fflush(stdout);
-    }
-
-  private:
-    static constexpr std::size_t kFlushAt = 1 << 16;
-    std::string buffer_;
-};
-
-class FramePrinter final : public orvane::FrameListener {
-  public:
-    FramePrinter(Output& out, bool json) : out_(out), json_(json) {}
-
-    void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        char timecode[48];
-        std::snprintf(timecode, sizeof timecode, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes,
-                      tc.seconds, tc.separator, tc.frames);
-        if (!json_) {
-            out_.Append(timecode);
-            out_.Append(" ");
-            out_.Append(tc.userBitsText);
-            out_.Append(tc.forward ? " F " : " R ");
-            out_.Append(start);
-            out_.Append(" ");
-            out_.Append(end);
-            out_.Append("\n");
-            return;
-        }
-        char flags[160];
-        std::snprintf(flags, sizeof flags,
-                      "\",\"drop_frame\":%d,\"color_frame\":%d,\"bit27\":%d,\"bit43\":%d,"
-                      "\"bit58\":%d,\"bit59\":%d,\"start\":",
-                      tc.dropFrameFlag, tc.colorFrameFlag, tc.bit27, tc.bit43, tc.bit58, tc.bit59);
-        out_.Append("{\"timecode\":\"");
-        out_.Append(timecode);
-        out_.Append("\",\"user_bits\":\"");
-        out_.Append(tc.userBitsText);
-        out_.Append("\",\"direction\":\"");
-        out_.Append(tc.forward ? "forward" : "reverse");
-        out_.Append(flags);
-        out_.Append(start);
-        out_.Append(",\"end\":");
-        out_.Append(end);
-        out_.Append("}\n");
-    }
-
-  private:
-    Output& out_;
-    bool json_;
-};
-
-std::string JsonString(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-bool ParseChannel(std::string_view text, int& channel) {
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), channel);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size() && channel >= 1;
+// Matches "-x VALUE", "--long VALUE" and "--long=VALUE"; on a match `value` holds the value.
+// Returns false when the option does not match; sets `missing` when it matches without a value.
+bool TakeValue(std::string_view arg, const char* shortName, const char* longName, int argc,
+               char** argv, int& i, std::string_view& value, bool& missing) {
+    const std::string_view longOption = longName;
+    if (arg.size() > longOption.size() && arg.starts_with(longOption) &&
+        arg[longOption.size()] == '=') {
+        value = arg.substr(longOption.size() + 1);
+        return true;
+    }
+    if (arg != longOption && (shortName == nullptr || arg != shortName)) {
+        return false;
+    }
+    if (i + 1 >= argc) {
+        missing = true;
+        return true;
+    }
+    value = argv[++i];
+    return true;
 }
 
 }  // namespace
@@ -141,10 +87,15 @@ int main(int argc, char** argv) {
     int channel = 1;
     bool json = false;
     bool requireFrames = false;
+    bool listDevices = false;
+    bool live = false;
+    orvane::LiveOptions liveOptions;
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        std::string_view value;
+        bool missing = false;
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             files.emplace_back(arg);
         } else if (arg == "--") {
@@ -159,29 +110,64 @@ int main(int argc, char** argv) {
             json = true;
         } else if (arg == "--require-frames") {
             requireFrames = true;
-        } else if (arg == "-c" || arg == "--channel" || arg.starts_with("--channel=")) {
-            std::string_view value;
-            if (arg.starts_with("--channel=")) {
-                value = arg.substr(std::strlen("--channel="));
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
+        } else if (arg == "--list-devices") {
+            listDevices = true;
+        } else if (arg == "--stats") {
+            liveOptions.stats = true;
+        } else if (TakeValue(arg, "-c", "--channel", argc, argv, i, value, missing)) {
+            if (missing) {
                 return UsageError("option '" + std::string(arg) + "' needs a channel number");
             }
-            if (!ParseChannel(value, channel)) {
+            if (!ParseNumber(value, channel) || channel < 1) {
                 return UsageError("invalid channel '" + std::string(value) +
                                   "': expected a whole number from 1");
+            }
+        } else if (TakeValue(arg, "-d", "--device", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs a device slot");
+            }
+            if (!ParseNumber(value, liveOptions.slot) || liveOptions.slot < 1 ||
+                liveOptions.slot > 5) {
+                return UsageError("invalid device slot '" + std::string(value) +
+                                  "': expected 1 to 5 (see --list-devices)");
+            }
+            live = true;
+        } else if (TakeValue(arg, "-r", "--rate", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs a sampling rate");
+            }
+            if (!ParseNumber(value, liveOptions.samplingRate) ||
+                (liveOptions.samplingRate != 48000 && liveOptions.samplingRate != 96000)) {
+                return UsageError("invalid sampling rate '" + std::string(value) +
+                                  "': expected 48000 or 96000");
+            }
+        } else if (TakeValue(arg, "-s", "--seconds", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs a number of seconds");
+            }
+            if (!ParseNumber(value, liveOptions.seconds) || !(liveOptions.seconds > 0)) {
+                return UsageError("invalid duration '" + std::string(value) +
+                                  "': expected a positive number of seconds");
             }
         } else {
             return UsageError("unknown option '" + std::string(arg) + "'");
         }
     }
+    if (listDevices) {
+        return orvane::ListCaptureDevices(argc, argv);
+    }
+    orvane::Output out;
+    orvane::FramePrinter printer(out, json);
+    if (live) {
+        if (!files.empty()) {
+            return UsageError("give either --device or files, not both");
+        }
+        return orvane::RunLiveCapture(argc, argv, liveOptions, printer, out);
+    }
     if (files.empty()) {
         return UsageError("no input file");
     }
 
-    Output out;
-    FramePrinter printer(out, json);
     int status = 0;
     for (const std::string& path : files) {
         const orvane::FileDecodeResult r = orvane::DecodeFile(path, channel, printer);
@@ -192,8 +178,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (json) {
-            out.Append("{\"summary\":{\"file\":" + JsonString(path) + ",\"frames\":" +
-                       std::to_string(r.frames) + ",\"rate\":" + JsonString(r.rateText) +
+            out.Append("{\"summary\":{\"file\":" + orvane::JsonString(path) + ",\"frames\":" +
+                       std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
                        ",\"threshold\":" + std::to_string(r.threshold) +
                        ",\"sampling_rate\":" + std::to_string(r.samplingRate) + "}}\n");
         } else {

@@ -1,0 +1,58 @@
+// What the capture stream needs of an audio system: the device list, a device object and a
+// capture buffer that runs. The Qt Multimedia backend is the real one; tests plug in a double.
+#pragma once
+
+#include "circular_capture_buffer.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// One device as the audio system reports it. Entries without an identifier (a default-device
+// stand-in) or without a description are skipped by the enumeration.
+struct DeviceEntry {
+    std::optional<std::string> id;
+    std::optional<std::string> description;
+};
+
+class CaptureBufferObject : public CaptureBufferView {
+public:
+    // Actual size of the buffer; false when the audio system cannot tell.
+    virtual bool GetCaps(std::uint32_t& bufferBytes) = 0;
+    virtual void SetNotificationPositions(
+        const std::array<CircularCaptureBuffer::Notification, 4>& points) = 0;
+    // Starts looping capture; false on failure.
+    virtual bool Start() = 0;
+    virtual bool Stop() = 0;
+    // True once after the device has vanished while capturing (the audio server died, the
+    // interface was unplugged). The buffer then advances with silence at the nominal rate.
+    virtual bool TakeDeviceLost() = 0;
+    // Steady-clock nanoseconds at which the block passing notification point i arrived; 0 when
+    // unknown.
+    virtual std::int64_t NotifiedAt(int) const { return 0; }
+};
+
+class CaptureDeviceObject {
+public:
+    virtual ~CaptureDeviceObject() = default;
+    // A buffer of `bufferBytes` for unsigned 8-bit mono capture at `samplingRate`; null when the
+    // device refuses the format.
+    virtual std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(int samplingRate,
+                                                                     std::uint32_t bufferBytes) = 0;
+};
+
+class CaptureBackend {
+public:
+    virtual ~CaptureBackend() = default;
+    // Every capture device, in the order the audio system reports them.
+    virtual std::vector<DeviceEntry> ListDevices() = 0;
+    // The device with this identifier; null when it cannot be opened.
+    virtual std::unique_ptr<CaptureDeviceObject> CreateDevice(const std::string& id) = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,251 @@
+#include "capture_stream.h"
+
+namespace orvane {
+
+namespace {
+constexpr const char* kNoDevice = "No device or Not plug-in.";
+}
+
+CaptureStream::CaptureStream(CaptureBackend& backend, LtcDecoder& decoder, CaptureHost& host,
+                             StatusSink& status, PropertySink& properties)
+    : backend_(backend),
+      decoder_(decoder),
+      host_(host),
+      status_(status),
+      properties_(properties) {}
+
+CaptureStream::~CaptureStream() { AudioClose(); }
+
+void CaptureStream::Report(bool ok, const char* operation) {
+    // The result pane first, then the operation's name.
+    status_.SetPaneText(1, ok ? "True" : "False");
+    status_.SetPaneText(0, operation);
+}
+
+bool CaptureStream::CaptureDeviceCallback(const DeviceEntry& entry) {
+    if (deviceCount_ >= kMaxDevices) {
+        return false;
+    }
+    if (entry.id && entry.description) {
+        deviceIds_[static_cast<std::size_t>(deviceCount_)] = *entry.id;
+        deviceNames_[static_cast<std::size_t>(deviceCount_)] = *entry.description;
+        ++deviceCount_;
+    }
+    return true;
+}
+
+void CaptureStream::FillDeviceTables() {
+    deviceCount_ = 0;
+    for (std::string& name : deviceNames_) {
+        name.clear();
+    }
+    for (const DeviceEntry& entry : backend_.ListDevices()) {
+        if (!CaptureDeviceCallback(entry)) {
+            break;
+        }
+    }
+}
+
+void CaptureStream::EnumerateDevices() {
+    FillDeviceTables();
+    if (deviceCount_ < 1) {
+        status_.SetPaneText(0, kNoDevice);
+        status_.SetPaneText(1, "Error");
+        return;
+    }
+    // The stored slot names the n-th device; one beyond the list (or negative) takes the first.
+    if (static_cast<unsigned>(deviceIndex_) >= static_cast<unsigned>(deviceCount_)) {
+        deviceIndex_ = 0;
+    }
+    AudioReopen();
+}
+
+bool CaptureStream::AudioOpen() {
+    streamOpen_ = false;
+    const int rate = samplingRate_;
+    if (deviceIndex_ < 0 || deviceIndex_ >= deviceCount_) {
+        return false;
+    }
+    device_ = backend_.CreateDevice(deviceIds_[static_cast<std::size_t>(deviceIndex_)]);
+    if (!device_) {
+        return false;
+    }
+    const auto bufferBytes = static_cast<std::uint32_t>(CaptureBufferBytesFor(rate));
+    const std::uint32_t quarter = bufferBytes / 4;
+    buffer_ = device_->CreateCaptureBuffer(rate, bufferBytes);
+    if (!buffer_) {
+        return false;
+    }
+    std::uint32_t actual = 0;
+    if (buffer_->GetCaps(actual) && actual != bufferBytes) {
+        return false;  // a driver that rounds the buffer would break the notification offsets
+    }
+    hub_ = std::make_shared<EventHub>();
+    std::array<CircularCaptureBuffer::Notification, 4> points{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        events_[i] = std::make_unique<AutoResetEvent>(hub_);
+        // The middle of each quarter: 750, 2250, 3750, 5250 at 48000 Hz.
+        points[i] = {static_cast<std::uint32_t>((2 * i + 1) * quarter / 2), events_[i].get()};
+    }
+    buffer_->SetNotificationPositions(points);
+
+    {
+        std::lock_guard lock(pauseMutex_);
+        paused_ = true;
+    }
+    // The flag must be up before the thread tests it for the first time.
+    streamOpen_ = true;
+    try {
+        thread_ = std::thread(&CaptureStream::NotifyThreadMain, this);
+    } catch (const std::system_error&) {
+        streamOpen_ = false;
+        return false;
+    }
+    decoder_.OnStreamOpened(rate);
+    return true;
+}
+
+void CaptureStream::NotifyThreadMain() {
+    AutoResetEvent* events[4] = {events_[0].get(), events_[1].get(), events_[2].get(),
+                                 events_[3].get()};
+    while (streamOpen_.load()) {
+        const int index = WaitAny(events);
+        {
+            // A paused thread posts nothing: it holds here until released.
+            std::unique_lock lock(pauseMutex_);
+            pauseChanged_.wait(lock, [this] { return !paused_; });
+        }
+        if (index >= 0 && index < 4) {
+            host_.PostCapture(index);
+        }
+    }
+}
+
+void CaptureStream::Pause() {
+    std::lock_guard lock(pauseMutex_);
+    paused_ = true;
+}
+
+void CaptureStream::Resume() {
+    {
+        std::lock_guard lock(pauseMutex_);
+        paused_ = false;
+    }
+    pauseChanged_.notify_all();
+}
+
+bool CaptureStream::ThreadPaused() const {
+    std::lock_guard lock(pauseMutex_);
+    return paused_;
+}
+
+bool CaptureStream::AudioClose() {
+    if (decoder_.DecodeActive() && buffer_) {
+        if (buffer_->Stop()) {
+            Pause();
+            decoder_.SetDecodeActive(false);
+        }
+    }
+    for (auto& event : events_) {
+        if (event) {
+            event->Set();
+            std::this_thread::sleep_for(closeSettle_);
+        }
+    }
+    streamOpen_ = false;
+    if (events_[0]) {
+        AutoResetEvent* events[4] = {events_[0].get(), events_[1].get(), events_[2].get(),
+                                     events_[3].get()};
+        WaitAny(events, std::chrono::milliseconds(10000));
+    }
+    if (thread_.joinable()) {
+        Resume();
+        events_[0]->Set();
+        thread_.join();
+    }
+    buffer_.reset();
+    device_.reset();
+    for (auto& event : events_) {
+        event.reset();
+    }
+    hub_.reset();
+    decoder_.OnStreamClosed();
+    return true;
+}
+
+void CaptureStream::AudioReopen() {
+    AudioClose();
+    host_.RefreshMenuState();
+    if (samplingRate_ != 96000 && samplingRate_ != 48000) {
+        samplingRate_ = 48000;
+    }
+    if (AudioOpen()) {
+        status_.SetPaneText(1, "True");
+        properties_.SetPropertyValue(kRowAudioDevice,
+                                     deviceNames_[static_cast<std::size_t>(deviceIndex_)]);
+        properties_.SetPropertyValue(kRowSamplingRate, std::to_string(samplingRate_) + "Hz");
+    } else {
+        status_.SetPaneText(1, "False");
+    }
+    status_.SetPaneText(0, "AudioOpen()");
+}
+
+void CaptureStream::DecodeStart() {
+    bool ok = false;
+    if (streamOpen_ && buffer_ && buffer_->Start()) {
+        Resume();
+        decoder_.SetDecodeActive(true);
+        host_.StartTimer(LtcDecoder::kStatusTimer, 500);
+        if (host_.JamSync()) {
+            host_.StartTimer(LtcDecoder::kInternalClockTimer, 10);
+        } else {
+            host_.StopTimer(LtcDecoder::kInternalClockTimer);
+        }
+        ok = true;
+    }
+    Report(ok, "DecodeStart()");
+}
+
+void CaptureStream::DecodeStop() {
+    bool ok = false;
+    if (streamOpen_ && buffer_ && buffer_->Stop()) {
+        Pause();
+        decoder_.SetDecodeActive(false);
+        host_.StopTimer(LtcDecoder::kStatusTimer);
+        host_.StopTimer(LtcDecoder::kInternalClockTimer);
+        ok = true;
+    }
+    Report(ok, "DecodeStop()");
+}
+
+void CaptureStream::SelectDevice(int item) {
+    const int slot = item - 1;
+    if (slot < 0 || slot >= deviceCount_) {
+        return;
+    }
+    deviceIndex_ = slot;
+    AudioReopen();
+}
+
+void CaptureStream::SelectSamplingRate(int rate) {
+    if (samplingRate_ != rate) {
+        samplingRate_ = rate;
+        AudioReopen();
+    }
+}
+
+void CaptureStream::OnCaptureMessage(long index) {
+    if (!streamOpen_) {
+        decoder_.OnCaptureNotify(nullptr, index);
+        return;
+    }
+    if (buffer_->TakeDeviceLost()) {
+        // The buffer goes on with silence, so the decoder sees the signal go and the status tick
+        // says so; this tells the user why, once.
+        status_.SetPaneText(0, kNoDevice);
+        status_.SetPaneText(1, "Error");
+    }
+    decoder_.OnCaptureNotify(buffer_.get(), index);
+}
+
+}  // namespace orvane

@@ -1,0 +1,117 @@
+// The capture stream: device tables, open and close, start and stop, and the notification
+// thread that turns each quarter of the capture buffer into a message for the UI thread.
+#pragma once
+
+#include "auto_reset_event.h"
+#include "capture_backend.h"
+#include "host.h"
+#include "ltc_decoder.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace orvane {
+
+// What the stream needs of the program that hosts it (the window or the command line).
+class CaptureHost {
+public:
+    virtual ~CaptureHost() = default;
+    // Called on the notification thread: deliver OnCaptureMessage(index) on the UI thread,
+    // asynchronously and in posting order.
+    virtual void PostCapture(long index) = 0;
+    virtual void StartTimer(int id, int periodMs) = 0;
+    virtual void StopTimer(int id) = 0;
+    // Brings the menu in step with the stream's state; a host without a menu does nothing.
+    virtual void RefreshMenuState() {}
+    virtual bool JamSync() const { return false; }
+};
+
+class CaptureStream {
+public:
+    static constexpr int kMaxDevices = 5;
+
+    CaptureStream(CaptureBackend& backend, LtcDecoder& decoder, CaptureHost& host,
+                  StatusSink& status, PropertySink& properties);
+    ~CaptureStream();
+    CaptureStream(const CaptureStream&) = delete;
+    CaptureStream& operator=(const CaptureStream&) = delete;
+
+    // Fills the device tables (at most five devices with an identifier and a description); then
+    // reports "No device or Not plug-in." or corrects DeviceIndex and runs AudioReopen.
+    void EnumerateDevices();
+    // Only the tables: the first half of EnumerateDevices.
+    void FillDeviceTables();
+    // Stores one reported device; false stops the enumeration.
+    bool CaptureDeviceCallback(const DeviceEntry& entry);
+
+    bool AudioOpen();
+    bool AudioClose();
+    void AudioReopen();
+    void DecodeStart();
+    void DecodeStop();
+    // Device command for menu item k = 1..5 (slot k - 1).
+    void SelectDevice(int item);
+    // The two sampling-rate commands: reopen only when the rate changes.
+    void SelectSamplingRate(int rate);
+
+    // UI thread: one message posted by the notification thread.
+    void OnCaptureMessage(long index);
+
+    bool StreamOpen() const { return streamOpen_.load(); }
+    bool DecodeActive() const { return decoder_.DecodeActive(); }
+    int DeviceCount() const { return deviceCount_; }
+    int DeviceIndex() const { return deviceIndex_; }
+    void SetDeviceIndex(int index) { deviceIndex_ = index; }
+    int SamplingRate() const { return samplingRate_; }
+    void SetSamplingRate(int rate) { samplingRate_ = rate; }
+    const std::string& DeviceName(int slot) const { return deviceNames_.at(slot); }
+    const std::string& DeviceId(int slot) const { return deviceIds_.at(slot); }
+    bool ThreadPaused() const;
+    bool ThreadRunning() const { return thread_.joinable(); }
+    // The open capture buffer, or null.
+    const CaptureBufferObject* Buffer() const { return streamOpen_ ? buffer_.get() : nullptr; }
+
+    // AudioClose sets each event and waits 500 ms after it, so that a running thread can post
+    // what it was told; tests shorten the wait.
+    void SetCloseSettleTime(std::chrono::milliseconds t) { closeSettle_ = t; }
+
+private:
+    void NotifyThreadMain();
+    void Pause();
+    void Resume();
+    void Report(bool ok, const char* operation);
+    static int CaptureBufferBytesFor(int rate) { return rate / 8; }
+
+    CaptureBackend& backend_;
+    LtcDecoder& decoder_;
+    CaptureHost& host_;
+    StatusSink& status_;
+    PropertySink& properties_;
+
+    std::array<std::string, kMaxDevices> deviceNames_;
+    std::array<std::string, kMaxDevices> deviceIds_;
+    int deviceCount_ = 0;
+    int deviceIndex_ = 0;      // selected slot
+    int samplingRate_ = 0;     // 48000 or 96000 at every open
+
+    std::unique_ptr<CaptureDeviceObject> device_;
+    std::unique_ptr<CaptureBufferObject> buffer_;
+    std::shared_ptr<EventHub> hub_;
+    std::array<std::unique_ptr<AutoResetEvent>, 4> events_;
+    std::thread thread_;
+    std::atomic<bool> streamOpen_{false};
+
+    mutable std::mutex pauseMutex_;
+    std::condition_variable pauseChanged_;
+    bool paused_ = true;
+
+    std::chrono::milliseconds closeSettle_{500};
+};
+
+}  // namespace orvane

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts a private PulseAudio server with an LTC input: a null sink "ltcsink" whose monitor is
+# remapped to the source "ltcin" ("LTC_Input"), since Qt lists real sources only.
+#   source tests/private_pulse.sh; pulse_start [RATE]; ...; pulse_stop
+# Sets PULSE_SERVER for the clients; PULSE_PID holds the server's process id.
+
+pulse_start() {
+    local rate=${1:-48000}
+    PULSE_DIR=$(mktemp -d)
+    export PULSE_RUNTIME_PATH=$PULSE_DIR HOME=${HOME:-$PULSE_DIR}
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$PULSE_DIR/log" \
+        -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
+        -L "module-null-sink sink_name=ltcsink rate=$rate" \
+        -L "module-remap-source master=ltcsink.monitor source_name=ltcin source_properties=device.description=LTC_Input" \
+        >/dev/null 2>&1 &
+    PULSE_PID=$!
+    export PULSE_SERVER=unix:$PULSE_DIR/native
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "private PulseAudio server did not start:" >&2
+    cat "$PULSE_DIR/log" >&2
+    return 1
+}
+
+pulse_stop() {
+    if [ -n "${PULSE_PID:-}" ]; then
+        kill "$PULSE_PID" 2>/dev/null
+        wait "$PULSE_PID" 2>/dev/null
+        PULSE_PID=
+    fi
+    [ -n "${PULSE_DIR:-}" ] && rm -rf "$PULSE_DIR"
+}
