@@ -3,6 +3,7 @@
 #include "capture_stream.h"
 #include "file_decoder.h"
 #include "qt_capture_backend.h"
+#include "qt_capture_host.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -71,61 +72,29 @@ private:
     std::string rate_ = "-";
 };
 
-class LiveHost final : public CaptureHost {
+// Measures the delay from the block that passed a notification point to the handler.
+class LatencyMeter {
 public:
-    LiveHost(QObject& context, LtcDecoder& decoder) : context_(context), decoder_(decoder) {}
-    void SetStream(CaptureStream* stream) { stream_ = stream; }
-
-    void PostCapture(long index) override {
-        QMetaObject::invokeMethod(
-            &context_,
-            [this, index] {
-                if (stream_ == nullptr) {
-                    return;
-                }
-                const CaptureBufferObject* buffer = stream_->Buffer();
-                if (buffer != nullptr && buffer->NotifiedAt(static_cast<int>(index)) != 0) {
-                    const double ms =
-                        static_cast<double>(SteadyNanos() -
-                                            buffer->NotifiedAt(static_cast<int>(index))) /
-                        1e6;
-                    latencySum_ += ms;
-                    latencyMax_ = std::max(latencyMax_, ms);
-                    ++notifications_;
-                }
-                stream_->OnCaptureMessage(index);
-            },
-            Qt::QueuedConnection);
-    }
-    void StartTimer(int id, int periodMs) override {
-        auto& timer = timers_[id];
-        if (!timer) {
-            timer = std::make_unique<QTimer>();
-            QObject::connect(timer.get(), &QTimer::timeout, &context_,
-                             [this, id] { decoder_.OnTimer(id); });
+    void Measure(const CaptureBufferObject* buffer, long index) {
+        if (buffer == nullptr || buffer->NotifiedAt(static_cast<int>(index)) == 0) {
+            return;
         }
-        timer->start(periodMs);
+        const double ms =
+            static_cast<double>(SteadyNanos() - buffer->NotifiedAt(static_cast<int>(index))) / 1e6;
+        sum_ += ms;
+        max_ = std::max(max_, ms);
+        ++count_;
     }
-    void StopTimer(int id) override {
-        if (auto it = timers_.find(id); it != timers_.end()) {
-            it->second->stop();
-        }
-    }
-
-    void PrintStats() const {
-        std::fprintf(stderr, "# notifications %ld, delay from block to decoder: mean %.2f ms, max %.2f ms\n",
-                     notifications_, notifications_ ? latencySum_ / static_cast<double>(notifications_) : 0.0,
-                     latencyMax_);
+    void Print() const {
+        std::fprintf(stderr,
+                     "# notifications %ld, delay from block to decoder: mean %.2f ms, max %.2f ms\n",
+                     count_, count_ ? sum_ / static_cast<double>(count_) : 0.0, max_);
     }
 
 private:
-    QObject& context_;
-    LtcDecoder& decoder_;
-    CaptureStream* stream_ = nullptr;
-    std::map<int, std::unique_ptr<QTimer>> timers_;
-    long notifications_ = 0;
-    double latencySum_ = 0;
-    double latencyMax_ = 0;
+    long count_ = 0;
+    double sum_ = 0;
+    double max_ = 0;
 };
 
 }  // namespace
@@ -161,10 +130,21 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     SystemClock clock;
     LtcDecoder decoder({panel, ticks, panel, clock});
     decoder.SetFrameListener(&printer);
-    LiveHost host(context, decoder);
+    LatencyMeter latency;
+    // Destroyed in reverse: the stream closes while its host and backend still exist.
     QtCaptureBackend backend;
+    CaptureStream* open = nullptr;
+    QtCaptureHost host(
+        context,
+        [&](long index) {
+            if (open != nullptr) {
+                latency.Measure(open->Buffer(), index);
+                open->OnCaptureMessage(index);
+            }
+        },
+        [&decoder](int id) { decoder.OnTimer(id); });
     auto stream = std::make_unique<CaptureStream>(backend, decoder, host, reports, panel);
-    host.SetStream(stream.get());
+    open = stream.get();
 
     stream->FillDeviceTables();
     if (stream->DeviceCount() == 0) {
@@ -210,11 +190,11 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
 
     stream->DecodeStop();
     stream->AudioClose();
-    host.SetStream(nullptr);
+    open = nullptr;
     stream.reset();
     out.Flush();
     if (options.stats) {
-        host.PrintStats();
+        latency.Print();
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

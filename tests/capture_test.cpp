@@ -1,0 +1,308 @@
+// The capture buffer stand-in, its events and the capture stream over a fake backend.
+#include "auto_reset_event.h"
+#include "capture_stream.h"
+#include "circular_capture_buffer.h"
+#include "fake_capture.h"
+#include "fakes.h"
+#include "ltc_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(AutoResetEvent, OneWaiterConsumesOneSignal) {
+    auto hub = std::make_shared<EventHub>();
+    AutoResetEvent a(hub);
+    AutoResetEvent b(hub);
+    AutoResetEvent* both[] = {&a, &b};
+    EXPECT_EQ(WaitAny(both, 0ms), -1);
+    b.Set();
+    b.Set();  // setting a set event changes nothing
+    EXPECT_EQ(WaitAny(both, 0ms), 1);
+    EXPECT_EQ(WaitAny(both, 0ms), -1);
+    a.Set();
+    b.Set();
+    EXPECT_EQ(WaitAny(both, 0ms), 0);  // the lowest index first
+    EXPECT_EQ(WaitAny(both, 0ms), 1);
+    EXPECT_FALSE(a.Wait(10ms));
+
+    // A waiter on another thread wakes when its event is set.
+    std::thread setter([&] {
+        std::this_thread::sleep_for(20ms);
+        b.Set();
+    });
+    EXPECT_EQ(WaitAny(both), 1);
+    setter.join();
+    EXPECT_FALSE(b.IsSet());
+}
+
+TEST(CircularCaptureBuffer, PositionsWrapAndNotificationOffsets) {
+    struct Case {
+        int rate;
+        std::uint32_t offsets[4];
+    };
+    for (const Case& c : {Case{48000, {750, 2250, 3750, 5250}},
+                          Case{96000, {1500, 4500, 7500, 10500}}}) {
+        FakeCaptureBackend backend;
+        backend.state.devices = {{"id0", "Device 0"}};
+        FakeCaptureHost host;
+        RecordingHost status;
+        FakeClock clock;
+        LtcDecoder decoder({status, status, status, clock});
+        CaptureStream stream(backend, decoder, host, status, status);
+        stream.SetCloseSettleTime(0ms);
+        stream.SetSamplingRate(c.rate);
+        stream.EnumerateDevices();
+        ASSERT_TRUE(stream.StreamOpen());
+        FakeCaptureBuffer& buffer = *backend.state.buffer;
+        const std::uint32_t size = buffer.ring.Size();
+        EXPECT_EQ(size, static_cast<std::uint32_t>(c.rate / 8));
+        stream.DecodeStart();
+
+        // Write up to one byte short of each offset, then past it: one notification each.
+        std::vector<std::uint8_t> bytes(size, 200);
+        std::uint32_t written = 0;
+        for (int i = 0; i < 4; ++i) {
+            buffer.ring.Write(bytes.data(), c.offsets[i] - written);
+            written = c.offsets[i];
+            std::this_thread::sleep_for(5ms);
+            EXPECT_EQ(host.PostedCount(), static_cast<std::size_t>(i)) << c.rate;
+            buffer.ring.Write(bytes.data(), 1);
+            written += 1;
+            for (int wait = 0; wait < 200 && host.PostedCount() < std::size_t(i) + 1; ++wait) {
+                std::this_thread::sleep_for(1ms);
+            }
+            EXPECT_EQ(host.PostedCount(), static_cast<std::size_t>(i) + 1) << c.rate;
+        }
+        EXPECT_EQ(host.Take(), (std::deque<long>{0, 1, 2, 3}));
+
+        // Across the end: the lock returns two regions.
+        std::uint32_t position = 0;
+        buffer.ring.Write(bytes.data(), size - written + c.offsets[0] + 100);
+        ASSERT_TRUE(buffer.ring.GetCurrentPosition(position));
+        EXPECT_EQ(position, c.offsets[0] + 100);
+        CaptureBufferView::Region a;
+        CaptureBufferView::Region b;
+        ASSERT_TRUE(buffer.ring.Lock(size - 50, 150, a, b));
+        EXPECT_EQ(a.length, 50u);
+        EXPECT_EQ(b.length, 100u);
+        EXPECT_FALSE(buffer.ring.Lock(size, 1, a, b));
+        // Through the wrap, past point 0 again.
+        for (int wait = 0; wait < 200 && host.PostedCount() < 1; ++wait) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(host.Take(), (std::deque<long>{0}));
+    }
+}
+
+struct StreamRig {
+    FakeCaptureBackend backend;
+    FakeCaptureHost host;
+    RecordingHost panes;
+    FakeClock clock;
+    LtcDecoder decoder{{panes, panes, panes, clock}};
+    CaptureStream stream{backend, decoder, host, panes, panes};
+
+    explicit StreamRig(int devices = 1) {
+        stream.SetCloseSettleTime(0ms);
+        for (int i = 0; i < devices; ++i) {
+            backend.state.devices.push_back(
+                {"id" + std::to_string(i), "Device " + std::to_string(i)});
+        }
+    }
+    // Fills one quarter past its notification point and waits for the post.
+    bool CaptureQuarter(std::size_t expectedPosts) {
+        std::vector<std::uint8_t> q(backend.state.buffer->ring.Size() / 4, 128);
+        backend.state.buffer->ring.Write(q.data(), static_cast<std::uint32_t>(q.size()));
+        for (int wait = 0; wait < 500 && host.PostedCount() < expectedPosts; ++wait) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return host.PostedCount() == expectedPosts;
+    }
+    std::string LastReport() const { return panes.panes[0] + "/" + panes.panes[1]; }
+};
+
+TEST(CaptureStream, DeviceTableRules) {
+    struct Case {
+        const char* name;
+        std::vector<DeviceEntry> devices;
+        int storedIndex;
+        int count;
+        int index;
+        const char* report;
+    };
+    const std::vector<DeviceEntry> seven = {{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"},
+                                            {"e", "E"}, {"f", "F"}, {"g", "G"}};
+    const Case cases[] = {
+        {"more than five", seven, 4, 5, 4, "AudioOpen()/True"},
+        {"entries without id or description skipped",
+         {{std::nullopt, "Default"}, {"x", std::nullopt}, {"y", "Y"}},
+         0, 1, 0, "AudioOpen()/True"},
+        {"empty description still counts", {{"x", ""}, {"y", "Y"}}, 1, 2, 1, "AudioOpen()/True"},
+        {"stored slot -1", seven, -1, 5, 0, "AudioOpen()/True"},
+        {"stored slot 7", seven, 7, 5, 0, "AudioOpen()/True"},
+        {"no device", {}, 3, 0, 3, "No device or Not plug-in./Error"},
+        {"only unusable entries", {{std::nullopt, "Default"}}, 0, 0, 0,
+         "No device or Not plug-in./Error"},
+    };
+    for (const Case& c : cases) {
+        StreamRig rig(0);
+        rig.backend.state.devices = c.devices;
+        rig.stream.SetDeviceIndex(c.storedIndex);
+        rig.stream.SetSamplingRate(48000);
+        rig.stream.EnumerateDevices();
+        EXPECT_EQ(rig.stream.DeviceCount(), c.count) << c.name;
+        EXPECT_EQ(rig.stream.DeviceIndex(), c.index) << c.name;
+        EXPECT_EQ(rig.LastReport(), c.report) << c.name;
+        EXPECT_EQ(rig.stream.StreamOpen(), c.count > 0) << c.name;
+        if (c.count == 5) {
+            EXPECT_EQ(rig.stream.DeviceName(4), "E");
+        }
+    }
+}
+
+TEST(CaptureStream, OpenSetsRowsAndFailuresReportFalse) {
+    struct Case {
+        const char* name;
+        void (*setup)(FakeBackendState&);
+        bool opens;
+    };
+    const Case cases[] = {
+        {"opens", [](FakeBackendState&) {}, true},
+        {"device refused", [](FakeBackendState& s) { s.refuseDevice = true; }, false},
+        {"format refused", [](FakeBackendState& s) { s.refuseFormat = true; }, false},
+        {"buffer of another size", [](FakeBackendState& s) { s.capsBytesDelta = 64; }, false},
+        {"capabilities unknown", [](FakeBackendState& s) { s.capsFails = true; }, true},
+    };
+    for (const Case& c : cases) {
+        StreamRig rig;
+        c.setup(rig.backend.state);
+        rig.stream.SetSamplingRate(44100);  // not a capture rate: opened at 48000
+        rig.stream.EnumerateDevices();
+        EXPECT_EQ(rig.stream.StreamOpen(), c.opens) << c.name;
+        EXPECT_EQ(rig.stream.SamplingRate(), 48000) << c.name;
+        EXPECT_EQ(rig.LastReport(), c.opens ? "AudioOpen()/True" : "AudioOpen()/False") << c.name;
+        EXPECT_EQ(rig.panes.properties[kRowAudioDevice], c.opens ? "Device 0" : "") << c.name;
+        EXPECT_EQ(rig.panes.properties[kRowSamplingRate], c.opens ? "48000Hz" : "") << c.name;
+        EXPECT_EQ(rig.stream.ThreadRunning(), c.opens) << c.name;
+        rig.stream.DecodeStart();
+        EXPECT_EQ(rig.LastReport(), c.opens ? "DecodeStart()/True" : "DecodeStart()/False")
+            << c.name;
+    }
+}
+
+TEST(CaptureStream, PausedThreadPostsNothingAndOneStartReleasesIt) {
+    StreamRig rig;
+    rig.stream.SetSamplingRate(48000);
+    rig.stream.EnumerateDevices();
+    ASSERT_TRUE(rig.stream.ThreadPaused());
+    EXPECT_FALSE(rig.CaptureQuarter(1));  // open and idle: nothing posted
+
+    rig.stream.DecodeStart();
+    EXPECT_EQ(rig.LastReport(), "DecodeStart()/True");
+    EXPECT_TRUE(rig.decoder.DecodeActive());
+    ASSERT_TRUE(rig.CaptureQuarter(2)) << rig.host.PostedCount();  // the held one, then this
+    for (int i = 0; i < 3; ++i) {
+        rig.stream.DecodeStop();
+        EXPECT_EQ(rig.LastReport(), "DecodeStop()/True");
+    }
+    EXPECT_TRUE(rig.stream.ThreadPaused());
+    EXPECT_FALSE(rig.CaptureQuarter(3));
+    rig.stream.DecodeStart();
+    EXPECT_TRUE(rig.CaptureQuarter(4));
+    EXPECT_EQ(rig.host.timerLog,
+              (std::vector<std::string>{"start 1/500", "stop 2", "stop 1", "stop 2", "stop 1",
+                                        "stop 2", "stop 1", "stop 2", "start 1/500", "stop 2"}));
+
+    // With jam sync on, a start also starts the 10 ms clock timer.
+    rig.host.jamSync = true;
+    rig.stream.DecodeStart();
+    EXPECT_EQ(rig.host.timerLog.back(), "start 2/10");
+
+    // Start or stop refused by the device: "False", nothing changes.
+    rig.backend.state.stopFails = true;
+    rig.stream.DecodeStop();
+    EXPECT_EQ(rig.LastReport(), "DecodeStop()/False");
+    EXPECT_TRUE(rig.decoder.DecodeActive());
+    EXPECT_FALSE(rig.stream.ThreadPaused());
+    rig.backend.state.stopFails = false;
+}
+
+TEST(CaptureStream, CloseEndsTheThreadAndLateMessagesAreIgnored) {
+    StreamRig rig;
+    rig.stream.SetSamplingRate(96000);
+    rig.stream.EnumerateDevices();
+    rig.stream.DecodeStart();
+    ASSERT_TRUE(rig.CaptureQuarter(1));
+    for (const long index : rig.host.Take()) {
+        rig.stream.OnCaptureMessage(index);
+    }
+    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 3000);
+
+    rig.stream.AudioClose();
+    EXPECT_FALSE(rig.stream.StreamOpen());
+    EXPECT_FALSE(rig.stream.ThreadRunning());
+    EXPECT_FALSE(rig.decoder.DecodeActive());
+    EXPECT_EQ(rig.backend.state.buffer, nullptr);
+    // Whatever the thread posted while closing arrives now and is ignored.
+    rig.stream.OnCaptureMessage(2);
+    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 3000);
+    EXPECT_EQ(rig.stream.AudioClose(), true);  // closing a closed stream is harmless
+}
+
+TEST(CaptureStream, ReopenCommands) {
+    StreamRig rig(2);
+    rig.stream.SetSamplingRate(48000);
+    rig.stream.EnumerateDevices();
+    rig.stream.DecodeStart();
+
+    // The rate in use: nothing happens.
+    rig.panes.panes = {"x", "y"};
+    rig.stream.SelectSamplingRate(48000);
+    EXPECT_EQ(rig.LastReport(), "x/y");
+    EXPECT_EQ(rig.backend.state.opened, (std::vector<std::string>{"id0@48000"}));
+
+    // Another rate re-opens and leaves capture stopped; the timers are the host's to stop.
+    rig.stream.SelectSamplingRate(96000);
+    EXPECT_EQ(rig.LastReport(), "AudioOpen()/True");
+    EXPECT_FALSE(rig.decoder.DecodeActive());
+    EXPECT_EQ(rig.host.timerLog.back(), "stop 2");
+    EXPECT_EQ(rig.panes.properties[kRowSamplingRate], "96000Hz");
+
+    // A device item re-opens, also the one in use; items beyond the list do nothing.
+    rig.stream.SelectDevice(2);
+    EXPECT_EQ(rig.stream.DeviceIndex(), 1);
+    EXPECT_EQ(rig.panes.properties[kRowAudioDevice], "Device 1");
+    rig.stream.SelectDevice(2);
+    rig.stream.SelectDevice(3);
+    rig.stream.SelectDevice(0);
+    EXPECT_EQ(rig.backend.state.opened,
+              (std::vector<std::string>{"id0@48000", "id0@96000", "id1@96000", "id1@96000"}));
+    EXPECT_GE(rig.host.menuRefreshes, 4);
+}
+
+TEST(CaptureStream, DeviceLossIsReportedOnceAndDecodingGoesOn) {
+    StreamRig rig;
+    rig.stream.SetSamplingRate(48000);
+    rig.stream.EnumerateDevices();
+    rig.stream.DecodeStart();
+    rig.backend.state.buffer->lost = true;
+    ASSERT_TRUE(rig.CaptureQuarter(1));
+    rig.stream.OnCaptureMessage(rig.host.Take().front());
+    EXPECT_EQ(rig.LastReport(), "No device or Not plug-in./Error");
+    rig.panes.panes = {"x", "y"};
+    ASSERT_TRUE(rig.CaptureQuarter(1));
+    rig.stream.OnCaptureMessage(rig.host.Take().front());
+    EXPECT_EQ(rig.LastReport(), "x/y");
+    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 3000);
+}
+
+}  // namespace
+}  // namespace orvane::test
