@@ -5,7 +5,10 @@ namespace orvane {
 void AutoResetEvent::Set() {
     {
         std::lock_guard lock(hub_->mutex);
-        signalled_ = true;
+        if (!signalled_) {
+            signalled_ = true;
+            setOrder_ = ++hub_->sets;
+        }
     }
     hub_->changed.notify_all();
 }
@@ -30,12 +33,13 @@ int WaitAny(std::span<AutoResetEvent* const> events,
     int found = -1;
     auto anySet = [&] {
         for (std::size_t i = 0; i < events.size(); ++i) {
-            if (events[i]->signalled_) {
+            if (events[i]->signalled_ &&
+                (found < 0 ||
+                 events[i]->setOrder_ < events[static_cast<std::size_t>(found)]->setOrder_)) {
                 found = static_cast<int>(i);
-                return true;
             }
         }
-        return false;
+        return found >= 0;
     };
     if (timeout) {
         if (!hub.changed.wait_for(lock, *timeout, anySet)) {

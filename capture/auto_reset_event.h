@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,10 +16,11 @@ namespace orvane {
 struct EventHub {
     std::mutex mutex;
     std::condition_variable changed;
+    std::uint64_t sets = 0;  // numbers the signals, so that waiters take them in order
 };
 
 class AutoResetEvent {
-public:
+  public:
     explicit AutoResetEvent(std::shared_ptr<EventHub> hub = std::make_shared<EventHub>())
         : hub_(std::move(hub)) {}
     AutoResetEvent(const AutoResetEvent&) = delete;
@@ -30,14 +32,17 @@ public:
     bool IsSet() const;
     const std::shared_ptr<EventHub>& Hub() const { return hub_; }
 
-private:
+  private:
     friend int WaitAny(std::span<AutoResetEvent* const>, std::optional<std::chrono::milliseconds>);
     std::shared_ptr<EventHub> hub_;
-    bool signalled_ = false;  // guarded by hub_->mutex
+    bool signalled_ = false;      // guarded by hub_->mutex
+    std::uint64_t setOrder_ = 0;  // when it was set, by the hub's count
 };
 
-// Waits until any of `events` (all on one hub) is set, resets that one and returns its index; the
-// lowest index wins when several are set. -1 on time-out or when `events` is empty.
+// Waits until any of `events` (all on one hub) is set, resets that one and returns its index.
+// When several are set, the one set first wins: capture data arrives in bursts that can pass the
+// last notification point of one lap and the first of the next together, and their messages must
+// keep capture order. -1 on time-out or when `events` is empty.
 int WaitAny(std::span<AutoResetEvent* const> events,
             std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 

@@ -21,11 +21,13 @@ struct DeviceEntry {
 };
 
 class CaptureBufferObject : public CaptureBufferView {
-public:
+  public:
     // Actual size of the buffer; false when the audio system cannot tell.
     virtual bool GetCaps(std::uint32_t& bufferBytes) = 0;
     virtual void SetNotificationPositions(
         const std::array<CircularCaptureBuffer::Notification, 4>& points) = 0;
+    // Called on the UI thread before the intake of notification `index` reads the buffer.
+    virtual void BeginNotification(long index) = 0;
     // Starts looping capture; false on failure.
     virtual bool Start() = 0;
     virtual bool Stop() = 0;
@@ -38,7 +40,7 @@ public:
 };
 
 class CaptureDeviceObject {
-public:
+  public:
     virtual ~CaptureDeviceObject() = default;
     // A buffer of `bufferBytes` for unsigned 8-bit mono capture at `samplingRate`; null when the
     // device refuses the format.
@@ -47,7 +49,7 @@ public:
 };
 
 class CaptureBackend {
-public:
+  public:
     virtual ~CaptureBackend() = default;
     // Every capture device, in the order the audio system reports them.
     virtual std::vector<DeviceEntry> ListDevices() = 0;

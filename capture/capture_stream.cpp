@@ -8,13 +8,11 @@ constexpr const char* kNoDevice = "No device or Not plug-in.";
 
 CaptureStream::CaptureStream(CaptureBackend& backend, LtcDecoder& decoder, CaptureHost& host,
                              StatusSink& status, PropertySink& properties)
-    : backend_(backend),
-      decoder_(decoder),
-      host_(host),
-      status_(status),
-      properties_(properties) {}
+    : backend_(backend), decoder_(decoder), host_(host), status_(status), properties_(properties) {}
 
-CaptureStream::~CaptureStream() { AudioClose(); }
+CaptureStream::~CaptureStream() {
+    AudioClose();
+}
 
 void CaptureStream::Report(bool ok, const char* operation) {
     // The result pane first, then the operation's name.
@@ -245,6 +243,7 @@ void CaptureStream::OnCaptureMessage(long index) {
         status_.SetPaneText(0, kNoDevice);
         status_.SetPaneText(1, "Error");
     }
+    buffer_->BeginNotification(index);
     decoder_.OnCaptureNotify(buffer_.get(), index);
 }
 

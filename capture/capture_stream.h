@@ -20,7 +20,7 @@ namespace orvane {
 
 // What the stream needs of the program that hosts it (the window or the command line).
 class CaptureHost {
-public:
+  public:
     virtual ~CaptureHost() = default;
     // Called on the notification thread: deliver OnCaptureMessage(index) on the UI thread,
     // asynchronously and in posting order.
@@ -33,7 +33,7 @@ public:
 };
 
 class CaptureStream {
-public:
+  public:
     static constexpr int kMaxDevices = 5;
 
     CaptureStream(CaptureBackend& backend, LtcDecoder& decoder, CaptureHost& host,
@@ -81,7 +81,7 @@ public:
     // what it was told; tests shorten the wait.
     void SetCloseSettleTime(std::chrono::milliseconds t) { closeSettle_ = t; }
 
-private:
+  private:
     void NotifyThreadMain();
     void Pause();
     void Resume();
@@ -97,8 +97,8 @@ private:
     std::array<std::string, kMaxDevices> deviceNames_;
     std::array<std::string, kMaxDevices> deviceIds_;
     int deviceCount_ = 0;
-    int deviceIndex_ = 0;      // selected slot
-    int samplingRate_ = 0;     // 48000 or 96000 at every open
+    int deviceIndex_ = 0;   // selected slot
+    int samplingRate_ = 0;  // 48000 or 96000 at every open
 
     std::unique_ptr<CaptureDeviceObject> device_;
     std::unique_ptr<CaptureBufferObject> buffer_;

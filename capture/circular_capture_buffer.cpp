@@ -44,8 +44,14 @@ void CircularCaptureBuffer::WriteSilence(std::uint32_t count) {
     Advance(count, [](std::uint8_t* to, std::uint32_t n) { std::memset(to, 128, n); });
 }
 
+void CircularCaptureBuffer::BeginNotification(long index) {
+    if (index >= 0 && index < static_cast<long>(points_.size())) {
+        readPosition_ = points_[static_cast<std::size_t>(index)].offset;
+    }
+}
+
 bool CircularCaptureBuffer::GetCurrentPosition(std::uint32_t& readPosition) {
-    readPosition = position_.load(std::memory_order_acquire);
+    readPosition = readPosition_;
     return true;
 }
 
@@ -60,6 +66,8 @@ bool CircularCaptureBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, Regi
     return true;
 }
 
-bool CircularCaptureBuffer::Unlock(const Region&, const Region&) { return true; }
+bool CircularCaptureBuffer::Unlock(const Region&, const Region&) {
+    return true;
+}
 
 }  // namespace orvane

@@ -23,7 +23,7 @@ namespace {
 // stops delivering, silence keeps the buffer advancing at the nominal rate, so the decoder's
 // signal-loss reset runs and the status says so instead of freezing on the last good state.
 class SourceWorker final : public QObject {
-public:
+  public:
     SourceWorker(const QAudioDevice& device, const QAudioFormat& format,
                  CircularCaptureBuffer& buffer)
         : device_(device), format_(format), buffer_(buffer), scratch_(16384), watchdog_(this) {
@@ -71,7 +71,7 @@ public:
 
     bool TakeLost() { return lostReported_.exchange(false); }
 
-private:
+  private:
     void ReadAvailable() {
         if (io_ == nullptr) {
             return;
@@ -140,12 +140,13 @@ auto OnThread(QObject* context, F f) {
     if (QThread::currentThread() == context->thread()) {
         return f();
     }
-    QMetaObject::invokeMethod(context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
 class QtCaptureBuffer final : public CaptureBufferObject {
-public:
+  public:
     QtCaptureBuffer(const QAudioDevice& device, const QAudioFormat& format, std::uint32_t bytes,
                     QThread* ioThread)
         : ring_(bytes) {
@@ -170,6 +171,7 @@ public:
         const std::array<CircularCaptureBuffer::Notification, 4>& points) override {
         ring_.SetNotificationPositions(points);
     }
+    void BeginNotification(long index) override { ring_.BeginNotification(index); }
     bool Start() override {
         SourceWorker* worker = worker_;
         return OnThread(worker, [worker] { return worker->Start(); });
@@ -187,13 +189,13 @@ public:
     }
     bool Unlock(const Region& a, const Region& b) override { return ring_.Unlock(a, b); }
 
-private:
+  private:
     CircularCaptureBuffer ring_;
     SourceWorker* worker_;  // owned; deleted on the I/O thread
 };
 
 class QtCaptureDevice final : public CaptureDeviceObject {
-public:
+  public:
     QtCaptureDevice(const QAudioDevice& device, QThread* ioThread)
         : device_(device), ioThread_(ioThread) {}
 
@@ -209,7 +211,7 @@ public:
         return std::make_unique<QtCaptureBuffer>(device_, format, bufferBytes, ioThread_);
     }
 
-private:
+  private:
     QAudioDevice device_;
     QThread* ioThread_;
 };

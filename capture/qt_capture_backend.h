@@ -11,14 +11,14 @@ class QThread;
 namespace orvane {
 
 class QtCaptureBackend final : public CaptureBackend {
-public:
+  public:
     QtCaptureBackend();
     ~QtCaptureBackend() override;
 
     std::vector<DeviceEntry> ListDevices() override;
     std::unique_ptr<CaptureDeviceObject> CreateDevice(const std::string& id) override;
 
-private:
+  private:
     std::unique_ptr<QThread> ioThread_;
 };
 

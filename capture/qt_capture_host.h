@@ -14,7 +14,7 @@ class QTimer;
 namespace orvane {
 
 class QtCaptureHost : public CaptureHost {
-public:
+  public:
     // `context` lives on the UI thread; `onCapture` and `onTimer` run there.
     QtCaptureHost(QObject& context, std::function<void(long)> onCapture,
                   std::function<void(int)> onTimer);
@@ -25,7 +25,7 @@ public:
     void StopTimer(int id) override;
     bool TimerActive(int id) const;
 
-private:
+  private:
     QObject& context_;
     std::function<void(long)> onCapture_;
     std::function<void(int)> onTimer_;

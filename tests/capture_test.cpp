@@ -27,10 +27,11 @@ TEST(AutoResetEvent, OneWaiterConsumesOneSignal) {
     b.Set();  // setting a set event changes nothing
     EXPECT_EQ(WaitAny(both, 0ms), 1);
     EXPECT_EQ(WaitAny(both, 0ms), -1);
+    b.Set();
     a.Set();
     b.Set();
-    EXPECT_EQ(WaitAny(both, 0ms), 0);  // the lowest index first
-    EXPECT_EQ(WaitAny(both, 0ms), 1);
+    EXPECT_EQ(WaitAny(both, 0ms), 1);  // the one set first, whatever its index
+    EXPECT_EQ(WaitAny(both, 0ms), 0);
     EXPECT_FALSE(a.Wait(10ms));
 
     // A waiter on another thread wakes when its event is set.
@@ -48,8 +49,8 @@ TEST(CircularCaptureBuffer, PositionsWrapAndNotificationOffsets) {
         int rate;
         std::uint32_t offsets[4];
     };
-    for (const Case& c : {Case{48000, {750, 2250, 3750, 5250}},
-                          Case{96000, {1500, 4500, 7500, 10500}}}) {
+    for (const Case& c :
+         {Case{48000, {750, 2250, 3750, 5250}}, Case{96000, {1500, 4500, 7500, 10500}}}) {
         FakeCaptureBackend backend;
         backend.state.devices = {{"id0", "Device 0"}};
         FakeCaptureHost host;
@@ -84,10 +85,13 @@ TEST(CircularCaptureBuffer, PositionsWrapAndNotificationOffsets) {
         EXPECT_EQ(host.Take(), (std::deque<long>{0, 1, 2, 3}));
 
         // Across the end: the lock returns two regions.
-        std::uint32_t position = 0;
         buffer.ring.Write(bytes.data(), size - written + c.offsets[0] + 100);
+        EXPECT_EQ(buffer.ring.WritePosition(), c.offsets[0] + 100);
+        // The intake of a notification reads up to that notification's point.
+        std::uint32_t position = 0;
+        buffer.ring.BeginNotification(2);
         ASSERT_TRUE(buffer.ring.GetCurrentPosition(position));
-        EXPECT_EQ(position, c.offsets[0] + 100);
+        EXPECT_EQ(position, c.offsets[2]);
         CaptureBufferView::Region a;
         CaptureBufferView::Region b;
         ASSERT_TRUE(buffer.ring.Lock(size - 50, 150, a, b));
@@ -144,12 +148,19 @@ TEST(CaptureStream, DeviceTableRules) {
         {"more than five", seven, 4, 5, 4, "AudioOpen()/True"},
         {"entries without id or description skipped",
          {{std::nullopt, "Default"}, {"x", std::nullopt}, {"y", "Y"}},
-         0, 1, 0, "AudioOpen()/True"},
+         0,
+         1,
+         0,
+         "AudioOpen()/True"},
         {"empty description still counts", {{"x", ""}, {"y", "Y"}}, 1, 2, 1, "AudioOpen()/True"},
         {"stored slot -1", seven, -1, 5, 0, "AudioOpen()/True"},
         {"stored slot 7", seven, 7, 5, 0, "AudioOpen()/True"},
         {"no device", {}, 3, 0, 3, "No device or Not plug-in./Error"},
-        {"only unusable entries", {{std::nullopt, "Default"}}, 0, 0, 0,
+        {"only unusable entries",
+         {{std::nullopt, "Default"}},
+         0,
+         0,
+         0,
          "No device or Not plug-in./Error"},
     };
     for (const Case& c : cases) {
@@ -244,7 +255,7 @@ TEST(CaptureStream, CloseEndsTheThreadAndLateMessagesAreIgnored) {
     for (const long index : rig.host.Take()) {
         rig.stream.OnCaptureMessage(index);
     }
-    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 3000);
+    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 1500);  // up to the first point, 1500
 
     rig.stream.AudioClose();
     EXPECT_FALSE(rig.stream.StreamOpen());
@@ -253,7 +264,7 @@ TEST(CaptureStream, CloseEndsTheThreadAndLateMessagesAreIgnored) {
     EXPECT_EQ(rig.backend.state.buffer, nullptr);
     // Whatever the thread posted while closing arrives now and is ignored.
     rig.stream.OnCaptureMessage(2);
-    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 3000);
+    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 1500);
     EXPECT_EQ(rig.stream.AudioClose(), true);  // closing a closed stream is harmless
 }
 
@@ -301,7 +312,7 @@ TEST(CaptureStream, DeviceLossIsReportedOnceAndDecodingGoesOn) {
     ASSERT_TRUE(rig.CaptureQuarter(1));
     rig.stream.OnCaptureMessage(rig.host.Take().front());
     EXPECT_EQ(rig.LastReport(), "x/y");
-    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 3000);
+    EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 2250);  // up to the second point
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "capture_stream.h"
 
 #include <deque>
-#include <utility>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::test {
@@ -23,7 +23,7 @@ struct FakeBackendState {
     bool capsFails = false;
     bool startFails = false;
     bool stopFails = false;
-    std::vector<std::string> opened;  // "id@rate" of every buffer created
+    std::vector<std::string> opened;      // "id@rate" of every buffer created
     FakeCaptureBuffer* buffer = nullptr;  // the live one
 };
 
@@ -64,6 +64,7 @@ struct FakeCaptureBuffer final : CaptureBufferObject {
         return true;
     }
     bool TakeDeviceLost() override { return std::exchange(lost, false); }
+    void BeginNotification(long index) override { ring.BeginNotification(index); }
     bool GetCurrentPosition(std::uint32_t& p) override { return ring.GetCurrentPosition(p); }
     bool Lock(std::uint32_t o, std::uint32_t n, Region& a, Region& b) override {
         return ring.Lock(o, n, a, b);

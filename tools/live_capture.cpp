@@ -24,7 +24,9 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void OnSignal(int) { interrupted = true; }
+void OnSignal(int) {
+    interrupted = true;
+}
 
 std::int64_t SteadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -35,7 +37,7 @@ std::int64_t SteadyNanos() {
 // Status panes written to standard error. The stream's reports are printed each time; the status
 // tick's only when its message or state changes, since it rewrites them every 500 ms.
 class StderrStatus final : public StatusSink {
-public:
+  public:
     explicit StderrStatus(bool onlyChanges) : onlyChanges_(onlyChanges) {}
     void SetPaneText(int pane, std::string_view text) override {
         panes_[pane] = text;
@@ -50,7 +52,7 @@ public:
         std::fprintf(stderr, "status: %s | %s\n", panes_[0].c_str(), panes_[1].c_str());
     }
 
-private:
+  private:
     bool onlyChanges_;
     std::map<int, std::string> panes_;
     int writes_ = 0;
@@ -59,7 +61,7 @@ private:
 
 // Prints the rate label when it changes; the other panel texts have no place on a terminal.
 class StderrPanel final : public PanelSink, public PropertySink {
-public:
+  public:
     void PushTexts(const BoundTexts& texts) override {
         if (texts.rate != rate_) {
             rate_ = texts.rate;
@@ -68,13 +70,13 @@ public:
     }
     void SetPropertyValue(int, std::string_view) override {}
 
-private:
+  private:
     std::string rate_ = "-";
 };
 
 // Measures the delay from the block that passed a notification point to the handler.
 class LatencyMeter {
-public:
+  public:
     void Measure(const CaptureBufferObject* buffer, long index) {
         if (buffer == nullptr || buffer->NotifiedAt(static_cast<int>(index)) == 0) {
             return;
@@ -86,12 +88,12 @@ public:
         ++count_;
     }
     void Print() const {
-        std::fprintf(stderr,
-                     "# notifications %ld, delay from block to decoder: mean %.2f ms, max %.2f ms\n",
-                     count_, count_ ? sum_ / static_cast<double>(count_) : 0.0, max_);
+        std::fprintf(
+            stderr, "# notifications %ld, delay from block to decoder: mean %.2f ms, max %.2f ms\n",
+            count_, count_ ? sum_ / static_cast<double>(count_) : 0.0, max_);
     }
 
-private:
+  private:
     long count_ = 0;
     double sum_ = 0;
     double max_ = 0;
@@ -152,8 +154,9 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
         return 2;
     }
     if (options.slot > stream->DeviceCount()) {
-        std::fprintf(stderr, "orvane-decode: no capture device in slot %d (%d listed; see --list-devices)\n",
-                     options.slot, stream->DeviceCount());
+        std::fprintf(
+            stderr, "orvane-decode: no capture device in slot %d (%d listed; see --list-devices)\n",
+            options.slot, stream->DeviceCount());
         return 2;
     }
     stream->SetDeviceIndex(options.slot - 1);
@@ -184,7 +187,8 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     });
     poll.start(100);
     if (options.seconds > 0) {
-        QTimer::singleShot(static_cast<int>(options.seconds * 1000), &context, [&app] { app.quit(); });
+        QTimer::singleShot(static_cast<int>(options.seconds * 1000), &context,
+                           [&app] { app.quit(); });
     }
     app.exec();
 

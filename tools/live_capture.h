@@ -6,10 +6,10 @@
 namespace orvane {
 
 struct LiveOptions {
-    int slot = 1;             // menu slot, 1..5
+    int slot = 1;  // menu slot, 1..5
     int samplingRate = 48000;
-    double seconds = 0;       // 0: until interrupted
-    bool stats = false;       // print notification latency figures at the end
+    double seconds = 0;  // 0: until interrupted
+    bool stats = false;  // print notification latency figures at the end
 };
 
 // Prints slot, description and identifier of every listed capture device. Returns the exit
