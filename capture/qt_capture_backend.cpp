@@ -28,7 +28,7 @@ class SourceWorker final : public QObject {
                  CircularCaptureBuffer& buffer)
         : device_(device), format_(format), buffer_(buffer), scratch_(16384), watchdog_(this) {
         // A child, so that it moves to the I/O thread with the worker.
-        watchdog_.setInterval(50);
+        watchdog_.setInterval(200);
         connect(&watchdog_, &QTimer::timeout, this, &SourceWorker::CheckDelivery);
     }
 

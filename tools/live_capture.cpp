@@ -185,7 +185,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
             app.quit();
         }
     });
-    poll.start(100);
+    poll.start(250);
     if (options.seconds > 0) {
         QTimer::singleShot(static_cast<int>(options.seconds * 1000), &context,
                            [&app] { app.quit(); });
