@@ -3,33 +3,13 @@
 #include <sndfile.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 #include <sys/stat.h>
 
 namespace orvane {
-
-Clock::Reading SystemClock::Now() {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    return {ms / 1000, static_cast<int>(ms % 1000)};
-}
-
-bool SystemClock::LocalTimeOfDay(std::int64_t epochSeconds, int& hour, int& minute, int& second) {
-    const auto t = static_cast<std::time_t>(epochSeconds);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr) {
-        return false;
-    }
-    hour = local.tm_hour;
-    minute = local.tm_min;
-    second = local.tm_sec;
-    return true;
-}
 
 void ConvertToUnsigned8(const std::int16_t* in, std::size_t frames, int channels, int channel,
                         std::uint8_t* out) {

@@ -4,6 +4,7 @@
 
 #include "fed_capture_buffer.h"
 #include "ltc_decoder.h"
+#include "system_clock.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,13 +18,6 @@ struct SilentHost final : PanelSink, StatusSink, PropertySink {
     void PushTexts(const BoundTexts&) override {}
     void SetPaneText(int, std::string_view) override {}
     void SetPropertyValue(int, std::string_view) override {}
-};
-
-// The PC clock from std::chrono and localtime_r.
-class SystemClock final : public Clock {
-  public:
-    Reading Now() override;
-    bool LocalTimeOfDay(std::int64_t epochSeconds, int& hour, int& minute, int& second) override;
 };
 
 // Converts one channel of interleaved 16-bit samples: (s >> 8) + 128, the top byte with its sign

@@ -1,0 +1,642 @@
+#include "main_dialog.h"
+
+#include "about_box.h"
+#include "properties_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <ctime>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+struct MenuEntry {
+    int id;  // 0: separator; -1: pop-up
+    const char* text;
+    std::vector<MenuEntry> items;
+};
+
+// Menu 130.
+const std::vector<MenuEntry>& MainMenu() {
+    static const std::vector<MenuEntry> menu = {
+        {-1, "&File", {{kCmdExit, "&Exit", {}}}},
+        {-1,
+         "&Config",
+         {{-1,
+           "&Audio Device",
+           {{32773, "&1.", {}},
+            {32774, "&2.", {}},
+            {32775, "&3.", {}},
+            {32776, "&4.", {}},
+            {32777, "&5.", {}}}},
+          {-1,
+           "&Sampling Rate",
+           {{kCmdRate96000, "&96000Hz (Performance Priority)", {}},
+            {kCmdRate48000, "&48000Hz (Lightness Priority)", {}}}},
+          {0, "", {}},
+          {kCmdJamSync, "&Jam Sync", {}}}},
+        {-1,
+         "&Panel",
+         {{-1,
+           "&Display Color",
+           {{kCmdColorTimecode, "&Timecode", {}},
+            {kCmdColorUserBits, "&User Bits", {}},
+            {kCmdColorStatus, "&Status", {}},
+            {kCmdColorWave, "&Wave", {}}}},
+          {-1,
+           "&Back Color",
+           {{kCmdBackMainPanel, "&Main Panel", {}}, {kCmdBackWave, "&Wave", {}}}},
+          {-1,
+           "&Font",
+           {{32806, "&Classic 7-Seg", {}},
+            {32807, "&Modern 7-Seg", {}},
+            {32808, "M&S UI Gothic", {}},
+            {32809, "M&eiryo UI", {}}}}}},
+        {-1,
+         "&View",
+         {{32787, "&Nomal", {}},
+          {32788, "&All Items", {}},
+          {32789, "&Minimum", {}},
+          {32790, "&Icon", {}},
+          {32791, "&Full Screen", {}},
+          {0, "", {}},
+          {kCmdTopMost, "&TopMost", {}}}},
+        {-1, "&About", {{kCmdAbout, "&Orvane...", {}}}},
+    };
+    return menu;
+}
+
+QColor ToQColor(int rgb) {
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+// A font whose cell (ascent plus descent) is `cellHeight` pixels, as Windows sizes fonts by cell.
+QFont CellHeightFont(const QString& family, int cellHeight) {
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(100);
+    const int reference = std::max(1, QFontMetrics(font).height());
+    font.setPixelSize(std::max(1, cellHeight * 100 / reference));
+    return font;
+}
+
+// The PC clock's update increment, in whole milliseconds plus one.
+int ClockToleranceMs() {
+    timespec res{};
+    if (clock_getres(CLOCK_REALTIME, &res) != 0) {
+        return 35;
+    }
+    const long long hundredNs =
+        (static_cast<long long>(res.tv_sec) * 1'000'000'000 + res.tv_nsec) / 100;
+    return static_cast<int>(hundredNs / 10000 + 1);
+}
+
+const char* const kColorSections[6] = {"tc", "ub", "st", "wa", "bkp", "bkw"};
+
+}  // namespace
+
+// Every command id and its handler.
+const COrvane3Dlg::Route COrvane3Dlg::kRoutes[] = {
+    {kCmdDecode, kCmdDecode, &COrvane3Dlg::OnDecode},
+    {kCmdStop, kCmdStop, &COrvane3Dlg::OnStop},
+    {kCmdWaveformBox, kCmdWaveformBox, &COrvane3Dlg::OnCheckBox},
+    {kCmdPropertiesBox, kCmdPropertiesBox, &COrvane3Dlg::OnCheckBox},
+    {kCmdCenterBox, kCmdCenterBox, &COrvane3Dlg::OnCheckBox},
+    {kCmdExit, kCmdExit, &COrvane3Dlg::OnExit},
+    {kCmdAbout, kCmdAbout, &COrvane3Dlg::OnAbout},
+    {kCmdDevice1, kCmdDevice5, &COrvane3Dlg::OnDevice},
+    {kCmdRate96000, kCmdRate48000, &COrvane3Dlg::OnSamplingRate},
+    // Built by later work: present in the menu, greyed.
+    {kCmdJamSync, kCmdJamSync, &COrvane3Dlg::OnNotYet},
+    {kCmdColorTimecode, kCmdColorStatus, &COrvane3Dlg::OnNotYet},
+    {kCmdColorWave, kCmdColorWave, &COrvane3Dlg::OnNotYet},
+    {kCmdBackMainPanel, kCmdBackWave, &COrvane3Dlg::OnNotYet},
+    {kCmdFontClassic, kCmdFontMeiryo, &COrvane3Dlg::OnNotYet},
+    {kCmdViewNormal, kCmdViewFullScreen, &COrvane3Dlg::OnNotYet},
+    {kCmdTopMost, kCmdTopMost, &COrvane3Dlg::OnNotYet},
+};
+
+COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
+    : QDialog(parent),
+      services_(services),
+      decoder_({*this, *this, *this, services.clock}),
+      captureHost_(
+          *this,
+          [this](long index) {
+              if (stream_) {
+                  stream_->OnCaptureMessage(index);
+              }
+          },
+          [this](int id) { decoder_.OnTimer(id); }),
+      fonts_(services.fontFolders) {
+    setWindowTitle(kWindowTitle);
+    setObjectName("Orvane");
+    BuildControls();
+    BuildMenu();
+    captureHost_.SetMenuRefresher([this] { RefreshMenuState(); });
+    captureHost_.SetJamSyncQuery([this] { return jamSync_; });
+    StatusSink& status = *this;
+    PropertySink& properties = *this;
+    stream_ = std::make_unique<CaptureStream>(services_.capture, decoder_, captureHost_, status,
+                                              properties);
+    if (const char* log = std::getenv("ORVANE_PANEL_LOG")) {
+        panelLog_ = std::fopen(log, "a");
+    }
+}
+
+COrvane3Dlg::~COrvane3Dlg() {
+    OnDestroy();
+    stream_.reset();
+    if (panelLog_ != nullptr) {
+        std::fclose(panelLog_);
+    }
+}
+
+void COrvane3Dlg::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    layout->setMenuBar(menuBar_);
+    client_ = new QWidget(this);
+    client_->setObjectName("client");
+    layout->addWidget(client_);
+    client_->installEventFilter(this);
+
+    auto* panel = new QFrame(client_);
+    panel->setObjectName("PanelBackground");
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setAutoFillBackground(true);
+    timecode_ = new QLineEdit(client_);
+    timecode_->setObjectName("TimecodeDisplay");
+    timecode_->setReadOnly(true);
+    timecode_->setFrame(false);
+    timecode_->setAlignment(Qt::AlignCenter);
+    timecode_->setFocusPolicy(Qt::NoFocus);
+    timecode_->setTextMargins(0, 0, 0, 0);
+    userBits_ = new QLabel("USER BITS", client_);
+    userBits_->setObjectName("UserBitsDisplay");
+    source_ = new QLabel("External", client_);
+    source_->setObjectName("SourceLabel");
+    rate_ = new QLabel("fps", client_);
+    rate_->setObjectName("RateLabel");
+    for (QLabel* label : {userBits_, source_, rate_}) {
+        label->setAlignment(Qt::AlignCenter);
+    }
+    centerBox_ = new QCheckBox("Center", client_);
+    centerBox_->setObjectName("CenterBox");
+    waveformBox_ = new QCheckBox("Waveform", client_);
+    waveformBox_->setObjectName("WaveformBox");
+    propertiesBox_ = new QCheckBox("Properties", client_);
+    propertiesBox_->setObjectName("PropertiesBox");
+    auto* wave = new QFrame(client_);
+    wave->setObjectName("WaveformArea");
+    wave->setFrameShape(QFrame::Panel);
+    wave->setFrameShadow(QFrame::Sunken);
+    wave->setAutoFillBackground(true);
+    properties_ = new PropertiesList(client_);
+    auto* decode = new QPushButton("&Decode", client_);
+    decode->setObjectName("DecodeButton");
+    decode->setDefault(true);
+    auto* stop = new QPushButton("&Stop", client_);
+    stop->setObjectName("StopButton");
+
+    controls_ = {centerBox_,   panel, timecode_,      userBits_,   source_, rate_,
+                 waveformBox_, wave,  propertiesBox_, properties_, decode,  stop};
+    for (QWidget* w : controls_) {
+        w->hide();  // the layout shows what fits
+    }
+    connect(decode, &QPushButton::clicked, this, [this] { Dispatch(kCmdDecode); });
+    connect(stop, &QPushButton::clicked, this, [this] { Dispatch(kCmdStop); });
+    connect(centerBox_, &QCheckBox::clicked, this, [this] { Dispatch(kCmdCenterBox); });
+    connect(waveformBox_, &QCheckBox::clicked, this, [this] { Dispatch(kCmdWaveformBox); });
+    connect(propertiesBox_, &QCheckBox::clicked, this, [this] { Dispatch(kCmdPropertiesBox); });
+
+    statusBar_ = new QStatusBar(client_);
+    statusBar_->setObjectName("StatusBar");
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->hide();
+    resize(320, 360);
+}
+
+void COrvane3Dlg::BuildMenu() {
+    std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill =
+        [&](QMenu* menu, const std::vector<MenuEntry>& items) {
+            for (const MenuEntry& e : items) {
+                if (e.id == 0) {
+                    menu->addSeparator();
+                } else if (e.id < 0) {
+                    QMenu* sub = menu->addMenu(QString::fromUtf8(e.text));
+                    if (std::string_view(e.text) == "&Audio Device") {
+                        capturePopups_[0] = sub;
+                    } else if (std::string_view(e.text) == "&Sampling Rate") {
+                        capturePopups_[1] = sub;
+                    }
+                    fill(sub, e.items);
+                } else {
+                    QAction* action = menu->addAction(QString::fromUtf8(e.text));
+                    action->setData(e.id);
+                    const int id = e.id;
+                    connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
+                    actions_[id] = action;
+                }
+            }
+        };
+    for (const MenuEntry& top : MainMenu()) {
+        QMenu* menu = menuBar_->addMenu(QString::fromUtf8(top.text));
+        fill(menu, top.items);
+    }
+}
+
+QAction* COrvane3Dlg::Action(int id) const {
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void COrvane3Dlg::Dispatch(int id) {
+    for (const Route& r : kRoutes) {
+        if (id >= r.first && id <= r.last) {
+            (this->*r.handler)(id);
+            return;
+        }
+    }
+}
+
+void COrvane3Dlg::OnInitDialog() {
+    SettingsStore& s = services_.settings;
+    // 1. Texts and check states to the controls.
+    PushTexts(decoder_.Texts());
+
+    // 4. Window placement: the show command is applied with the view in step 18.
+    showCommand_ = s.GetProfileInt("pos", "showCmd", 1);
+    const int left = s.GetProfileInt("pos", "rcNormalPosition.left", 0);
+    const int top = s.GetProfileInt("pos", "rcNormalPosition.top", 0);
+    const int right = s.GetProfileInt("pos", "rcNormalPosition.right", 320);
+    const int bottom = s.GetProfileInt("pos", "rcNormalPosition.bottom", 360);
+    setGeometry(left, top, std::max(1, right - left), std::max(1, bottom - top));
+
+    // 5. Check boxes: only 0 and 1 change a box. 6. Back into the members.
+    const char* const checkKeys[3] = {"chk_center", "chk_pict", "chk_pro"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int v = s.GetProfileInt("pos", checkKeys[i], checks_[i]);
+        if (v == 0 || v == 1) {
+            checks_[i] = v;
+        }
+    }
+    PushChecks();
+    PullChecks();
+
+    // 7. Colours from the low 8 bits of each component. 8. Display font.
+    int* colors[6] = {&colors_.tc, &colors_.ub,  &colors_.st,
+                      &colors_.wa, &colors_.bkp, &colors_.bkw};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const int def = *colors[i];
+        const int r = s.GetProfileInt(kColorSections[i], "r", def & 0xFF) & 0xFF;
+        const int g = s.GetProfileInt(kColorSections[i], "g", (def >> 8) & 0xFF) & 0xFF;
+        const int b = s.GetProfileInt(kColorSections[i], "b", (def >> 16) & 0xFF) & 0xFF;
+        *colors[i] = r + 256 * g + 65536 * b;
+    }
+    displayFont_ = s.GetProfileInt("Config", "font", 0);
+    decoder_.SetDisplayFont(displayFont_);
+
+    // 9. Properties columns and rows. 10. Status bar.
+    properties_->InsertColumns();
+    panes_[0] = new QLabel("sb_0");
+    panes_[1] = new QLabel("sb_1");
+    panes_[1]->setFixedWidth(80);
+    statusBar_->addWidget(panes_[0], 1);
+    statusBar_->addPermanentWidget(panes_[1]);
+    statusBar_->show();
+
+    // 11. Capture and window choices.
+    stream_->SetDeviceIndex(s.GetProfileInt("Config", "device", 0));
+    stream_->SetSamplingRate(s.GetProfileInt("Config", "sampling", 48000));
+    jamSync_ = s.GetProfileInt("Config", "internal", 0) != 0;
+    decoder_.SetJamSync(jamSync_);
+    topMost_ = s.GetProfileInt("Config", "TopMost", 0) != 0;
+    setWindowFlag(Qt::WindowStaysOnTopHint, topMost_);
+
+    // 12. Panel brush. 13. Clock tolerance for the internal clock.
+    ApplyColors();
+    clockTolerance_ = ClockToleranceMs();
+
+    // 14. Devices and the first open, paused. 15. Display faces.
+    stream_->EnumerateDevices();
+    fonts_.Load(*this);
+
+    // 16 to 18. Caption and menu, menu state, view.
+    titleBar_ = s.GetProfileInt("Config", "TitleBar", 1) != 0;
+    RefreshMenuState();
+    ApplyViewMode(showCommand_, 0, 0);
+
+    // 19. First layout. 21. Focus on "&Decode": Enter starts decoding.
+    startupDone_ = true;
+    LayoutPanel();
+    controls_[kDecodeButton]->setFocus();
+}
+
+void COrvane3Dlg::OnDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    captureHost_.StopTimer(LtcDecoder::kStatusTimer);
+    captureHost_.StopTimer(LtcDecoder::kInternalClockTimer);
+    stream_->AudioClose();
+    fonts_.Unload();
+    if (!startupDone_) {
+        return;  // nothing was read, so nothing is written over the stored values
+    }
+
+    SettingsStore& s = services_.settings;
+    // The restored rectangle, also when leaving maximised; "showCmd" 3 only when maximised.
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.WriteProfileInt("pos", "showCmd", isMaximized() ? 3 : 1);
+    s.WriteProfileInt("pos", "rcNormalPosition.left", normal.left());
+    s.WriteProfileInt("pos", "rcNormalPosition.top", normal.top());
+    s.WriteProfileInt("pos", "rcNormalPosition.right", normal.left() + normal.width());
+    s.WriteProfileInt("pos", "rcNormalPosition.bottom", normal.top() + normal.height());
+    s.WriteProfileInt("Config", "TitleBar", titleBar_ ? 1 : 0);
+    PullChecks();
+    s.WriteProfileInt("pos", "chk_center", checks_[0]);
+    s.WriteProfileInt("pos", "chk_pict", checks_[1]);
+    s.WriteProfileInt("pos", "chk_pro", checks_[2]);
+    s.WriteProfileInt("Config", "device", stream_->DeviceIndex());
+    s.WriteProfileInt("Config", "sampling", stream_->SamplingRate());
+    s.WriteProfileInt("Config", "Internal", jamSync_ ? 1 : 0);
+    const int colors[6] = {colors_.tc, colors_.ub,  colors_.st,
+                           colors_.wa, colors_.bkp, colors_.bkw};
+    for (std::size_t i = 0; i < 6; ++i) {
+        s.WriteProfileInt(kColorSections[i], "r", colors[i] & 0xFF);
+        s.WriteProfileInt(kColorSections[i], "g", (colors[i] >> 8) & 0xFF);
+        s.WriteProfileInt(kColorSections[i], "b", (colors[i] >> 16) & 0xFF);
+    }
+    s.WriteProfileInt("Config", "font", displayFont_);
+    s.WriteProfileInt("Config", "TopMost", topMost_ ? 1 : 0);
+    s.Flush();
+}
+
+void COrvane3Dlg::PushTexts(const BoundTexts& texts) {
+    timecode_->setText(QString::fromStdString(texts.timecode));
+    userBits_->setText(QString::fromStdString(texts.userBits));
+    source_->setText(QString::fromStdString(texts.source));
+    rate_->setText(QString::fromStdString(texts.rate));
+    PushChecks();
+    if (panelLog_ != nullptr) {
+        std::fprintf(panelLog_, "%s\t%s\t%s\t%s\n", texts.timecode.c_str(), texts.userBits.c_str(),
+                     texts.source.c_str(), texts.rate.c_str());
+        std::fflush(panelLog_);
+    }
+}
+
+void COrvane3Dlg::SetPaneText(int pane, std::string_view text) {
+    // Reports made before the status bar exists are dropped.
+    if (pane >= 0 && pane < 2 && panes_[static_cast<std::size_t>(pane)] != nullptr) {
+        panes_[static_cast<std::size_t>(pane)]->setText(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        panes_[static_cast<std::size_t>(pane)]->repaint();
+    }
+}
+
+void COrvane3Dlg::SetPropertyValue(int row, std::string_view text) {
+    properties_->SetPropertyValue(row, text);
+}
+
+QString COrvane3Dlg::PaneText(int pane) const {
+    return panes_[static_cast<std::size_t>(pane)] != nullptr
+               ? panes_[static_cast<std::size_t>(pane)]->text()
+               : QString();
+}
+
+void COrvane3Dlg::PushChecks() {
+    centerBox_->setChecked(checks_[0] == 1);
+    waveformBox_->setChecked(checks_[1] == 1);
+    propertiesBox_->setChecked(checks_[2] == 1);
+}
+
+void COrvane3Dlg::PullChecks() {
+    checks_ = {centerBox_->isChecked() ? 1 : 0, waveformBox_->isChecked() ? 1 : 0,
+               propertiesBox_->isChecked() ? 1 : 0};
+}
+
+bool COrvane3Dlg::CheckState(LayoutControl box) const {
+    switch (box) {
+        case kCenterBox:
+            return checks_[0] == 1;
+        case kWaveformBox:
+            return checks_[1] == 1;
+        case kPropertiesBox:
+            return checks_[2] == 1;
+        default:
+            return false;
+    }
+}
+
+void COrvane3Dlg::ApplyColors() {
+    auto paint = [](QWidget* w, QPalette::ColorRole role, int rgb) {
+        QPalette p = w->palette();
+        p.setColor(role, ToQColor(rgb));
+        w->setPalette(p);
+    };
+    paint(controls_[kPanelBackground], QPalette::Window, colors_.bkp);
+    paint(timecode_, QPalette::Base, colors_.bkp);
+    paint(timecode_, QPalette::Text, colors_.tc);
+    for (QLabel* label : {userBits_, source_, rate_}) {
+        paint(label, QPalette::Window, colors_.bkp);
+    }
+    paint(userBits_, QPalette::WindowText, colors_.ub);
+    paint(source_, QPalette::WindowText, colors_.st);
+    paint(rate_, QPalette::WindowText, colors_.st);
+    paint(controls_[kWaveformArea], QPalette::Window, colors_.bkw);
+}
+
+void COrvane3Dlg::RefreshMenuState() {
+    const int count = stream_->DeviceCount();
+    for (int k = 1; k <= CaptureStream::kMaxDevices; ++k) {
+        QAction* item = Action(kCmdDevice1 + k - 1);
+        const std::string& name = k <= count ? stream_->DeviceName(k - 1) : std::string();
+        item->setText(QString("&%1.").arg(k) + QString::fromStdString(name));
+        item->setEnabled(!name.empty());
+        item->setCheckable(true);
+        item->setChecked(k - 1 == stream_->DeviceIndex());
+    }
+    for (QMenu* popup : capturePopups_) {
+        popup->setEnabled(count > 0);
+    }
+    // Every open uses one of the two capture rates.
+    if (stream_->SamplingRate() != 96000 && stream_->SamplingRate() != 48000) {
+        stream_->SetSamplingRate(48000);
+    }
+    for (const auto& [id, rate] :
+         {std::pair{kCmdRate96000, 96000}, std::pair{kCmdRate48000, 48000}}) {
+        Action(id)->setCheckable(true);
+        Action(id)->setChecked(stream_->SamplingRate() == rate);
+    }
+    Action(kCmdJamSync)->setCheckable(true);
+    Action(kCmdJamSync)->setChecked(jamSync_);
+    for (int f = 0; f < 4; ++f) {
+        Action(kCmdFontClassic + f)->setCheckable(true);
+        Action(kCmdFontClassic + f)->setChecked(displayFont_ == f);
+    }
+    Action(kCmdTopMost)->setCheckable(true);
+    Action(kCmdTopMost)->setChecked(topMost_);
+    // Not built yet: shown, greyed.
+    for (int id : {kCmdJamSync, kCmdColorTimecode, kCmdColorUserBits, kCmdColorStatus,
+                   kCmdColorWave, kCmdBackMainPanel, kCmdBackWave, kCmdTopMost}) {
+        Action(id)->setEnabled(false);
+    }
+    for (int id = kCmdFontClassic; id <= kCmdFontMeiryo; ++id) {
+        Action(id)->setEnabled(false);
+    }
+    for (int id = kCmdViewNormal; id <= kCmdViewFullScreen; ++id) {
+        Action(id)->setEnabled(false);
+    }
+}
+
+void COrvane3Dlg::ApplyViewMode(int showCommand, int width, int height) {
+    menuBar_->setVisible(titleBar_);
+    if (titleBar_) {
+        RefreshMenuState();
+    }
+    if (width > 0 && height > 0) {
+        resize(width, height);
+    }
+    switch (showCommand) {
+        case 3:
+            setWindowState(Qt::WindowMaximized);
+            break;  // maximise
+        case 2:
+        case 6:
+        case 7:
+            setWindowState(Qt::WindowMinimized);
+            break;  // minimise
+        default:
+            setWindowState(Qt::WindowNoState);
+            break;
+    }
+}
+
+bool COrvane3Dlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        OnSize();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void COrvane3Dlg::OnSize() {
+    // Sizes reached while a layout runs are ignored.
+    if (!startupDone_ || layoutInProgress_) {
+        return;
+    }
+    layoutInProgress_ = true;
+    LayoutPanel();
+    layoutInProgress_ = false;
+}
+
+void COrvane3Dlg::LayoutPanel() {
+    LayoutInput in;
+    in.clientWidth = client_->width();
+    in.clientHeight = client_->height();
+    in.maximized = isMaximized();
+    in.centerOption = checks_[0] == 1;
+    in.waveformOption = checks_[1] == 1;
+    in.propertiesOption = checks_[2] == 1;
+    in.displayFont = displayFont_;
+    in.captureRingCapacity = decoder_.CaptureRingCapacity();
+    const PanelLayout layout = ComputePanelLayout(in);
+    if (!layout.valid) {
+        return;
+    }
+    lastLayout_ = layout;
+    setWindowTitle(kWindowTitle);
+
+    client_->setUpdatesEnabled(false);  // one repaint for the whole batch
+    for (int c = 0; c < kLayoutControlCount; ++c) {
+        const Placement& p = layout.controls[static_cast<std::size_t>(c)];
+        QWidget* w = controls_[static_cast<std::size_t>(c)];
+        w->setGeometry(p.x, p.y, p.width, p.height);
+        w->setVisible(p.shown);
+        if (c == kPanelBackground) {
+            w->lower();
+        } else {
+            w->raise();
+        }
+    }
+    const QString face = QString::fromLatin1(DisplayFaceOf(displayFont_).family);
+    timecode_->setFont(CellHeightFont(face, layout.timecodeFontHeight));
+    userBits_->setFont(CellHeightFont(face, layout.userBitsFontHeight));
+    QFont label("Arial");
+    label.setPointSizeF(layout.labelPointTenths / 10.0);
+    source_->setFont(label);
+    rate_->setFont(label);
+
+    const int statusHeight = statusBar_->sizeHint().height();
+    statusBar_->setGeometry(0, in.clientHeight - statusHeight, in.clientWidth, statusHeight);
+    statusBar_->setVisible(layout.statusBarShown);
+    statusBar_->raise();
+    client_->setUpdatesEnabled(true);
+    controls_[kPanelBackground]->update();
+    controls_[kWaveformArea]->update();
+    PushTexts(decoder_.Texts());
+}
+
+void COrvane3Dlg::keyPressEvent(QKeyEvent* event) {
+    // Escape never closes the main window, in any view.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void COrvane3Dlg::OnDecode(int) {
+    stream_->DecodeStart();
+}
+void COrvane3Dlg::OnStop(int) {
+    stream_->DecodeStop();
+}
+
+void COrvane3Dlg::OnCheckBox(int) {
+    PullChecks();
+    LayoutPanel();
+}
+
+void COrvane3Dlg::OnExit(int) {
+    reject();
+}
+
+void COrvane3Dlg::OnAbout(int) {
+    AboutBox about(windowIcon(), this);
+    if (about.exec() == QDialog::Accepted) {
+        LayoutPanel();
+    }
+}
+
+void COrvane3Dlg::OnDevice(int id) {
+    stream_->SelectDevice(id - kCmdDevice1 + 1);
+}
+
+void COrvane3Dlg::OnSamplingRate(int id) {
+    stream_->SelectSamplingRate(id == kCmdRate96000 ? 96000 : 48000);
+}
+
+void COrvane3Dlg::OnNotYet(int) {}
+
+}  // namespace orvane

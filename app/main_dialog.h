@@ -1,0 +1,192 @@
+// The main window: panel, waveform strip, properties list, buttons, menu and status bar, and the
+// owner of the decoder and the capture stream.
+#pragma once
+
+#include "capture_backend.h"
+#include "capture_stream.h"
+#include "display_fonts.h"
+#include "host.h"
+#include "ltc_decoder.h"
+#include "panel_layout.h"
+#include "qt_capture_host.h"
+#include "settings_store.h"
+
+#include <QDialog>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+
+namespace orvane {
+
+class PropertiesList;
+
+// Menu and control command ids; the routing table maps each to its handler.
+enum CommandId : int {
+    kCmdDecode = 1002,
+    kCmdStop = 1003,
+    kCmdWaveformBox = 1012,
+    kCmdPropertiesBox = 1015,
+    kCmdCenterBox = 1016,
+    kCmdExit = 32771,
+    kCmdDevice1 = 32773,  // to 32777
+    kCmdDevice5 = 32777,
+    kCmdRate96000 = 32779,
+    kCmdRate48000 = 32780,
+    kCmdJamSync = 32781,
+    kCmdViewNormal = 32787,  // to 32791
+    kCmdViewFullScreen = 32791,
+    kCmdAbout = 32793,
+    kCmdBackMainPanel = 32800,
+    kCmdBackWave = 32801,
+    kCmdFontClassic = 32806,  // to 32809
+    kCmdFontMeiryo = 32809,
+    kCmdColorWave = 32815,
+    kCmdColorTimecode = 32817,
+    kCmdColorUserBits = 32818,
+    kCmdColorStatus = 32819,
+    kCmdTopMost = 32821,
+};
+
+// Colours as r + 256 g + 65536 b.
+struct PanelColors {
+    int tc = 0xFFFF80;   // timecode digits (128, 255, 255)
+    int ub = 0xFFFFFF;   // user bits
+    int st = 0xFFFFFF;   // source and rate labels
+    int wa = 0x808080;   // waveform trace
+    int bkp = 0x404000;  // panel background (0, 64, 64)
+    int bkw = 0xFFFFFF;  // waveform background
+};
+
+struct DialogServices {
+    SettingsStore& settings;
+    CaptureBackend& capture;
+    Clock& clock;
+    QStringList fontFolders;
+};
+
+class COrvane3Dlg final : public QDialog,
+                          private PanelSink,
+                          private StatusSink,
+                          private PropertySink {
+  public:
+    static constexpr const char* kWindowTitle = "Orvane3.0.3";
+
+    explicit COrvane3Dlg(const DialogServices& services, QWidget* parent = nullptr);
+    ~COrvane3Dlg() override;
+
+    // Start-up: settings, properties, status bar, devices, fonts, menu state, first layout.
+    void OnInitDialog();
+    // Shut-down: timers, capture, fonts, then every setting. Runs once.
+    void OnDestroy();
+
+    // Runs the handler of a command id, as the menu, the buttons and the check boxes do.
+    void Dispatch(int id);
+    void LayoutPanel();
+    void RefreshMenuState();
+
+    // For tests and the test hook.
+    LtcDecoder& Decoder() { return decoder_; }
+    CaptureStream& Stream() { return *stream_; }
+    QString PaneText(int pane) const;
+    QWidget* Control(LayoutControl c) const { return controls_[c]; }
+    QWidget* Client() const { return client_; }
+    QStatusBar* StatusBar() const { return statusBar_; }
+    PropertiesList* Properties() const { return properties_; }
+    QMenuBar* MenuBar() const { return menuBar_; }
+    QAction* Action(int id) const;
+    const BoundTexts& Texts() const { return decoder_.Texts(); }
+    bool CheckState(LayoutControl box) const;
+    int DisplayFont() const { return displayFont_; }
+    const PanelColors& Colors() const { return colors_; }
+    bool JamSync() const { return jamSync_; }
+    bool TopMost() const { return topMost_; }
+    bool TitleBar() const { return titleBar_; }
+    int ClockTolerance() const { return clockTolerance_; }
+    const PanelLayout& LastLayout() const { return lastLayout_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    using Handler = void (COrvane3Dlg::*)(int id);
+    struct Route {
+        int first;
+        int last;
+        Handler handler;
+    };
+    static const Route kRoutes[];
+
+    // PanelSink and StatusSink for the decoder and the stream.
+    void PushTexts(const BoundTexts& texts) override;
+    void SetPaneText(int pane, std::string_view text) override;
+    void SetPropertyValue(int row, std::string_view text) override;
+
+    void BuildControls();
+    void BuildMenu();
+    void PullChecks();
+    void PushChecks();
+    void ApplyViewMode(int showCommand, int width, int height);
+    void ApplyColors();
+    void OnSize();
+
+    void OnDecode(int);
+    void OnStop(int);
+    void OnCheckBox(int);
+    void OnExit(int);
+    void OnAbout(int);
+    void OnDevice(int id);
+    void OnSamplingRate(int id);
+    void OnNotYet(int);
+
+    DialogServices services_;
+    LtcDecoder decoder_;
+    QtCaptureHost captureHost_;
+    std::unique_ptr<CaptureStream> stream_;
+    DisplayFontFiles fonts_;
+
+    QWidget* client_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    std::array<QLabel*, 2> panes_{};
+    std::array<QWidget*, kLayoutControlCount> controls_{};
+    QLineEdit* timecode_ = nullptr;
+    QLabel* userBits_ = nullptr;
+    QLabel* source_ = nullptr;
+    QLabel* rate_ = nullptr;
+    QCheckBox* centerBox_ = nullptr;
+    QCheckBox* waveformBox_ = nullptr;
+    QCheckBox* propertiesBox_ = nullptr;
+    PropertiesList* properties_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::array<QMenu*, 2> capturePopups_{};  // "&Audio Device", "&Sampling Rate"
+
+    // Check states exchanged with the boxes, all three together.
+    std::array<int, 3> checks_{0, 1, 1};  // Center, Waveform, Properties
+    int showCommand_ = 1;
+    bool titleBar_ = true;
+    bool topMost_ = false;
+    bool jamSync_ = false;
+    int displayFont_ = 0;
+    PanelColors colors_;
+    int clockTolerance_ = 0;
+    bool startupDone_ = false;
+    bool layoutInProgress_ = false;
+    bool destroyed_ = false;
+    PanelLayout lastLayout_;
+    std::FILE* panelLog_ = nullptr;  // ORVANE_PANEL_LOG: every push, for end-to-end tests
+};
+
+}  // namespace orvane

@@ -1,0 +1,39 @@
+#include "orvane_app.h"
+
+#include "main_dialog.h"
+#include "qt_capture_backend.h"
+#include "settings_store.h"
+#include "system_clock.h"
+
+#include <QFileInfo>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace orvane {
+
+COrvane3App::COrvane3App(int& argc, char** argv) : QApplication(argc, argv) {
+    // The class name other programs see (X11 WM_CLASS "orvane", "Orvane").
+    setApplicationName("Orvane");
+    setApplicationVersion("3.0.3");
+    setWindowIcon(QIcon(":/orvane/orvane.svg"));
+}
+
+int COrvane3App::InitInstance() {
+    // The settings are the program's own under its file name: a copy under another name keeps
+    // its own.
+    const QString base =
+        QFileInfo(QString::fromLocal8Bit(arguments().value(0).toLocal8Bit())).completeBaseName();
+    IniSettingsStore settings("Local AppWizard-Generated Applications",
+                              base.isEmpty() ? QString("orvane") : base);
+    QtCaptureBackend capture;
+    SystemClock clock;
+    COrvane3Dlg dialog({settings, capture, clock, DisplayFontFiles::DefaultFolders()});
+    dialog.setWindowIcon(windowIcon());
+    dialog.OnInitDialog();
+    dialog.exec();
+    dialog.OnDestroy();
+    return 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,76 @@
+#include "settings_store.h"
+
+#include <QSettings>
+#include <QStringList>
+
+namespace orvane {
+
+IniSettingsStore::IniSettingsStore(const QString& organization, const QString& application)
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            organization, application)) {}
+
+IniSettingsStore::~IniSettingsStore() = default;
+
+QString IniSettingsStore::FindKey(const QString& section, const QString& key) const {
+    for (const QString& stored : settings_->allKeys()) {
+        const qsizetype slash = stored.indexOf('/');
+        if (slash < 0) {
+            continue;
+        }
+        if (stored.left(slash).compare(section, Qt::CaseInsensitive) == 0 &&
+            stored.mid(slash + 1).compare(key, Qt::CaseInsensitive) == 0) {
+            return stored;
+        }
+    }
+    return {};
+}
+
+int IniSettingsStore::GetProfileInt(const QString& section, const QString& key, int defaultValue) {
+    const QString stored = FindKey(section, key);
+    if (stored.isEmpty()) {
+        return defaultValue;
+    }
+    bool ok = false;
+    const int value = settings_->value(stored).toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void IniSettingsStore::WriteProfileInt(const QString& section, const QString& key, int value) {
+    // An existing value keeps the spelling it was stored under.
+    const QString stored = FindKey(section, key);
+    settings_->setValue(stored.isEmpty() ? section + "/" + key : stored, value);
+}
+
+void IniSettingsStore::Flush() {
+    settings_->sync();
+}
+
+QString IniSettingsStore::FileName() const {
+    return settings_->fileName();
+}
+
+int MemorySettingsStore::GetProfileInt(const QString& section, const QString& key,
+                                       int defaultValue) {
+    reads << section + "/" + key;
+    const auto it = values.find(Fold(section, key));
+    return it == values.end() ? defaultValue : it->second;
+}
+
+void MemorySettingsStore::WriteProfileInt(const QString& section, const QString& key, int value) {
+    writes << section + "/" + key;
+    values[Fold(section, key)] = value;
+}
+
+void MemorySettingsStore::Set(const QString& section, const QString& key, int value) {
+    values[Fold(section, key)] = value;
+}
+
+bool MemorySettingsStore::Has(const QString& section, const QString& key) const {
+    return values.count(Fold(section, key)) != 0;
+}
+
+int MemorySettingsStore::Get(const QString& section, const QString& key) const {
+    return values.at(Fold(section, key));
+}
+
+}  // namespace orvane

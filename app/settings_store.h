@@ -1,0 +1,65 @@
+// The per-user settings: 32-bit integers by section and key, names matched without regard to
+// case ("internal" read and "Internal" written are one value).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QSettings;
+
+namespace orvane {
+
+class SettingsStore {
+  public:
+    virtual ~SettingsStore() = default;
+    // The stored value, or `defaultValue` when the section or key is missing or unreadable.
+    virtual int GetProfileInt(const QString& section, const QString& key, int defaultValue) = 0;
+    virtual void WriteProfileInt(const QString& section, const QString& key, int value) = 0;
+    // Makes the writes durable.
+    virtual void Flush() {}
+};
+
+// An INI file where QSettings keeps user settings for the organisation and application given.
+// The INI backend is case-sensitive on Linux, so names are folded here.
+class IniSettingsStore final : public SettingsStore {
+  public:
+    IniSettingsStore(const QString& organization, const QString& application);
+    ~IniSettingsStore() override;
+
+    int GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
+    void WriteProfileInt(const QString& section, const QString& key, int value) override;
+    void Flush() override;
+    QString FileName() const;
+
+  private:
+    // The stored "section/key" that matches without regard to case, or empty.
+    QString FindKey(const QString& section, const QString& key) const;
+
+    std::unique_ptr<QSettings> settings_;
+};
+
+// Settings held in memory, for tests; records the order of reads and writes.
+class MemorySettingsStore final : public SettingsStore {
+  public:
+    int GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
+    void WriteProfileInt(const QString& section, const QString& key, int value) override;
+
+    void Set(const QString& section, const QString& key, int value);
+    bool Has(const QString& section, const QString& key) const;
+    int Get(const QString& section, const QString& key) const;
+
+    std::map<QString, int> values;  // "section/key" folded to lower case
+    QStringList reads;              // "section/key" as asked for
+    QStringList writes;
+
+  private:
+    static QString Fold(const QString& section, const QString& key) {
+        return (section + "/" + key).toLower();
+    }
+};
+
+}  // namespace orvane

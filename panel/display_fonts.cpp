@@ -1,0 +1,45 @@
+#include "display_fonts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+namespace orvane {
+
+QStringList DisplayFontFiles::DefaultFolders() {
+    const QString bin = QCoreApplication::applicationDirPath();
+    return {bin, QDir(bin).filePath("../share/orvane/fonts")};
+}
+
+void DisplayFontFiles::Load(StatusSink& status) {
+    for (std::size_t i = 0; i < kFileNames.size(); ++i) {
+        if (ids_[i] >= 0) {
+            continue;
+        }
+        for (const QString& folder : folders_) {
+            const QString path = QDir(folder).filePath(QString::fromLatin1(kFileNames[i]));
+            if (QFileInfo::exists(path)) {
+                ids_[i] = QFontDatabase::addApplicationFont(path);
+                if (ids_[i] >= 0) {
+                    break;
+                }
+            }
+        }
+        if (ids_[i] < 0) {
+            status.SetPaneText(0, kFileNames[i]);
+            status.SetPaneText(1, "Missing");
+        }
+    }
+}
+
+void DisplayFontFiles::Unload() {
+    for (int& id : ids_) {
+        if (id >= 0) {
+            QFontDatabase::removeApplicationFont(id);
+            id = -1;
+        }
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,38 @@
+// The two seven-segment font files, loaded for this process only.
+#pragma once
+
+#include "host.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace orvane {
+
+class DisplayFontFiles {
+  public:
+    static constexpr std::array<const char*, 2> kFileNames = {"DSEG7Classic-BoldItalic.ttf",
+                                                              "DSEG7Modern-BoldItalic.ttf"};
+
+    // The bare file names are looked for in these folders, in order.
+    explicit DisplayFontFiles(QStringList folders) : folders_(std::move(folders)) {}
+    ~DisplayFontFiles() { Unload(); }
+    DisplayFontFiles(const DisplayFontFiles&) = delete;
+    DisplayFontFiles& operator=(const DisplayFontFiles&) = delete;
+
+    // Adds both files, Classic first. For each that cannot be added, pane 0 gets its file name
+    // and pane 1 "Missing".
+    void Load(StatusSink& status);
+    void Unload();
+    bool Loaded(int index) const { return ids_[static_cast<std::size_t>(index)] >= 0; }
+
+    // Beside the program, then the installed share folder.
+    static QStringList DefaultFolders();
+
+  private:
+    QStringList folders_;
+    std::array<int, 2> ids_{-1, -1};
+};
+
+}  // namespace orvane
