@@ -290,7 +290,9 @@ void COrvane3Dlg::OnInitDialog() {
     const int top = s.GetProfileInt("pos", "rcNormalPosition.top", 0);
     const int right = s.GetProfileInt("pos", "rcNormalPosition.right", 320);
     const int bottom = s.GetProfileInt("pos", "rcNormalPosition.bottom", 360);
-    setGeometry(left, top, std::max(1, right - left), std::max(1, bottom - top));
+    // The rectangle's corner is the window's outer corner; its size is the client area's.
+    move(left, top);
+    resize(std::max(1, right - left), std::max(1, bottom - top));
 
     // 5. Check boxes: only 0 and 1 change a box. 6. Back into the members.
     const char* const checkKeys[3] = {"chk_center", "chk_pict", "chk_pro"};
@@ -349,7 +351,16 @@ void COrvane3Dlg::OnInitDialog() {
     // 19. First layout. 21. Focus on "&Decode": Enter starts decoding.
     startupDone_ = true;
     LayoutPanel();
+    focusPending_ = true;
     controls_[kDecodeButton]->setFocus();
+}
+
+void COrvane3Dlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (focusPending_) {
+        focusPending_ = false;
+        controls_[kDecodeButton]->setFocus();
+    }
 }
 
 void COrvane3Dlg::OnDestroy() {
@@ -368,11 +379,12 @@ void COrvane3Dlg::OnDestroy() {
     SettingsStore& s = services_.settings;
     // The restored rectangle, also when leaving maximised; "showCmd" 3 only when maximised.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
     s.WriteProfileInt("pos", "showCmd", isMaximized() ? 3 : 1);
-    s.WriteProfileInt("pos", "rcNormalPosition.left", normal.left());
-    s.WriteProfileInt("pos", "rcNormalPosition.top", normal.top());
-    s.WriteProfileInt("pos", "rcNormalPosition.right", normal.left() + normal.width());
-    s.WriteProfileInt("pos", "rcNormalPosition.bottom", normal.top() + normal.height());
+    s.WriteProfileInt("pos", "rcNormalPosition.left", normal.left() - frame.x());
+    s.WriteProfileInt("pos", "rcNormalPosition.top", normal.top() - frame.y());
+    s.WriteProfileInt("pos", "rcNormalPosition.right", normal.left() - frame.x() + normal.width());
+    s.WriteProfileInt("pos", "rcNormalPosition.bottom", normal.top() - frame.y() + normal.height());
     s.WriteProfileInt("Config", "TitleBar", titleBar_ ? 1 : 0);
     PullChecks();
     s.WriteProfileInt("pos", "chk_center", checks_[0]);

@@ -118,6 +118,7 @@ class COrvane3Dlg final : public QDialog,
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -185,6 +186,7 @@ class COrvane3Dlg final : public QDialog,
     bool startupDone_ = false;
     bool layoutInProgress_ = false;
     bool destroyed_ = false;
+    bool focusPending_ = false;  // the focus goes to "&Decode" when the window first shows
     PanelLayout lastLayout_;
     std::FILE* panelLog_ = nullptr;  // ORVANE_PANEL_LOG: every push, for end-to-end tests
 };
