@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the reader's main job.
+# Installs what is missing, builds, and starts the reader's window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF
-exec "$root/build/tools/orvane-decode" "$@" "$root/tests/data/ltc-25fps-48k.flac"
+exec "$root/build/app/orvane" "$@"

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The real program in a real X11 window (Xvfb) against a private PulseAudio server playing LTC:
+# the window appears with class "Orvane", Enter starts decoding, the timecode shown advances and
+# equals the signal, and File > Exit stores the settings.
+#   window_e2e.sh ORVANE MAKE_LTC_WAV ARTIFACT_DIR
+set -u
+orvane=$(realpath "$1")
+make_wav=$(realpath "$2")
+artifacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+passed=0
+failed=0
+check() {
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+source "$here/private_pulse.sh"
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+    [ -n "${player_pid:-}" ] && kill "$player_pid" 2>/dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    pulse_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+pulse_start 48000 || exit 1
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$make_wav" "$work/ltc.wav" 48000 25 40
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --class Orvane 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+check "window with class Orvane" test -n "$window"
+check "WM_CLASS" bash -c "xprop -id '$window' WM_CLASS | grep -q '\"orvane\", \"Orvane\"'"
+check "caption" bash -c "xprop -id '$window' WM_NAME | grep -q 'Orvane3.0.3'"
+sleep 1
+
+paplay --device=ltcsink "$work/ltc.wav" &
+player_pid=$!
+xdotool key --window "$window" Return
+sleep 8
+import -window root "$artifacts/window.png" 2>/dev/null || xwd -root -silent >"$artifacts/window.xwd"
+
+# Every timecode shown while External must follow the one before, frame by frame, and lie in
+# the played range 10:59:58:01 onwards with user bits 87654321.
+check "decoded and shown" grep -q $'\tExternal\t' "$work/panel.log"
+check "timecode advances with the signal" awk -F'\t' '
+    $3 == "External" {
+        split($1, t, ":"); n = ((t[1] * 60 + t[2]) * 60 + t[3]) * 25 + t[4]
+        if ($2 != "87654321") bad++
+        if (n < 989951 || n > 989951 + 40 * 25) bad++
+        if (seen && n != last + 1 && n != last) bad++
+        last = n; seen++
+    }
+    END { if (seen < 100 || bad) { print "shown " seen ", wrong " bad > "/dev/stderr"; exit 1 } }
+' "$work/panel.log"
+check "rate measured" grep -q $'\t25fps NDF$' "$work/panel.log"
+
+# File > Exit: an orderly end stores the settings.
+xdotool key --window "$window" alt+f
+sleep 0.3
+xdotool key --window "$window" e
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+check "program ended" bash -c "! kill -0 $app_pid 2>/dev/null"
+app_pid=
+ini="$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
+check "settings stored" grep -q '^sampling=48000' "$ini"
+
+cp "$work/panel.log" "$artifacts/panel.log" 2>/dev/null
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
