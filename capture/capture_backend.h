@@ -28,6 +28,8 @@ class CaptureBufferObject : public CaptureBufferView {
         const std::array<CircularCaptureBuffer::Notification, 4>& points) = 0;
     // Called on the UI thread before the intake of notification `index` reads the buffer.
     virtual void BeginNotification(long index) = 0;
+    // Called after that intake: the bytes it read may be overwritten.
+    virtual void EndNotification() = 0;
     // Starts looping capture; false on failure.
     virtual bool Start() = 0;
     virtual bool Stop() = 0;

@@ -245,6 +245,7 @@ void CaptureStream::OnCaptureMessage(long index) {
     }
     buffer_->BeginNotification(index);
     decoder_.OnCaptureNotify(buffer_.get(), index);
+    buffer_->EndNotification();
 }
 
 }  // namespace orvane

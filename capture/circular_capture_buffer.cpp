@@ -8,19 +8,42 @@ namespace orvane {
 
 CircularCaptureBuffer::CircularCaptureBuffer(std::uint32_t bytes) : bytes_(bytes, 128) {}
 
+bool CircularCaptureBuffer::WaitForRoom(std::uint32_t bytes,
+                                        std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(flowMutex_);
+    return consumed_.wait_until(lock, deadline,
+                                [&] { return written_ + bytes - consumedTo_ <= Size(); });
+}
+
 template <typename Fill>
 void CircularCaptureBuffer::Advance(std::uint32_t count, Fill fill) {
     const std::uint32_t size = Size();
+    // Pieces of a quarter at most, so that the reader can free room between them.
+    const std::uint32_t piece = std::max<std::uint32_t>(1, size / 4);
+    const auto deadline = std::chrono::steady_clock::now() + maxWait_;
+    bool waiting = true;
     std::uint32_t at = position_.load(std::memory_order_relaxed);
     while (count > 0) {
-        const std::uint32_t chunk = std::min(count, size - at);
+        const std::uint32_t chunk = std::min({count, size - at, piece});
+        if (waiting && !WaitForRoom(chunk, deadline)) {
+            waiting = false;  // nobody is reading: overrun, like a hardware buffer
+        }
         fill(bytes_.data() + at, chunk);
         const std::uint32_t end = at + chunk;
+        std::uint64_t base = 0;
+        {
+            std::lock_guard lock(flowMutex_);
+            base = written_;
+            written_ += chunk;
+        }
+        position_.store(end % size, std::memory_order_release);
         for (std::size_t i = 0; i < points_.size(); ++i) {
             const Notification& p = points_[i];
             if (p.event != nullptr && p.offset >= at && p.offset < end) {
-                // Publish the bytes up to here before the notification can be acted on.
-                position_.store(end % size, std::memory_order_release);
+                {
+                    std::lock_guard lock(flowMutex_);
+                    pointAt_[i] = base + (p.offset - at);
+                }
                 notifiedAt_[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count();
@@ -30,7 +53,6 @@ void CircularCaptureBuffer::Advance(std::uint32_t count, Fill fill) {
         at = end % size;
         count -= chunk;
     }
-    position_.store(at, std::memory_order_release);
 }
 
 void CircularCaptureBuffer::Write(const std::uint8_t* samples, std::uint32_t count) {
@@ -46,8 +68,19 @@ void CircularCaptureBuffer::WriteSilence(std::uint32_t count) {
 
 void CircularCaptureBuffer::BeginNotification(long index) {
     if (index >= 0 && index < static_cast<long>(points_.size())) {
-        readPosition_ = points_[static_cast<std::size_t>(index)].offset;
+        const auto i = static_cast<std::size_t>(index);
+        readPosition_ = points_[i].offset;
+        std::lock_guard lock(flowMutex_);
+        readTo_ = pointAt_[i];
     }
+}
+
+void CircularCaptureBuffer::EndNotification() {
+    {
+        std::lock_guard lock(flowMutex_);
+        consumedTo_ = std::max(consumedTo_, readTo_);
+    }
+    consumed_.notify_all();
 }
 
 bool CircularCaptureBuffer::GetCurrentPosition(std::uint32_t& readPosition) {
@@ -57,13 +90,7 @@ bool CircularCaptureBuffer::GetCurrentPosition(std::uint32_t& readPosition) {
 
 bool CircularCaptureBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, Region& first,
                                  Region& second) {
-    if (offset >= Size() || bytes > Size()) {
-        return false;
-    }
-    const std::uint32_t firstLength = std::min(bytes, Size() - offset);
-    first = {bytes_.data() + offset, firstLength};
-    second = bytes > firstLength ? Region{bytes_.data(), bytes - firstLength} : Region{};
-    return true;
+    return LockCircular(bytes_.data(), Size(), offset, bytes, first, second);
 }
 
 bool CircularCaptureBuffer::Unlock(const Region&, const Region&) {

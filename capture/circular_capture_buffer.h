@@ -7,7 +7,10 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace orvane {
@@ -27,9 +30,14 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     void SetNotificationPositions(const std::array<Notification, 4>& points) { points_ = points; }
 
     // Audio I/O thread: appends captured samples, wrapping, and sets the event of every
-    // notification offset passed. Bytes become readable once the position has moved past them.
+    // notification offset passed. Audio can arrive in bursts of nearly a whole buffer after a
+    // stall; written at once, a burst would overwrite the quarter the reader has not taken yet.
+    // So a write never runs more than one buffer ahead of what the reader has consumed: it waits
+    // for the reader, up to `maxWait` for one write; past that it overwrites, as a hardware
+    // capture buffer overruns when nobody reads it.
     void Write(const std::uint8_t* samples, std::uint32_t count);
     void WriteSilence(std::uint32_t count);
+    void SetMaxWait(std::chrono::milliseconds wait) { maxWait_ = wait; }
 
     // UI thread, before the intake of notification `index`: the read position becomes that
     // point's offset. Audio arrives in bursts, so by the time a message is handled the write
@@ -37,6 +45,8 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     // later messages of a burst with nothing new, which the intake takes as a whole lap. Each
     // message reads up to its own point instead, as a steadily running capture buffer would.
     void BeginNotification(long index);
+    // UI thread, after that intake: the bytes up to the point are consumed and may be reused.
+    void EndNotification();
 
     // UI thread. Locked regions point into the buffer itself: the writer overwrites them only
     // if the reader falls a whole buffer behind, as with a hardware capture buffer.
@@ -51,12 +61,23 @@ class CircularCaptureBuffer final : public CaptureBufferView {
   private:
     template <typename Fill>
     void Advance(std::uint32_t count, Fill fill);
+    // Waits until `bytes` more can be written without passing the reader; false on time-out.
+    bool WaitForRoom(std::uint32_t bytes, std::chrono::steady_clock::time_point deadline);
 
     std::vector<std::uint8_t> bytes_;
     std::atomic<std::uint32_t> position_{0};
     std::array<Notification, 4> points_{};
     std::array<std::atomic<std::int64_t>, 4> notifiedAt_{};
-    std::uint32_t readPosition_ = 0;  // UI thread only
+    std::chrono::milliseconds maxWait_{100};
+
+    // Positions counted from the start, so that "a buffer ahead" needs no modular arithmetic.
+    std::mutex flowMutex_;
+    std::condition_variable consumed_;
+    std::uint64_t written_ = 0;               // bytes written; guarded by flowMutex_
+    std::uint64_t consumedTo_ = 0;            // bytes the reader is done with; flowMutex_
+    std::array<std::uint64_t, 4> pointAt_{};  // absolute position of each point's last pass
+    std::uint64_t readTo_ = 0;                // the intake in progress reads up to here
+    std::uint32_t readPosition_ = 0;          // UI thread only
 };
 
 }  // namespace orvane

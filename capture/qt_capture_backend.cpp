@@ -172,6 +172,7 @@ class QtCaptureBuffer final : public CaptureBufferObject {
         ring_.SetNotificationPositions(points);
     }
     void BeginNotification(long index) override { ring_.BeginNotification(index); }
+    void EndNotification() override { ring_.EndNotification(); }
     bool Start() override {
         SourceWorker* worker = worker_;
         return OnThread(worker, [worker] { return worker->Start(); });

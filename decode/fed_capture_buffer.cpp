@@ -25,13 +25,7 @@ bool FedCaptureBuffer::GetCurrentPosition(std::uint32_t& readPosition) {
 
 bool FedCaptureBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, Region& first,
                             Region& second) {
-    if (offset >= Size() || bytes > Size()) {
-        return false;
-    }
-    const std::uint32_t firstLength = std::min(bytes, Size() - offset);
-    first = {bytes_.data() + offset, firstLength};
-    second = bytes > firstLength ? Region{bytes_.data(), bytes - firstLength} : Region{};
-    return true;
+    return LockCircular(bytes_.data(), Size(), offset, bytes, first, second);
 }
 
 bool FedCaptureBuffer::Unlock(const Region&, const Region&) {

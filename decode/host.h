@@ -79,6 +79,19 @@ class CaptureBufferView {
     // Locks `bytes` bytes from `offset`; the second region is used when the range wraps.
     virtual bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& first, Region& second) = 0;
     virtual bool Unlock(const Region& first, const Region& second) = 0;
+
+  protected:
+    // The lock of a plain circular byte buffer of `size` bytes at `base`.
+    static bool LockCircular(const std::uint8_t* base, std::uint32_t size, std::uint32_t offset,
+                             std::uint32_t bytes, Region& first, Region& second) {
+        if (offset >= size || bytes > size) {
+            return false;
+        }
+        const std::uint32_t firstLength = bytes < size - offset ? bytes : size - offset;
+        first = {base + offset, firstLength};
+        second = bytes > firstLength ? Region{base, bytes - firstLength} : Region{};
+        return true;
+    }
 };
 
 }  // namespace orvane

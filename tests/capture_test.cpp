@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -104,6 +106,50 @@ TEST(CircularCaptureBuffer, PositionsWrapAndNotificationOffsets) {
         }
         EXPECT_EQ(host.Take(), (std::deque<long>{0}));
     }
+}
+
+TEST(CircularCaptureBuffer, BurstsWaitForTheReaderInsteadOfOverwritingIt) {
+    auto hub = std::make_shared<EventHub>();
+    std::array<AutoResetEvent, 4> events{AutoResetEvent(hub), AutoResetEvent(hub),
+                                         AutoResetEvent(hub), AutoResetEvent(hub)};
+    CircularCaptureBuffer ring(6000);
+    ring.SetNotificationPositions(
+        {{{750, &events[0]}, {2250, &events[1]}, {3750, &events[2]}, {5250, &events[3]}}});
+    ring.SetMaxWait(5s);
+    const std::vector<std::uint8_t> first(3000, 1);
+    ring.Write(first.data(), 3000);
+
+    // A 5000-byte burst after a stall: only 3000 fit before the unread bytes.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const std::vector<std::uint8_t> burst(5000, 2);
+        ring.Write(burst.data(), 5000);
+        done = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(done);
+    ring.BeginNotification(0);
+    ring.EndNotification();  // up to 750: still not room enough
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(done);
+    ring.BeginNotification(1);
+    ring.EndNotification();  // up to 2250
+    writer.join();
+    EXPECT_TRUE(done);
+    // The bytes from 2250 on, not yet read, are still the first write's.
+    CaptureBufferView::Region a;
+    CaptureBufferView::Region b;
+    ASSERT_TRUE(ring.Lock(2250, 750, a, b));
+    EXPECT_TRUE(std::all_of(a.data, a.data + a.length, [](std::uint8_t x) { return x == 1; }));
+    EXPECT_EQ(ring.WritePosition(), 2000u);
+
+    // With nobody reading, a write overruns after the longest wait, like a hardware buffer.
+    ring.SetMaxWait(20ms);
+    const std::vector<std::uint8_t> more(9000, 3);
+    const auto start = std::chrono::steady_clock::now();
+    ring.Write(more.data(), 9000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(ring.WritePosition(), 5000u);
 }
 
 struct StreamRig {

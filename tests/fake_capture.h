@@ -65,6 +65,7 @@ struct FakeCaptureBuffer final : CaptureBufferObject {
     }
     bool TakeDeviceLost() override { return std::exchange(lost, false); }
     void BeginNotification(long index) override { ring.BeginNotification(index); }
+    void EndNotification() override { ring.EndNotification(); }
     bool GetCurrentPosition(std::uint32_t& p) override { return ring.GetCurrentPosition(p); }
     bool Lock(std::uint32_t o, std::uint32_t n, Region& a, Region& b) override {
         return ring.Lock(o, n, a, b);

@@ -38,8 +38,8 @@ struct WindowRig {
         fontFolders = fonts ? QStringList{ORVANE_DSEG_DIR} : QStringList{"/nonexistent"};
     }
     COrvane3Dlg& Start() {
-        dialog = std::make_unique<COrvane3Dlg>(
-            DialogServices{settings, capture, clock, fontFolders});
+        dialog =
+            std::make_unique<COrvane3Dlg>(DialogServices{settings, capture, clock, fontFolders});
         dialog->Stream().SetCloseSettleTime(std::chrono::milliseconds(0));
         dialog->OnInitDialog();
         dialog->show();
@@ -106,18 +106,31 @@ TEST(Window, StoredValuesOutOfRange) {
         std::vector<std::tuple<const char*, const char*, int>> writtenBack;
     };
     const Case cases[] = {
-        {"sampling 44100 opens at 48000", {{"Config", "sampling", 44100}}, 1,
+        {"sampling 44100 opens at 48000",
+         {{"Config", "sampling", 44100}},
+         1,
          {{"Config", "sampling", 48000}}},
         {"device 7 with three devices", {{"Config", "device", 7}}, 3, {{"Config", "device", 0}}},
         {"device -1 with three devices", {{"Config", "device", -1}}, 3, {{"Config", "device", 0}}},
-        {"device 3 with no device is kept", {{"Config", "device", 3}}, 0, {{"Config", "device", 3}}},
-        {"internal 5 is one value with Internal", {{"Config", "internal", 5}}, 1,
+        {"device 3 with no device is kept",
+         {{"Config", "device", 3}},
+         0,
+         {{"Config", "device", 3}}},
+        {"internal 5 is one value with Internal",
+         {{"Config", "internal", 5}},
+         1,
          {{"Config", "Internal", 1}, {"Config", "internal", 1}}},
-        {"colour components keep their low 8 bits", {{"tc", "r", 300}, {"tc", "g", -1}}, 1,
+        {"colour components keep their low 8 bits",
+         {{"tc", "r", 300}, {"tc", "g", -1}},
+         1,
          {{"tc", "r", 44}, {"tc", "g", 255}}},
-        {"chk_pict 2 leaves the box checked", {{"pos", "chk_pict", 2}, {"pos", "chk_center", -1}},
-         1, {{"pos", "chk_pict", 1}, {"pos", "chk_center", 0}}},
-        {"TopMost and TitleBar read as switches", {{"Config", "TopMost", 9}}, 1,
+        {"chk_pict 2 leaves the box checked",
+         {{"pos", "chk_pict", 2}, {"pos", "chk_center", -1}},
+         1,
+         {{"pos", "chk_pict", 1}, {"pos", "chk_center", 0}}},
+        {"TopMost and TitleBar read as switches",
+         {{"Config", "TopMost", 9}},
+         1,
          {{"Config", "TopMost", 1}, {"Config", "TitleBar", 1}}},
     };
     for (const Case& c : cases) {
@@ -206,11 +219,19 @@ TEST(Window, PropertiesPlaceholdersAndUpdates) {
     COrvane3Dlg& d = rig.Start();
     PropertiesList& list = *d.Properties();
     ASSERT_EQ(list.rowCount(), 11);
-    const char* const objects[11] = {"Bit10(Dropframe)", "Bit11(Colorframe)", "Bit27", "Bit43",
-                                     "Bit58", "Bit59", "Frame Rate", "Threshold",
-                                     "Audio Device", "Sampling Rate", "Direction"};
-    const char* const values[11] = {"-", "-", "-", "-", "-", "-", "-fps", "-Bits",
-                                    "Input 1", "48000Hz", "-"};
+    const char* const objects[11] = {"Bit10(Dropframe)",
+                                     "Bit11(Colorframe)",
+                                     "Bit27",
+                                     "Bit43",
+                                     "Bit58",
+                                     "Bit59",
+                                     "Frame Rate",
+                                     "Threshold",
+                                     "Audio Device",
+                                     "Sampling Rate",
+                                     "Direction"};
+    const char* const values[11] = {"-",    "-",     "-",       "-",       "-", "-",
+                                    "-fps", "-Bits", "Input 1", "48000Hz", "-"};
     for (int row = 0; row < 11; ++row) {
         EXPECT_EQ(list.item(row, 0)->text(), objects[row]);
         EXPECT_EQ(list.Value(row), values[row]) << row;
