@@ -2,6 +2,7 @@
 // properties list, with settings in memory and a capture backend without audio.
 #include "fake_capture.h"
 #include "fakes.h"
+#include "ltc_signal.h"
 #include "main_dialog.h"
 #include "properties_list.h"
 #include "settings_store.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -250,6 +253,41 @@ TEST(Window, PropertiesPlaceholdersAndUpdates) {
     EXPECT_EQ(d.Action(kCmdDevice1 + 2)->text(), "&3.");
     EXPECT_FALSE(d.Action(kCmdDevice1 + 2)->isEnabled());
     EXPECT_TRUE(d.Action(kCmdRate96000)->isChecked());
+}
+
+TEST(Window, DecodedSignalReachesPanelAndProperties) {
+    WindowRig rig;
+    COrvane3Dlg& d = rig.Start();
+    d.Dispatch(kCmdDecode);
+    SignalSpec spec;
+    spec.fps = 30000.0 / 1001;
+    spec.dropFrame = true;
+    spec.frames = 150;  // 5 s: one rate estimate after 30 laps
+    spec.reverse = true;
+    const Signal signal = MakeLtcSignal(spec);
+    FakeCaptureBuffer& buffer = *rig.capture.state.buffer;
+    const std::size_t quarter = buffer.ring.Size() / 4;
+    for (std::size_t at = 0; at + quarter <= signal.samples.size(); at += quarter) {
+        const std::int64_t before = d.Decoder().Slicer().SamplesSliced();
+        buffer.ring.Write(signal.samples.data() + at, static_cast<std::uint32_t>(quarter));
+        for (int i = 0; i < 500 && d.Decoder().Slicer().SamplesSliced() == before; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    EXPECT_EQ(d.Texts().rate, "29.97fps DF");
+    EXPECT_EQ(d.Properties()->Value(kRowFrameRate), "29.97fps");
+    EXPECT_EQ(d.Properties()->Value(kRowDropFrame), "1");
+    EXPECT_EQ(d.Properties()->Value(kRowDirection), "Reverse");
+    EXPECT_EQ(d.Properties()->Value(kRowThreshold).right(4), "Bits");
+    const QString shown = static_cast<QLineEdit*>(d.Control(kTimecodeDisplay))->text();
+    EXPECT_TRUE(shown.startsWith("10:59:5")) << shown.toStdString();
+    EXPECT_EQ(shown.at(8), ';');
+    EXPECT_EQ(static_cast<QLabel*>(d.Control(kUserBitsDisplay))->text(), "87654321");
+    // The status tick runs every 500 ms while decoding.
+    QTest::qWait(600);
+    EXPECT_EQ(d.PaneText(0), "Decode succeeded.");
+    EXPECT_EQ(d.PaneText(1), "External");
+    EXPECT_EQ(static_cast<QLabel*>(d.Control(kSourceLabel))->text(), "External");
 }
 
 TEST(Window, CheckBoxesRelayOutAndHiddenListStillUpdates) {
