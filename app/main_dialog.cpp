@@ -341,7 +341,7 @@ void COrvane3Dlg::OnInitDialog() {
 
     // 14. Devices and the first open, paused. 15. Display faces.
     stream_->EnumerateDevices();
-    fonts_.Load(*this);
+    fonts_.LoadDisplayFontFiles(*this);
 
     // 16 to 18. Caption and menu, menu state, view.
     titleBar_ = s.GetProfileInt("Config", "TitleBar", 1) != 0;
@@ -371,7 +371,7 @@ void COrvane3Dlg::OnDestroy() {
     captureHost_.StopTimer(LtcDecoder::kStatusTimer);
     captureHost_.StopTimer(LtcDecoder::kInternalClockTimer);
     stream_->AudioClose();
-    fonts_.Unload();
+    fonts_.UnloadDisplayFontFiles();
     if (!startupDone_) {
         return;  // nothing was read, so nothing is written over the stored values
     }

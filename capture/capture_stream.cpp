@@ -94,7 +94,7 @@ bool CaptureStream::AudioOpen() {
     // The flag must be up before the thread tests it for the first time.
     streamOpen_ = true;
     try {
-        thread_ = std::thread(&CaptureStream::NotifyThreadMain, this);
+        thread_ = std::thread(&CaptureStream::CaptureNotifyThread, this);
     } catch (const std::system_error&) {
         streamOpen_ = false;
         return false;
@@ -103,7 +103,7 @@ bool CaptureStream::AudioOpen() {
     return true;
 }
 
-void CaptureStream::NotifyThreadMain() {
+void CaptureStream::CaptureNotifyThread() {
     AutoResetEvent* events[4] = {events_[0].get(), events_[1].get(), events_[2].get(),
                                  events_[3].get()};
     while (streamOpen_.load()) {

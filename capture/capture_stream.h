@@ -82,7 +82,7 @@ class CaptureStream {
     void SetCloseSettleTime(std::chrono::milliseconds t) { closeSettle_ = t; }
 
   private:
-    void NotifyThreadMain();
+    void CaptureNotifyThread();
     void Pause();
     void Resume();
     void Report(bool ok, const char* operation);

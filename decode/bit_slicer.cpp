@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-void BitSlicer::Slice(const std::uint8_t* samples, std::size_t count) {
+void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
     // The common case, a sample continuing the current run, touches only these locals.
     int level = level_;
     int run = runLength_;

@@ -25,7 +25,7 @@ class BitSlicer {
         : assembler_(assembler), tc_(timecode) {}
 
     // Runs the slicer over `count` samples in order; bits go to the assembler as decided.
-    void Slice(const std::uint8_t* samples, std::size_t count);
+    void SliceSamples(const std::uint8_t* samples, std::size_t count);
 
     // Set at every stream open: SamplingRate / 3200 gives 15 at 48000 Hz, 30 at 96000 Hz.
     void SetThreshold(int threshold) { sliceThreshold_ = threshold; }

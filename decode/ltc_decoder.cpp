@@ -83,7 +83,7 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
         failed = true;
     }
     if (!failed) {
-        slicer_.Slice(ring_.get() + ringFill_, n);
+        slicer_.SliceSamples(ring_.get() + ringFill_, n);
     }
 
     if (index > 2) {

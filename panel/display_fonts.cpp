@@ -12,7 +12,7 @@ QStringList DisplayFontFiles::DefaultFolders() {
     return {bin, QDir(bin).filePath("../share/orvane/fonts")};
 }
 
-void DisplayFontFiles::Load(StatusSink& status) {
+void DisplayFontFiles::LoadDisplayFontFiles(StatusSink& status) {
     for (std::size_t i = 0; i < kFileNames.size(); ++i) {
         if (ids_[i] >= 0) {
             continue;
@@ -33,7 +33,7 @@ void DisplayFontFiles::Load(StatusSink& status) {
     }
 }
 
-void DisplayFontFiles::Unload() {
+void DisplayFontFiles::UnloadDisplayFontFiles() {
     for (int& id : ids_) {
         if (id >= 0) {
             QFontDatabase::removeApplicationFont(id);

@@ -17,14 +17,14 @@ class DisplayFontFiles {
 
     // The bare file names are looked for in these folders, in order.
     explicit DisplayFontFiles(QStringList folders) : folders_(std::move(folders)) {}
-    ~DisplayFontFiles() { Unload(); }
+    ~DisplayFontFiles() { UnloadDisplayFontFiles(); }
     DisplayFontFiles(const DisplayFontFiles&) = delete;
     DisplayFontFiles& operator=(const DisplayFontFiles&) = delete;
 
     // Adds both files, Classic first. For each that cannot be added, pane 0 gets its file name
     // and pane 1 "Missing".
-    void Load(StatusSink& status);
-    void Unload();
+    void LoadDisplayFontFiles(StatusSink& status);
+    void UnloadDisplayFontFiles();
     bool Loaded(int index) const { return ids_[static_cast<std::size_t>(index)] >= 0; }
 
     // Beside the program, then the installed share folder.

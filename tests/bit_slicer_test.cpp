@@ -24,7 +24,7 @@ struct SlicerRig {
     SlicerRig() { slicer.SetThreshold(15); }
     void Feed(std::uint8_t sample, int count = 1) {
         const std::vector<std::uint8_t> s(static_cast<std::size_t>(count), sample);
-        slicer.Slice(s.data(), s.size());
+        slicer.SliceSamples(s.data(), s.size());
     }
     // Square-wave runs: each entry is the length of one level, alternating high and low.
     void Runs(const std::vector<int>& lengths) {
@@ -185,7 +185,7 @@ TEST(BitSlicer, SquareWaveLtcSettlesThreshold) {
         spec.frames = 10;
         const Signal signal = MakeLtcSignal(spec);
         SlicerRig rig;
-        rig.slicer.Slice(signal.samples.data(), signal.samples.size());
+        rig.slicer.SliceSamples(signal.samples.data(), signal.samples.size());
         EXPECT_EQ(rig.slicer.Threshold(), c.threshold) << c.fps;
     }
 }
