@@ -1,9 +1,9 @@
 #include "live_capture.h"
 
 #include "capture_stream.h"
-#include "file_decoder.h"
 #include "qt_capture_backend.h"
 #include "qt_capture_host.h"
+#include "system_clock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,183 +1,68 @@
 // orvane-decode: prints the LTC frames found in audio files, decoded exactly as the live reader
-// decodes its capture device.
+// decodes its capture device. Live capture runs in a helper program, so that decoding a file
+// does not pay for loading Qt.
+#include "cli_options.h"
 #include "file_decoder.h"
 #include "frame_output.h"
-#include "live_capture.h"
 
-#include <charconv>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr const char* kProgram = "orvane-decode";
-
-void PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "Usage: %s [OPTION]... FILE...\n"
-                 "       %s --device SLOT [--rate 48000|96000] [--seconds S] [OPTION]...\n"
-                 "       %s --list-devices\n"
-                 "Decode SMPTE 12M linear timecode (LTC) from audio files or a capture device.\n"
-                 "\n"
-                 "Each completed frame is printed as\n"
-                 "  HH:MM:SS:FF UUUUUUUU D START END\n"
-                 "with ';' before the frames when the drop-frame flag is set, the user bits\n"
-                 "(group 8 leftmost), F or R for forward or reverse play, and the first and last\n"
-                 "sample of the frame (0-based; from the start of capture for a device).\n"
-                 "For files a closing '#' line gives the frames decoded, the measured frame rate\n"
-                 "and the slicer threshold. Live capture prints status reports and changes of the\n"
-                 "signal state on standard error and stops on Ctrl+C or after S seconds.\n"
-                 "\n"
-                 "Options:\n"
-                 "  -c, --channel N     decode channel N, counted from 1 (default 1)\n"
-                 "  -j, --json          print one JSON object per frame and for the summary\n"
-                 "      --require-frames  exit with status 1 when a file holds no LTC\n"
-                 "      --list-devices  list the capture devices: slot, description, identifier\n"
-                 "  -d, --device SLOT   decode live from the capture device in SLOT (1 to 5)\n"
-                 "  -r, --rate HZ       capture at 48000 (default) or 96000 Hz\n"
-                 "  -s, --seconds S     stop live capture after S seconds\n"
-                 "      --stats         after live capture, print the notification delay\n"
-                 "  -h, --help          show this help and exit\n"
-                 "  -V, --version       show the version and exit\n"
-                 "\n"
-                 "Exit status: 0 on success, 1 when --require-frames found no frame,\n"
-                 "2 on an error (bad option, unreadable file, missing channel or device).\n",
-                 kProgram, kProgram, kProgram);
-}
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram,
-                 message.c_str(), kProgram);
+// Runs the live-capture helper in place of this process, with the same arguments.
+int ExecLiveHelper(char** argv) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = ".";
+    if (n > 0) {
+        self[n] = '\0';
+        dir = std::string(self);
+        dir = dir.substr(0, dir.rfind('/'));
+    }
+    int error = ENOENT;
+    for (const std::string& path :
+         {dir + "/orvane-decode-live", dir + "/../libexec/orvane/orvane-decode-live"}) {
+        execv(path.c_str(), argv);
+        error = errno;
+    }
+    std::fprintf(stderr, "%s: live capture needs orvane-decode-live beside it: %s\n",
+                 orvane::kDecodeProgram, std::strerror(error));
     return 2;
-}
-
-template <typename T>
-bool ParseNumber(std::string_view text, T& value) {
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-// Matches "-x VALUE", "--long VALUE" and "--long=VALUE"; on a match `value` holds the value.
-// Returns false when the option does not match; sets `missing` when it matches without a value.
-bool TakeValue(std::string_view arg, const char* shortName, const char* longName, int argc,
-               char** argv, int& i, std::string_view& value, bool& missing) {
-    const std::string_view longOption = longName;
-    if (arg.size() > longOption.size() && arg.starts_with(longOption) &&
-        arg[longOption.size()] == '=') {
-        value = arg.substr(longOption.size() + 1);
-        return true;
-    }
-    if (arg != longOption && (shortName == nullptr || arg != shortName)) {
-        return false;
-    }
-    if (i + 1 >= argc) {
-        missing = true;
-        return true;
-    }
-    value = argv[++i];
-    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int channel = 1;
-    bool json = false;
-    bool requireFrames = false;
-    bool listDevices = false;
-    bool live = false;
-    orvane::LiveOptions liveOptions;
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        std::string_view value;
-        bool missing = false;
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            PrintUsage(stdout);
-            return 0;
-        } else if (arg == "-V" || arg == "--version") {
-            std::printf("%s %s\n", kProgram, ORVANE_VERSION);
-            return 0;
-        } else if (arg == "-j" || arg == "--json") {
-            json = true;
-        } else if (arg == "--require-frames") {
-            requireFrames = true;
-        } else if (arg == "--list-devices") {
-            listDevices = true;
-        } else if (arg == "--stats") {
-            liveOptions.stats = true;
-        } else if (TakeValue(arg, "-c", "--channel", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a channel number");
-            }
-            if (!ParseNumber(value, channel) || channel < 1) {
-                return UsageError("invalid channel '" + std::string(value) +
-                                  "': expected a whole number from 1");
-            }
-        } else if (TakeValue(arg, "-d", "--device", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a device slot");
-            }
-            if (!ParseNumber(value, liveOptions.slot) || liveOptions.slot < 1 ||
-                liveOptions.slot > 5) {
-                return UsageError("invalid device slot '" + std::string(value) +
-                                  "': expected 1 to 5 (see --list-devices)");
-            }
-            live = true;
-        } else if (TakeValue(arg, "-r", "--rate", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a sampling rate");
-            }
-            if (!ParseNumber(value, liveOptions.samplingRate) ||
-                (liveOptions.samplingRate != 48000 && liveOptions.samplingRate != 96000)) {
-                return UsageError("invalid sampling rate '" + std::string(value) +
-                                  "': expected 48000 or 96000");
-            }
-        } else if (TakeValue(arg, "-s", "--seconds", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a number of seconds");
-            }
-            if (!ParseNumber(value, liveOptions.seconds) || !(liveOptions.seconds > 0)) {
-                return UsageError("invalid duration '" + std::string(value) +
-                                  "': expected a positive number of seconds");
-            }
-        } else {
-            return UsageError("unknown option '" + std::string(arg) + "'");
-        }
+    orvane::CliOptions o;
+    if (const int done = orvane::ParseCommandLine(argc, argv, o); done >= 0) {
+        return done;
     }
-    if (listDevices) {
-        return orvane::ListCaptureDevices(argc, argv);
+    if (o.listDevices || o.live) {
+        return ExecLiveHelper(argv);
     }
-    orvane::Output out;
-    orvane::FramePrinter printer(out, json);
-    if (live) {
-        if (!files.empty()) {
-            return UsageError("give either --device or files, not both");
-        }
-        return orvane::RunLiveCapture(argc, argv, liveOptions, printer, out);
-    }
-    if (files.empty()) {
-        return UsageError("no input file");
+    if (o.files.empty()) {
+        return orvane::UsageError("no input file");
     }
 
+    orvane::Output out;
+    orvane::FramePrinter printer(out, o.json);
     int status = 0;
-    for (const std::string& path : files) {
-        const orvane::FileDecodeResult r = orvane::DecodeFile(path, channel, printer);
+    for (const std::string& path : o.files) {
+        const orvane::FileDecodeResult r = orvane::DecodeFile(path, o.channel, printer);
         if (!r.ok) {
             out.Flush();
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), r.error.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, path.c_str(),
+                         r.error.c_str());
             status = 2;
             continue;
         }
-        if (json) {
+        if (o.json) {
             out.Append("{\"summary\":{\"file\":" + orvane::JsonString(path) + ",\"frames\":" +
                        std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
                        ",\"threshold\":" + std::to_string(r.threshold) +
@@ -186,7 +71,7 @@ int main(int argc, char** argv) {
             out.Append("# " + path + ": " + std::to_string(r.frames) + " frames, rate " +
                        r.rateText + ", threshold " + std::to_string(r.threshold) + "\n");
         }
-        if (requireFrames && r.frames == 0 && status == 0) {
+        if (o.requireFrames && r.frames == 0 && status == 0) {
             status = 1;
         }
     }

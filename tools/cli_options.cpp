@@ -1,0 +1,159 @@
+#include "cli_options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: %s [OPTION]... FILE...\n"
+                 "       %s --device SLOT [--rate 48000|96000] [--seconds S] [OPTION]...\n"
+                 "       %s --list-devices\n"
+                 "Decode SMPTE 12M linear timecode (LTC) from audio files or a capture device.\n"
+                 "\n"
+                 "Each completed frame is printed as\n"
+                 "  HH:MM:SS:FF UUUUUUUU D START END\n"
+                 "with ';' before the frames when the drop-frame flag is set, the user bits\n"
+                 "(group 8 leftmost), F or R for forward or reverse play, and the first and last\n"
+                 "sample of the frame (0-based; from the start of capture for a device).\n"
+                 "For files a closing '#' line gives the frames decoded, the measured frame rate\n"
+                 "and the slicer threshold. Live capture prints status reports and changes of the\n"
+                 "signal state on standard error and stops on Ctrl+C or after S seconds.\n"
+                 "\n"
+                 "Options:\n"
+                 "  -c, --channel N     decode channel N, counted from 1 (default 1)\n"
+                 "  -j, --json          print one JSON object per frame and for the summary\n"
+                 "      --require-frames  exit with status 1 when a file holds no LTC\n"
+                 "      --list-devices  list the capture devices: slot, description, identifier\n"
+                 "  -d, --device SLOT   decode live from the capture device in SLOT (1 to 5)\n"
+                 "  -r, --rate HZ       capture at 48000 (default) or 96000 Hz\n"
+                 "  -s, --seconds S     stop live capture after S seconds\n"
+                 "      --stats         after live capture, print the notification delay\n"
+                 "  -h, --help          show this help and exit\n"
+                 "  -V, --version       show the version and exit\n"
+                 "\n"
+                 "Exit status: 0 on success, 1 when --require-frames found no frame,\n"
+                 "2 on an error (bad option, unreadable file, missing channel or device).\n",
+                 kDecodeProgram, kDecodeProgram, kDecodeProgram);
+}
+
+}  // namespace
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kDecodeProgram,
+                 message.c_str(), kDecodeProgram);
+    return 2;
+}
+
+namespace {
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// Matches "-x VALUE", "--long VALUE" and "--long=VALUE"; on a match `value` holds the value.
+// Returns false when the option does not match; sets `missing` when it matches without a value.
+bool TakeValue(std::string_view arg, const char* shortName, const char* longName, int argc,
+               char** argv, int& i, std::string_view& value, bool& missing) {
+    const std::string_view longOption = longName;
+    if (arg.size() > longOption.size() && arg.starts_with(longOption) &&
+        arg[longOption.size()] == '=') {
+        value = arg.substr(longOption.size() + 1);
+        return true;
+    }
+    if (arg != longOption && (shortName == nullptr || arg != shortName)) {
+        return false;
+    }
+    if (i + 1 >= argc) {
+        missing = true;
+        return true;
+    }
+    value = argv[++i];
+    return true;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, char** argv, CliOptions& o) {
+    int& channel = o.channel;
+    bool& json = o.json;
+    bool& requireFrames = o.requireFrames;
+    bool& listDevices = o.listDevices;
+    bool& live = o.live;
+    LiveOptions& liveOptions = o.liveOptions;
+    std::vector<std::string>& files = o.files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::string_view value;
+        bool missing = false;
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            files.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            PrintUsage(stdout);
+            return 0;
+        } else if (arg == "-V" || arg == "--version") {
+            std::printf("%s %s\n", kDecodeProgram, ORVANE_VERSION);
+            return 0;
+        } else if (arg == "-j" || arg == "--json") {
+            json = true;
+        } else if (arg == "--require-frames") {
+            requireFrames = true;
+        } else if (arg == "--list-devices") {
+            listDevices = true;
+        } else if (arg == "--stats") {
+            liveOptions.stats = true;
+        } else if (TakeValue(arg, "-c", "--channel", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs a channel number");
+            }
+            if (!ParseNumber(value, channel) || channel < 1) {
+                return UsageError("invalid channel '" + std::string(value) +
+                                  "': expected a whole number from 1");
+            }
+        } else if (TakeValue(arg, "-d", "--device", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs a device slot");
+            }
+            if (!ParseNumber(value, liveOptions.slot) || liveOptions.slot < 1 ||
+                liveOptions.slot > 5) {
+                return UsageError("invalid device slot '" + std::string(value) +
+                                  "': expected 1 to 5 (see --list-devices)");
+            }
+            live = true;
+        } else if (TakeValue(arg, "-r", "--rate", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs a sampling rate");
+            }
+            if (!ParseNumber(value, liveOptions.samplingRate) ||
+                (liveOptions.samplingRate != 48000 && liveOptions.samplingRate != 96000)) {
+                return UsageError("invalid sampling rate '" + std::string(value) +
+                                  "': expected 48000 or 96000");
+            }
+        } else if (TakeValue(arg, "-s", "--seconds", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs a number of seconds");
+            }
+            if (!ParseNumber(value, liveOptions.seconds) || !(liveOptions.seconds > 0)) {
+                return UsageError("invalid duration '" + std::string(value) +
+                                  "': expected a positive number of seconds");
+            }
+        } else {
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    return -1;
+}
+
+}  // namespace orvane

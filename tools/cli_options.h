@@ -1,0 +1,30 @@
+// The command line of orvane-decode, shared by the file decoder and its live-capture helper.
+#pragma once
+
+#include "live_capture.h"
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+inline constexpr const char* kDecodeProgram = "orvane-decode";
+
+struct CliOptions {
+    int channel = 1;
+    bool json = false;
+    bool requireFrames = false;
+    bool listDevices = false;
+    bool live = false;
+    LiveOptions liveOptions;
+    std::vector<std::string> files;
+};
+
+// Parses the arguments. Returns -1 to go on, or the exit status when the command is done:
+// 0 after --help or --version, 2 after a usage error (reported on standard error).
+int ParseCommandLine(int argc, char** argv, CliOptions& options);
+
+// Reports a usage error and returns 2.
+int UsageError(const std::string& message);
+
+}  // namespace orvane
