@@ -2,17 +2,11 @@
 # orvane-decode's live mode against a private PulseAudio server playing LTC.
 #   cli_live_test.sh ORVANE_DECODE MAKE_LTC_WAV
 set -u
+source "$(dirname "$0")/check.sh"
 decode=$(realpath "$1")
 make_wav=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
 source "$here/private_pulse.sh"
 trap 'pulse_stop; rm -rf "$work"' EXIT
 pulse_start 96000 || exit 1
@@ -49,5 +43,4 @@ pulse_stop
 PULSE_SERVER=unix:$work/none "$decode" --list-devices >/dev/null 2>"$work/err"
 check "no audio server" grep -q 'No device or Not plug-in.' "$work/err"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary

@@ -3,24 +3,12 @@
 # JSON, and the error cases with their messages and exit statuses.
 #   cli_test.sh ORVANE_DECODE MAKE_LTC_WAV DATA_DIR
 set -u
+source "$(dirname "$0")/check.sh"
 decode=$(realpath "$1")
 make_wav=$(realpath "$2")
 data=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {  # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name"
-    fi
-}
 
 # run EXPECTED_STATUS ARGS...: runs the decoder, keeping stdout, stderr and the status.
 run() {
@@ -75,5 +63,4 @@ check "help text" out_has "Usage: orvane-decode [OPTION]... FILE..."
 check "version" run 0 --version
 check "version text" out_has "orvane-decode 3.0.3"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary

@@ -4,19 +4,13 @@
 # equals the signal, and File > Exit stores the settings.
 #   window_e2e.sh ORVANE MAKE_LTC_WAV ARTIFACT_DIR
 set -u
+source "$(dirname "$0")/check.sh"
 orvane=$(realpath "$1")
 make_wav=$(realpath "$2")
 artifacts=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$artifacts"
 work=$(mktemp -d)
-passed=0
-failed=0
-check() {
-    local name=$1
-    shift
-    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
-}
 
 source "$here/private_pulse.sh"
 cleanup() {
@@ -84,5 +78,4 @@ ini="$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
 check "settings stored" grep -q '^sampling=48000' "$ini"
 
 cp "$work/panel.log" "$artifacts/panel.log" 2>/dev/null
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary
