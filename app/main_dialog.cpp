@@ -281,10 +281,10 @@ void COrvane3Dlg::Dispatch(int id) {
 
 void COrvane3Dlg::OnInitDialog() {
     SettingsStore& s = services_.settings;
-    // 1. Texts and check states to the controls.
+    // The texts and check states go to the controls first.
     PushTexts(decoder_.Texts());
 
-    // 4. Window placement: the show command is applied with the view in step 18.
+    // Window placement; the show command is applied with the view, further down.
     showCommand_ = s.GetProfileInt("pos", "showCmd", 1);
     const int left = s.GetProfileInt("pos", "rcNormalPosition.left", 0);
     const int top = s.GetProfileInt("pos", "rcNormalPosition.top", 0);
@@ -294,7 +294,7 @@ void COrvane3Dlg::OnInitDialog() {
     move(left, top);
     resize(std::max(1, right - left), std::max(1, bottom - top));
 
-    // 5. Check boxes: only 0 and 1 change a box. 6. Back into the members.
+    // Check boxes: only 0 and 1 change a box; then back into the members.
     const char* const checkKeys[3] = {"chk_center", "chk_pict", "chk_pro"};
     for (std::size_t i = 0; i < 3; ++i) {
         const int v = s.GetProfileInt("pos", checkKeys[i], checks_[i]);
@@ -305,7 +305,7 @@ void COrvane3Dlg::OnInitDialog() {
     PushChecks();
     PullChecks();
 
-    // 7. Colours from the low 8 bits of each component. 8. Display font.
+    // Colours from the low 8 bits of each component, then the display face.
     int* colors[6] = {&colors_.tc, &colors_.ub,  &colors_.st,
                       &colors_.wa, &colors_.bkp, &colors_.bkw};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -318,7 +318,7 @@ void COrvane3Dlg::OnInitDialog() {
     displayFont_ = s.GetProfileInt("Config", "font", 0);
     decoder_.SetDisplayFont(displayFont_);
 
-    // 9. Properties columns and rows. 10. Status bar.
+    // Properties columns and rows, then the status bar.
     properties_->InsertColumns();
     panes_[0] = new QLabel("sb_0");
     panes_[1] = new QLabel("sb_1");
@@ -327,7 +327,7 @@ void COrvane3Dlg::OnInitDialog() {
     statusBar_->addPermanentWidget(panes_[1]);
     statusBar_->show();
 
-    // 11. Capture and window choices.
+    // Capture and window choices.
     stream_->SetDeviceIndex(s.GetProfileInt("Config", "device", 0));
     stream_->SetSamplingRate(s.GetProfileInt("Config", "sampling", 48000));
     jamSync_ = s.GetProfileInt("Config", "internal", 0) != 0;
@@ -335,20 +335,20 @@ void COrvane3Dlg::OnInitDialog() {
     topMost_ = s.GetProfileInt("Config", "TopMost", 0) != 0;
     setWindowFlag(Qt::WindowStaysOnTopHint, topMost_);
 
-    // 12. Panel brush. 13. Clock tolerance for the internal clock.
+    // Panel colours, and the clock tolerance for the internal clock.
     ApplyColors();
     clockTolerance_ = ClockToleranceMs();
 
-    // 14. Devices and the first open, paused. 15. Display faces.
+    // Devices and the first open, paused; then the seven-segment faces.
     stream_->EnumerateDevices();
     fonts_.LoadDisplayFontFiles(*this);
 
-    // 16 to 18. Caption and menu, menu state, view.
+    // Caption and menu, menu state, view.
     titleBar_ = s.GetProfileInt("Config", "TitleBar", 1) != 0;
     RefreshMenuState();
     ApplyViewMode(showCommand_, 0, 0);
 
-    // 19. First layout. 21. Focus on "&Decode": Enter starts decoding.
+    // First layout; the focus goes to "&Decode", so Enter starts decoding.
     startupDone_ = true;
     LayoutPanel();
     focusPending_ = true;
