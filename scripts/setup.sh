@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config clang-format
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins libgl-dev
   libsndfile1-dev
-  fonts-dseg
+  fonts-dseg fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
   pulseaudio pulseaudio-utils
   xvfb xdotool x11-utils x11-apps imagemagick
