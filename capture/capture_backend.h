@@ -59,4 +59,19 @@ class CaptureBackend {
     virtual std::unique_ptr<CaptureDeviceObject> CreateDevice(const std::string& id) = 0;
 };
 
+// The devices the program offers: the first five reported that have an identifier and a
+// description, in the audio system's order. A slot names the n-th listed device.
+struct DeviceTables {
+    static constexpr int kMaxDevices = 5;
+
+    std::array<std::string, kMaxDevices> names;  // descriptions; empty beyond `count`
+    std::array<std::string, kMaxDevices> ids;    // what CreateDevice accepts
+    int count = 0;
+
+    // Stores one reported device; false stops the enumeration.
+    bool CaptureDeviceCallback(const DeviceEntry& entry);
+    // Empties the descriptions and lists the backend's devices anew.
+    void Fill(CaptureBackend& backend);
+};
+
 }  // namespace orvane

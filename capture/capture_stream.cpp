@@ -20,39 +20,15 @@ void CaptureStream::Report(bool ok, const char* operation) {
     status_.SetPaneText(0, operation);
 }
 
-bool CaptureStream::CaptureDeviceCallback(const DeviceEntry& entry) {
-    if (deviceCount_ >= kMaxDevices) {
-        return false;
-    }
-    if (entry.id && entry.description) {
-        deviceIds_[static_cast<std::size_t>(deviceCount_)] = *entry.id;
-        deviceNames_[static_cast<std::size_t>(deviceCount_)] = *entry.description;
-        ++deviceCount_;
-    }
-    return true;
-}
-
-void CaptureStream::FillDeviceTables() {
-    deviceCount_ = 0;
-    for (std::string& name : deviceNames_) {
-        name.clear();
-    }
-    for (const DeviceEntry& entry : backend_.ListDevices()) {
-        if (!CaptureDeviceCallback(entry)) {
-            break;
-        }
-    }
-}
-
 void CaptureStream::EnumerateDevices() {
     FillDeviceTables();
-    if (deviceCount_ < 1) {
+    if (devices_.count < 1) {
         status_.SetPaneText(0, kNoDevice);
         status_.SetPaneText(1, "Error");
         return;
     }
     // The stored slot names the n-th device; one beyond the list (or negative) takes the first.
-    if (static_cast<unsigned>(deviceIndex_) >= static_cast<unsigned>(deviceCount_)) {
+    if (static_cast<unsigned>(deviceIndex_) >= static_cast<unsigned>(devices_.count)) {
         deviceIndex_ = 0;
     }
     AudioReopen();
@@ -61,10 +37,10 @@ void CaptureStream::EnumerateDevices() {
 bool CaptureStream::AudioOpen() {
     streamOpen_ = false;
     const int rate = samplingRate_;
-    if (deviceIndex_ < 0 || deviceIndex_ >= deviceCount_) {
+    if (deviceIndex_ < 0 || deviceIndex_ >= devices_.count) {
         return false;
     }
-    device_ = backend_.CreateDevice(deviceIds_[static_cast<std::size_t>(deviceIndex_)]);
+    device_ = backend_.CreateDevice(devices_.ids[static_cast<std::size_t>(deviceIndex_)]);
     if (!device_) {
         return false;
     }
@@ -180,7 +156,7 @@ void CaptureStream::AudioReopen() {
     if (AudioOpen()) {
         status_.SetPaneText(1, "True");
         properties_.SetPropertyValue(kRowAudioDevice,
-                                     deviceNames_[static_cast<std::size_t>(deviceIndex_)]);
+                                     devices_.names[static_cast<std::size_t>(deviceIndex_)]);
         properties_.SetPropertyValue(kRowSamplingRate, std::to_string(samplingRate_) + "Hz");
     } else {
         status_.SetPaneText(1, "False");
@@ -218,7 +194,7 @@ void CaptureStream::DecodeStop() {
 
 void CaptureStream::SelectDevice(int item) {
     const int slot = item - 1;
-    if (slot < 0 || slot >= deviceCount_) {
+    if (slot < 0 || slot >= devices_.count) {
         return;
     }
     deviceIndex_ = slot;

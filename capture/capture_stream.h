@@ -34,7 +34,7 @@ class CaptureHost {
 
 class CaptureStream {
   public:
-    static constexpr int kMaxDevices = 5;
+    static constexpr int kMaxDevices = DeviceTables::kMaxDevices;
 
     CaptureStream(CaptureBackend& backend, LtcDecoder& decoder, CaptureHost& host,
                   StatusSink& status, PropertySink& properties);
@@ -46,9 +46,7 @@ class CaptureStream {
     // reports "No device or Not plug-in." or corrects DeviceIndex and runs AudioReopen.
     void EnumerateDevices();
     // Only the tables: the first half of EnumerateDevices.
-    void FillDeviceTables();
-    // Stores one reported device; false stops the enumeration.
-    bool CaptureDeviceCallback(const DeviceEntry& entry);
+    void FillDeviceTables() { devices_.Fill(backend_); }
 
     bool AudioOpen();
     bool AudioClose();
@@ -65,13 +63,14 @@ class CaptureStream {
 
     bool StreamOpen() const { return streamOpen_.load(); }
     bool DecodeActive() const { return decoder_.DecodeActive(); }
-    int DeviceCount() const { return deviceCount_; }
+    int DeviceCount() const { return devices_.count; }
     int DeviceIndex() const { return deviceIndex_; }
     void SetDeviceIndex(int index) { deviceIndex_ = index; }
     int SamplingRate() const { return samplingRate_; }
     void SetSamplingRate(int rate) { samplingRate_ = rate; }
-    const std::string& DeviceName(int slot) const { return deviceNames_.at(slot); }
-    const std::string& DeviceId(int slot) const { return deviceIds_.at(slot); }
+    const std::string& DeviceName(int slot) const {
+        return devices_.names.at(static_cast<std::size_t>(slot));
+    }
     bool ThreadPaused() const;
     bool ThreadRunning() const { return thread_.joinable(); }
     // The open capture buffer, or null.
@@ -94,9 +93,7 @@ class CaptureStream {
     StatusSink& status_;
     PropertySink& properties_;
 
-    std::array<std::string, kMaxDevices> deviceNames_;
-    std::array<std::string, kMaxDevices> deviceIds_;
-    int deviceCount_ = 0;
+    DeviceTables devices_;
     int deviceIndex_ = 0;   // selected slot
     int samplingRate_ = 0;  // 48000 or 96000 at every open
 

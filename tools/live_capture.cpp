@@ -6,15 +6,14 @@
 #include "system_clock.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -40,7 +39,7 @@ class StderrStatus final : public StatusSink {
   public:
     explicit StderrStatus(bool onlyChanges) : onlyChanges_(onlyChanges) {}
     void SetPaneText(int pane, std::string_view text) override {
-        panes_[pane] = text;
+        panes_.at(static_cast<std::size_t>(pane)) = text;
         if (++writes_ % 2 != 0) {
             return;  // every report writes both panes
         }
@@ -54,7 +53,7 @@ class StderrStatus final : public StatusSink {
 
   private:
     bool onlyChanges_;
-    std::map<int, std::string> panes_;
+    std::array<std::string, 2> panes_;
     int writes_ = 0;
     std::string last_;
 };
@@ -104,18 +103,13 @@ class LatencyMeter {
 int ListCaptureDevices(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QtCaptureBackend backend;
-    const auto entries = backend.ListDevices();
-    int slot = 0;
-    for (const DeviceEntry& e : entries) {
-        if (slot >= CaptureStream::kMaxDevices) {
-            break;
-        }
-        if (e.id && e.description) {
-            ++slot;
-            std::printf("%d\t%s\t%s\n", slot, e.description->c_str(), e.id->c_str());
-        }
+    DeviceTables devices;
+    devices.Fill(backend);
+    for (int slot = 0; slot < devices.count; ++slot) {
+        const auto i = static_cast<std::size_t>(slot);
+        std::printf("%d\t%s\t%s\n", slot + 1, devices.names[i].c_str(), devices.ids[i].c_str());
     }
-    if (slot == 0) {
+    if (devices.count == 0) {
         std::fprintf(stderr, "orvane-decode: No device or Not plug-in.\n");
         return 1;
     }
