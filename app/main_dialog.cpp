@@ -82,6 +82,16 @@ const std::vector<MenuEntry>& MainMenu() {
     return menu;
 }
 
+// The panel background and the waveform area: sunken frames filled with their back colour.
+QFrame* SunkenFrame(const char* name, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::Panel);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
 QColor ToQColor(int rgb) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
@@ -106,8 +116,6 @@ int ClockToleranceMs() {
         (static_cast<long long>(res.tv_sec) * 1'000'000'000 + res.tv_nsec) / 100;
     return static_cast<int>(hundredNs / 10000 + 1);
 }
-
-const char* const kColorSections[6] = {"tc", "ub", "st", "wa", "bkp", "bkw"};
 
 }  // namespace
 
@@ -179,11 +187,7 @@ void COrvane3Dlg::BuildControls() {
     layout->addWidget(client_);
     client_->installEventFilter(this);
 
-    auto* panel = new QFrame(client_);
-    panel->setObjectName("PanelBackground");
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setAutoFillBackground(true);
+    QFrame* panel = SunkenFrame("PanelBackground", client_);
     timecode_ = new QLineEdit(client_);
     timecode_->setObjectName("TimecodeDisplay");
     timecode_->setReadOnly(true);
@@ -206,11 +210,7 @@ void COrvane3Dlg::BuildControls() {
     waveformBox_->setObjectName("WaveformBox");
     propertiesBox_ = new QCheckBox("Properties", client_);
     propertiesBox_->setObjectName("PropertiesBox");
-    auto* wave = new QFrame(client_);
-    wave->setObjectName("WaveformArea");
-    wave->setFrameShape(QFrame::Panel);
-    wave->setFrameShadow(QFrame::Sunken);
-    wave->setAutoFillBackground(true);
+    QFrame* wave = SunkenFrame("WaveformArea", client_);
     properties_ = new PropertiesList(client_);
     auto* decode = new QPushButton("&Decode", client_);
     decode->setObjectName("DecodeButton");
@@ -306,13 +306,13 @@ void COrvane3Dlg::OnInitDialog() {
     PullChecks();
 
     // Colours from the low 8 bits of each component, then the display face.
-    int* colors[6] = {&colors_.tc, &colors_.ub,  &colors_.st,
-                      &colors_.wa, &colors_.bkp, &colors_.bkw};
-    for (std::size_t i = 0; i < 6; ++i) {
+    const auto colors = colors_.InOrder();
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const char* section = PanelColors::kSections[i];
         const int def = *colors[i];
-        const int r = s.GetProfileInt(kColorSections[i], "r", def & 0xFF) & 0xFF;
-        const int g = s.GetProfileInt(kColorSections[i], "g", (def >> 8) & 0xFF) & 0xFF;
-        const int b = s.GetProfileInt(kColorSections[i], "b", (def >> 16) & 0xFF) & 0xFF;
+        const int r = s.GetProfileInt(section, "r", def & 0xFF) & 0xFF;
+        const int g = s.GetProfileInt(section, "g", (def >> 8) & 0xFF) & 0xFF;
+        const int b = s.GetProfileInt(section, "b", (def >> 16) & 0xFF) & 0xFF;
         *colors[i] = r + 256 * g + 65536 * b;
     }
     displayFont_ = s.GetProfileInt("Config", "font", 0);
@@ -393,12 +393,12 @@ void COrvane3Dlg::OnDestroy() {
     s.WriteProfileInt("Config", "device", stream_->DeviceIndex());
     s.WriteProfileInt("Config", "sampling", stream_->SamplingRate());
     s.WriteProfileInt("Config", "Internal", jamSync_ ? 1 : 0);
-    const int colors[6] = {colors_.tc, colors_.ub,  colors_.st,
-                           colors_.wa, colors_.bkp, colors_.bkw};
-    for (std::size_t i = 0; i < 6; ++i) {
-        s.WriteProfileInt(kColorSections[i], "r", colors[i] & 0xFF);
-        s.WriteProfileInt(kColorSections[i], "g", (colors[i] >> 8) & 0xFF);
-        s.WriteProfileInt(kColorSections[i], "b", (colors[i] >> 16) & 0xFF);
+    const auto colors = colors_.InOrder();
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+        const char* section = PanelColors::kSections[i];
+        s.WriteProfileInt(section, "r", *colors[i] & 0xFF);
+        s.WriteProfileInt(section, "g", (*colors[i] >> 8) & 0xFF);
+        s.WriteProfileInt(section, "b", (*colors[i] >> 16) & 0xFF);
     }
     s.WriteProfileInt("Config", "font", displayFont_);
     s.WriteProfileInt("Config", "TopMost", topMost_ ? 1 : 0);

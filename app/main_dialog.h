@@ -61,6 +61,10 @@ enum CommandId : int {
 
 // Colours as r + 256 g + 65536 b.
 struct PanelColors {
+    // The six colours in settings order, with their section names.
+    static constexpr const char* kSections[6] = {"tc", "ub", "st", "wa", "bkp", "bkw"};
+    std::array<int*, 6> InOrder() { return {&tc, &ub, &st, &wa, &bkp, &bkw}; }
+
     int tc = 0xFFFF80;   // timecode digits (128, 255, 255)
     int ub = 0xFFFFFF;   // user bits
     int st = 0xFFFFFF;   // source and rate labels
@@ -102,7 +106,6 @@ class COrvane3Dlg final : public QDialog,
     QString PaneText(int pane) const;
     QWidget* Control(LayoutControl c) const { return controls_[c]; }
     QWidget* Client() const { return client_; }
-    QStatusBar* StatusBar() const { return statusBar_; }
     PropertiesList* Properties() const { return properties_; }
     QMenuBar* MenuBar() const { return menuBar_; }
     QAction* Action(int id) const;

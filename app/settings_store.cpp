@@ -65,10 +65,6 @@ void MemorySettingsStore::Set(const QString& section, const QString& key, int va
     values[Fold(section, key)] = value;
 }
 
-bool MemorySettingsStore::Has(const QString& section, const QString& key) const {
-    return values.count(Fold(section, key)) != 0;
-}
-
 int MemorySettingsStore::Get(const QString& section, const QString& key) const {
     return values.at(Fold(section, key));
 }

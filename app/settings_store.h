@@ -49,7 +49,6 @@ class MemorySettingsStore final : public SettingsStore {
     void WriteProfileInt(const QString& section, const QString& key, int value) override;
 
     void Set(const QString& section, const QString& key, int value);
-    bool Has(const QString& section, const QString& key) const;
     int Get(const QString& section, const QString& key) const;
 
     std::map<QString, int> values;  // "section/key" folded to lower case

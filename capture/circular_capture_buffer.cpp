@@ -22,7 +22,7 @@ void CircularCaptureBuffer::Advance(std::uint32_t count, Fill fill) {
     const std::uint32_t piece = std::max<std::uint32_t>(1, size / 4);
     const auto deadline = std::chrono::steady_clock::now() + maxWait_;
     bool waiting = true;
-    std::uint32_t at = position_.load(std::memory_order_relaxed);
+    std::uint32_t at = WritePosition();
     while (count > 0) {
         const std::uint32_t chunk = std::min({count, size - at, piece});
         if (waiting && !WaitForRoom(chunk, deadline)) {
@@ -36,7 +36,6 @@ void CircularCaptureBuffer::Advance(std::uint32_t count, Fill fill) {
             base = written_;
             written_ += chunk;
         }
-        position_.store(end % size, std::memory_order_release);
         for (std::size_t i = 0; i < points_.size(); ++i) {
             const Notification& p = points_[i];
             if (p.event != nullptr && p.offset >= at && p.offset < end) {
@@ -53,6 +52,11 @@ void CircularCaptureBuffer::Advance(std::uint32_t count, Fill fill) {
         at = end % size;
         count -= chunk;
     }
+}
+
+std::uint32_t CircularCaptureBuffer::WritePosition() {
+    std::lock_guard lock(flowMutex_);
+    return static_cast<std::uint32_t>(written_ % Size());
 }
 
 void CircularCaptureBuffer::Write(const std::uint8_t* samples, std::uint32_t count) {

@@ -26,7 +26,7 @@ class CircularCaptureBuffer final : public CaptureBufferView {
 
     std::uint32_t Size() const { return static_cast<std::uint32_t>(bytes_.size()); }
     // Where the next captured byte goes.
-    std::uint32_t WritePosition() const { return position_.load(std::memory_order_acquire); }
+    std::uint32_t WritePosition();
     void SetNotificationPositions(const std::array<Notification, 4>& points) { points_ = points; }
 
     // Audio I/O thread: appends captured samples, wrapping, and sets the event of every
@@ -65,7 +65,6 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     bool WaitForRoom(std::uint32_t bytes, std::chrono::steady_clock::time_point deadline);
 
     std::vector<std::uint8_t> bytes_;
-    std::atomic<std::uint32_t> position_{0};
     std::array<Notification, 4> points_{};
     std::array<std::atomic<std::int64_t>, 4> notifiedAt_{};
     std::chrono::milliseconds maxWait_{100};

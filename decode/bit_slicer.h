@@ -43,7 +43,6 @@ class BitSlicer {
     const std::array<int, kMaxRun + 1>& Histogram() const { return runHistogram_; }
     // Samples sliced since the program started; positions of frames are counted in these.
     std::int64_t SamplesSliced() const { return samplesSliced_; }
-    void SetSamplesSliced(std::int64_t position) { samplesSliced_ = position; }
 
   private:
     void SignalLossReset() {

@@ -99,7 +99,6 @@ class LtcFrameAssembler {
 
     int InFrame() const { return inFrame_; }
     int BitCount() const { return bitCount_; }
-    int ShiftRegister() const { return shiftRegister_; }
 
     static constexpr int kBitCountCeiling = 1000;
 

@@ -101,11 +101,10 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
 void LtcDecoder::RefreshWaveform() {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
-    syncMarkIndex_ = interval.syncMarkIndex;
     rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_, host_.panel,
                    host_.properties);
     if (lapListener_ != nullptr) {
-        lapListener_->OnLapEnd(ring_.get(), captureBufferBytes_, syncMarkIndex_,
+        lapListener_->OnLapEnd(ring_.get(), captureBufferBytes_, interval.syncMarkIndex,
                                slicer_.Threshold());
     }
 }

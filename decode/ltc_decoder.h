@@ -73,14 +73,12 @@ class LtcDecoder {
     const BitSlicer& Slicer() const { return slicer_; }
     LtcFrameAssembler& Assembler() { return assembler_; }
     const FrameRateEstimate& RateEstimate() const { return rate_; }
-    const StatusTick& Status() const { return statusTick_; }
 
     int CaptureBufferBytes() const { return captureBufferBytes_; }
     int CaptureRingCapacity() const { return 2 * captureBufferBytes_; }
     int RingFill() const { return ringFill_; }
     std::uint32_t LastReadPosition() const { return lastReadPosition_; }
     const std::uint8_t* Ring() const { return ring_.get(); }
-    int SyncMarkIndex() const { return syncMarkIndex_; }
     bool DecodeActive() const { return decodeActive_; }
     bool JamSync() const { return jamSync_; }
 
@@ -101,7 +99,6 @@ class LtcDecoder {
     std::unique_ptr<std::uint8_t[]> ring_;  // CaptureRingCapacity bytes while a stream is open
     int ringFill_ = 0;                      // bytes appended since the last lap end
     std::uint32_t lastReadPosition_ = 0;    // read position seen by the previous intake
-    int syncMarkIndex_ = 0;
     bool decodeActive_ = false;
     bool jamSync_ = false;
     int displayFont_ = kClassic7Seg;

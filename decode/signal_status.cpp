@@ -76,32 +76,22 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
 
     // Pulled-down rates counted without dropped frames run 0.1 % slow, so the internal clock's
     // seconds last 1 ms longer; drop-frame counting at a whole rate runs fast, 1 ms shorter.
+    struct ClockStep {
+        int fps;
+        int msPerFrame;
+        int driftWithoutDf;
+        int driftWithDf;
+    };
+    static constexpr ClockStep kSteps[] = {
+        {23, 42, 1, 0}, {24, 42, 0, -1}, {25, 40, 0, -1}, {29, 34, 1, 0}, {30, 34, 0, -1}};
     const bool df = tc.dropFrameFlag != 0;
-    switch (measuredFps_) {
-        case 23:
-            msPerFrame_ = 42;
-            driftStep_ = df ? 0 : 1;
-            break;
-        case 24:
-            msPerFrame_ = 42;
-            driftStep_ = df ? -1 : 0;
-            break;
-        case 25:
-            msPerFrame_ = 40;
-            driftStep_ = df ? -1 : 0;
-            break;
-        case 29:
-            msPerFrame_ = 34;
-            driftStep_ = df ? 0 : 1;
-            break;
-        case 30:
-            msPerFrame_ = 34;
-            driftStep_ = df ? -1 : 0;
-            break;
-        default:
-            msPerFrame_ = 34;
-            driftStep_ = 0;
-            break;
+    msPerFrame_ = 34;  // any other rate: 34 ms frames, no drift
+    driftStep_ = 0;
+    for (const ClockStep& step : kSteps) {
+        if (step.fps == measuredFps_) {
+            msPerFrame_ = step.msPerFrame;
+            driftStep_ = df ? step.driftWithDf : step.driftWithoutDf;
+        }
     }
 
     const int flags[6] = {tc.dropFrameFlag, tc.colorFrameFlag, tc.bit27,

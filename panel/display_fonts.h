@@ -25,7 +25,6 @@ class DisplayFontFiles {
     // and pane 1 "Missing".
     void LoadDisplayFontFiles(StatusSink& status);
     void UnloadDisplayFontFiles();
-    bool Loaded(int index) const { return ids_[static_cast<std::size_t>(index)] >= 0; }
 
     // Beside the program, then the installed share folder.
     static QStringList DefaultFolders();
