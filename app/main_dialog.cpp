@@ -2,16 +2,18 @@
 
 #include "about_box.h"
 #include "properties_list.h"
+#include "timecode_view.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -97,8 +99,11 @@ QColor ToQColor(int rgb) {
 }
 
 // A font whose cell (ascent plus descent) is `cellHeight` pixels, as Windows sizes fonts by cell.
-QFont CellHeightFont(const QString& family, int cellHeight) {
+QFont CellHeightFont(const QString& family, const QString& style, int cellHeight) {
     QFont font(family);
+    if (!style.isEmpty()) {
+        font.setStyleName(style);
+    }
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(100);
     const int reference = std::max(1, QFontMetrics(font).height());
@@ -155,6 +160,10 @@ COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
       fonts_(services.fontFolders) {
     setWindowTitle(kWindowTitle);
     setObjectName("Orvane");
+    // The dialog font: 8 points of Arial's metrics (Liberation Sans), about as wide as the
+    // designed face, so the list's labels fit their 110-pixel column.
+    setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+    setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")));
     BuildControls();
     BuildMenu();
     captureHost_.SetMenuRefresher([this] { RefreshMenuState(); });
@@ -188,13 +197,8 @@ void COrvane3Dlg::BuildControls() {
     client_->installEventFilter(this);
 
     QFrame* panel = SunkenFrame("PanelBackground", client_);
-    timecode_ = new QLineEdit(client_);
+    timecode_ = new TimecodeView(client_);
     timecode_->setObjectName("TimecodeDisplay");
-    timecode_->setReadOnly(true);
-    timecode_->setFrame(false);
-    timecode_->setAlignment(Qt::AlignCenter);
-    timecode_->setFocusPolicy(Qt::NoFocus);
-    timecode_->setTextMargins(0, 0, 0, 0);
     userBits_ = new QLabel("USER BITS", client_);
     userBits_->setObjectName("UserBitsDisplay");
     source_ = new QLabel("External", client_);
@@ -263,6 +267,20 @@ void COrvane3Dlg::BuildMenu() {
         QMenu* menu = menuBar_->addMenu(QString::fromUtf8(top.text));
         fill(menu, top.items);
     }
+    // One-of-N choices are radio items; jam sync and top-most are check items.
+    auto exclusive = [this](int first, int last) {
+        auto* group = new QActionGroup(this);
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+        for (int id = first; id <= last; ++id) {
+            actions_[id]->setCheckable(true);
+            group->addAction(actions_[id]);
+        }
+    };
+    exclusive(kCmdDevice1, kCmdDevice5);
+    exclusive(kCmdRate96000, kCmdRate48000);
+    exclusive(kCmdFontClassic, kCmdFontMeiryo);
+    actions_[kCmdJamSync]->setCheckable(true);
+    actions_[kCmdTopMost]->setCheckable(true);
 }
 
 QAction* COrvane3Dlg::Action(int id) const {
@@ -424,6 +442,11 @@ void COrvane3Dlg::SetPaneText(int pane, std::string_view text) {
         panes_[static_cast<std::size_t>(pane)]->setText(
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         panes_[static_cast<std::size_t>(pane)]->repaint();
+        if (panelLog_ != nullptr) {
+            std::fprintf(panelLog_, "#pane%d %.*s\n", pane, static_cast<int>(text.size()),
+                         text.data());
+            std::fflush(panelLog_);
+        }
     }
 }
 
@@ -486,7 +509,6 @@ void COrvane3Dlg::RefreshMenuState() {
         const std::string& name = k <= count ? stream_->DeviceName(k - 1) : std::string();
         item->setText(QString("&%1.").arg(k) + QString::fromStdString(name));
         item->setEnabled(!name.empty());
-        item->setCheckable(true);
         item->setChecked(k - 1 == stream_->DeviceIndex());
     }
     for (QMenu* popup : capturePopups_) {
@@ -498,16 +520,12 @@ void COrvane3Dlg::RefreshMenuState() {
     }
     for (const auto& [id, rate] :
          {std::pair{kCmdRate96000, 96000}, std::pair{kCmdRate48000, 48000}}) {
-        Action(id)->setCheckable(true);
         Action(id)->setChecked(stream_->SamplingRate() == rate);
     }
-    Action(kCmdJamSync)->setCheckable(true);
     Action(kCmdJamSync)->setChecked(jamSync_);
     for (int f = 0; f < 4; ++f) {
-        Action(kCmdFontClassic + f)->setCheckable(true);
         Action(kCmdFontClassic + f)->setChecked(displayFont_ == f);
     }
-    Action(kCmdTopMost)->setCheckable(true);
     Action(kCmdTopMost)->setChecked(topMost_);
     // Not built yet: shown, greyed.
     for (int id : {kCmdJamSync, kCmdColorTimecode, kCmdColorUserBits, kCmdColorStatus,
@@ -592,8 +610,9 @@ void COrvane3Dlg::LayoutPanel() {
         }
     }
     const QString face = QString::fromLatin1(DisplayFaceOf(displayFont_).family);
-    timecode_->setFont(CellHeightFont(face, layout.timecodeFontHeight));
-    userBits_->setFont(CellHeightFont(face, layout.userBitsFontHeight));
+    const QString style = fonts_.LoadedStyle(face);
+    timecode_->setFont(CellHeightFont(face, style, layout.timecodeFontHeight));
+    userBits_->setFont(CellHeightFont(face, style, layout.userBitsFontHeight));
     QFont label("Arial");
     label.setPointSizeF(layout.labelPointTenths / 10.0);
     source_->setFont(label);
@@ -607,6 +626,13 @@ void COrvane3Dlg::LayoutPanel() {
     controls_[kPanelBackground]->update();
     controls_[kWaveformArea]->update();
     PushTexts(decoder_.Texts());
+    if (panelLog_ != nullptr) {
+        // Where the timecode lands on the screen, so that a screenshot can be checked.
+        const QPoint at = timecode_->mapToGlobal(QPoint(0, 0));
+        std::fprintf(panelLog_, "#timecode-geometry %d %d %d %d\n", at.x(), at.y(),
+                     timecode_->width(), timecode_->height());
+        std::fflush(panelLog_);
+    }
 }
 
 void COrvane3Dlg::keyPressEvent(QKeyEvent* event) {

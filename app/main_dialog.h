@@ -22,7 +22,6 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
@@ -31,6 +30,7 @@ class QStatusBar;
 namespace orvane {
 
 class PropertiesList;
+class TimecodeView;
 
 // Menu and control command ids; the routing table maps each to its handler.
 enum CommandId : int {
@@ -166,7 +166,7 @@ class COrvane3Dlg final : public QDialog,
     QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 2> panes_{};
     std::array<QWidget*, kLayoutControlCount> controls_{};
-    QLineEdit* timecode_ = nullptr;
+    TimecodeView* timecode_ = nullptr;
     QLabel* userBits_ = nullptr;
     QLabel* source_ = nullptr;
     QLabel* rate_ = nullptr;
@@ -191,7 +191,8 @@ class COrvane3Dlg final : public QDialog,
     bool destroyed_ = false;
     bool focusPending_ = false;  // the focus goes to "&Decode" when the window first shows
     PanelLayout lastLayout_;
-    std::FILE* panelLog_ = nullptr;  // ORVANE_PANEL_LOG: every push, for end-to-end tests
+    // ORVANE_PANEL_LOG: every push, status report and layout, for end-to-end tests.
+    std::FILE* panelLog_ = nullptr;
 };
 
 }  // namespace orvane

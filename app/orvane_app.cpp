@@ -26,7 +26,7 @@ int COrvane3App::InitInstance() {
         QFileInfo(QString::fromLocal8Bit(arguments().value(0).toLocal8Bit())).completeBaseName();
     IniSettingsStore settings("Local AppWizard-Generated Applications",
                               base.isEmpty() ? QString("orvane") : base);
-    QtCaptureBackend capture;
+    QtCaptureBackend capture(QtCaptureBackend::FindHelper());
     SystemClock clock;
     COrvane3Dlg dialog({settings, capture, clock, DisplayFontFiles::DefaultFolders()});
     dialog.setWindowIcon(windowIcon());

@@ -120,10 +120,12 @@ bool CaptureStream::AudioClose() {
             decoder_.SetDecodeActive(false);
         }
     }
+    // Each event is set so that a thread waiting on any of them wakes. The thread was paused
+    // above before it could post, so there is nothing to wait for here; the window keeps
+    // painting through a device change.
     for (auto& event : events_) {
         if (event) {
             event->Set();
-            std::this_thread::sleep_for(closeSettle_);
         }
     }
     streamOpen_ = false;
@@ -218,6 +220,7 @@ void CaptureStream::OnCaptureMessage(long index) {
         // says so; this tells the user why, once.
         status_.SetPaneText(0, kNoDevice);
         status_.SetPaneText(1, "Error");
+        decoder_.SetDeviceLost(true);
     }
     buffer_->BeginNotification(index);
     decoder_.OnCaptureNotify(buffer_.get(), index);

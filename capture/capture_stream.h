@@ -76,10 +76,6 @@ class CaptureStream {
     // The open capture buffer, or null.
     const CaptureBufferObject* Buffer() const { return streamOpen_ ? buffer_.get() : nullptr; }
 
-    // AudioClose sets each event and waits 500 ms after it, so that a running thread can post
-    // what it was told; tests shorten the wait.
-    void SetCloseSettleTime(std::chrono::milliseconds t) { closeSettle_ = t; }
-
   private:
     void CaptureNotifyThread();
     void Pause();
@@ -107,8 +103,6 @@ class CaptureStream {
     mutable std::mutex pauseMutex_;
     std::condition_variable pauseChanged_;
     bool paused_ = true;
-
-    std::chrono::milliseconds closeSettle_{500};
 };
 
 }  // namespace orvane

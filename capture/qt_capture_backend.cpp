@@ -1,57 +1,193 @@
 #include "qt_capture_backend.h"
 
+#include "audio_helper_protocol.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QMetaObject>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace orvane {
 
 namespace {
 
-// Lives on the audio I/O thread and owns the QAudioSource there. Every block read goes into the
-// circular buffer. When the source fails (the audio server died, the device was unplugged) or
-// stops delivering, silence keeps the buffer advancing at the nominal rate, so the decoder's
-// signal-loss reset runs and the status says so instead of freezing on the last good state.
+// Where the samples come from: a QAudioSource here or in the helper process. Lives on the audio
+// I/O thread; `onData` gets every block, `onFailed` is called once when the source dies.
+class Feed {
+  public:
+    virtual ~Feed() = default;
+    // Starts the source; false when it cannot start.
+    virtual bool Open(std::function<void(const std::uint8_t*, std::uint32_t)> onData,
+                      std::function<void()> onFailed) = 0;
+};
+
+class InProcessFeed final : public Feed {
+  public:
+    InProcessFeed(const QAudioDevice& device, const QAudioFormat& format, std::uint32_t blockBytes)
+        : device_(device), format_(format), blockBytes_(blockBytes), scratch_(16384) {}
+    ~InProcessFeed() override {
+        if (source_) {
+            source_->disconnect();
+            source_->stop();
+        }
+    }
+
+    bool Open(std::function<void(const std::uint8_t*, std::uint32_t)> onData,
+              std::function<void()> onFailed) override {
+        source_ = std::make_unique<QAudioSource>(device_, format_);
+        source_->setBufferSize(static_cast<qsizetype>(blockBytes_));
+        io_ = source_->start();
+        if (io_ == nullptr || source_->error() != QAudio::NoError) {
+            return false;
+        }
+        QObject::connect(io_, &QIODevice::readyRead, source_.get(), [this, onData] {
+            for (;;) {
+                const qint64 n = io_->read(reinterpret_cast<char*>(scratch_.data()),
+                                           static_cast<qint64>(scratch_.size()));
+                if (n <= 0) {
+                    break;
+                }
+                onData(scratch_.data(), static_cast<std::uint32_t>(n));
+            }
+        });
+        QObject::connect(
+            source_.get(), &QAudioSource::stateChanged, source_.get(),
+            [this, onFailed](QAudio::State state) {
+                if (state == QAudio::StoppedState && source_->error() != QAudio::NoError) {
+                    onFailed();
+                }
+            });
+        return true;
+    }
+
+  private:
+    QAudioDevice device_;
+    QAudioFormat format_;
+    std::uint32_t blockBytes_;
+    std::vector<std::uint8_t> scratch_;
+    std::unique_ptr<QAudioSource> source_;
+    QIODevice* io_ = nullptr;
+};
+
+class HelperFeed final : public Feed {
+  public:
+    HelperFeed(QString helper, QStringList arguments)
+        : helper_(std::move(helper)), arguments_(std::move(arguments)) {}
+    ~HelperFeed() override {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.disconnect();
+            process_.closeWriteChannel();  // the helper ends when its input closes
+            if (!process_.waitForFinished(1000)) {
+                process_.kill();
+                process_.waitForFinished(1000);
+            }
+        }
+    }
+
+    bool Open(std::function<void(const std::uint8_t*, std::uint32_t)> onData,
+              std::function<void()> onFailed) override {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(helper_, arguments_);
+        if (!process_.waitForStarted(3000)) {
+            return false;
+        }
+        // The helper says the source started, or ends; a second is plenty for either.
+        QByteArray mark;
+        QElapsedTimer waited;
+        waited.start();
+        while (mark.size() < 4 && waited.elapsed() < 3000) {
+            if (process_.bytesAvailable() == 0 && !process_.waitForReadyRead(100) &&
+                process_.state() == QProcess::NotRunning) {
+                return false;
+            }
+            mark += process_.read(4 - mark.size());
+        }
+        if (mark != QByteArray(helper::kStartMark, 4)) {
+            return false;
+        }
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, &process_, [this, onData] {
+            for (;;) {
+                const QByteArray block = process_.read(16384);
+                if (block.isEmpty()) {
+                    break;
+                }
+                onData(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                       static_cast<std::uint32_t>(block.size()));
+            }
+        });
+        QObject::connect(&process_, &QProcess::finished, &process_,
+                         [onFailed](int, QProcess::ExitStatus) { onFailed(); });
+        return true;
+    }
+
+  private:
+    QString helper_;
+    QStringList arguments_;
+    QProcess process_;
+};
+
+// Lives on the audio I/O thread and owns the feed there. The source starts when the buffer is
+// made (the stream opens paused) and runs from then on: a source takes about a second to
+// deliver after a start, so starting it only at "&Decode" would show no signal for that second.
+// While paused the blocks are dropped; once started they go into the circular buffer. When the
+// source fails (the audio server died, the device was unplugged) or stops delivering, silence
+// keeps the buffer advancing at the nominal rate, so the decoder's signal-loss reset runs and
+// the status says so instead of freezing on the last good state.
 class SourceWorker final : public QObject {
   public:
-    SourceWorker(const QAudioDevice& device, const QAudioFormat& format,
+    SourceWorker(std::function<std::unique_ptr<Feed>()> makeFeed, int samplingRate,
                  CircularCaptureBuffer& buffer)
-        : device_(device), format_(format), buffer_(buffer), scratch_(16384), watchdog_(this) {
+        : makeFeed_(std::move(makeFeed)),
+          samplingRate_(samplingRate),
+          buffer_(buffer),
+          watchdog_(this) {
         // A child, so that it moves to the I/O thread with the worker.
         watchdog_.setInterval(200);
         connect(&watchdog_, &QTimer::timeout, this, &SourceWorker::CheckDelivery);
     }
 
-    // Returns false when the source cannot be created or started.
+    // Starts the source without writing to the buffer; false when it cannot start.
+    bool Prime() {
+        if (feed_ && !lost_) {
+            return true;
+        }
+        feed_.reset();
+        lost_ = false;
+        delivered_ = false;
+        auto feed = makeFeed_();
+        if (!feed->Open([this](const std::uint8_t* d, std::uint32_t n) { OnData(d, n); },
+                        [this] { OnFailed(); })) {
+            return false;
+        }
+        feed_ = std::move(feed);
+        started_.start();
+        sinceData_.start();
+        return true;
+    }
+
+    // Returns false when the source cannot be started.
     bool Start() {
         if (running_) {
             return true;
         }
-        lost_ = false;
-        source_ = std::make_unique<QAudioSource>(device_, format_);
-        // About one notification quarter: blocks arrive every ~30 ms instead of every 125 ms.
-        source_->setBufferSize(static_cast<qsizetype>(buffer_.Size() / 4));
-        connect(source_.get(), &QAudioSource::stateChanged, this, &SourceWorker::OnStateChanged);
-        io_ = source_->start();
-        if (io_ == nullptr || source_->error() != QAudio::NoError) {
-            source_.reset();
-            io_ = nullptr;
+        if (!Prime()) {
             return false;
         }
-        connect(io_, &QIODevice::readyRead, this, &SourceWorker::ReadAvailable);
         running_ = true;
-        sinceData_.start();
-        started_.start();
+        sinceData_.restart();
         silenceDue_ = 0;
         watchdog_.start();
         return true;
@@ -60,38 +196,31 @@ class SourceWorker final : public QObject {
     bool Stop() {
         watchdog_.stop();
         running_ = false;
-        if (source_) {
-            source_->disconnect(this);
-            source_->stop();
-            source_.reset();
-        }
-        io_ = nullptr;
         return true;
+    }
+
+    void Close() {
+        Stop();
+        feed_.reset();
     }
 
     bool TakeLost() { return lostReported_.exchange(false); }
 
   private:
-    void ReadAvailable() {
-        if (io_ == nullptr) {
-            return;
-        }
-        for (;;) {
-            const qint64 n = io_->read(reinterpret_cast<char*>(scratch_.data()),
-                                       static_cast<qint64>(scratch_.size()));
-            if (n <= 0) {
-                break;
-            }
-            buffer_.Write(scratch_.data(), static_cast<std::uint32_t>(n));
-            sinceData_.restart();
-            delivered_ = true;
+    void OnData(const std::uint8_t* samples, std::uint32_t count) {
+        delivered_ = true;
+        sinceData_.restart();
+        if (running_) {
+            buffer_.Write(samples, count);
         }
     }
 
-    void OnStateChanged(QAudio::State state) {
-        if (running_ && state == QAudio::StoppedState && source_ &&
-            source_->error() != QAudio::NoError && !lost_) {
-            lost_ = true;
+    void OnFailed() {
+        if (lost_) {
+            return;
+        }
+        lost_ = true;
+        if (running_) {
             lostReported_ = true;
             sinceData_.restart();
             silenceDue_ = 0;
@@ -111,18 +240,16 @@ class SourceWorker final : public QObject {
             return;
         }
         const qint64 elapsedMs = sinceData_.restart();
-        silenceDue_ += elapsedMs * format_.sampleRate();
+        silenceDue_ += elapsedMs * samplingRate_;
         const auto bytes = static_cast<std::uint32_t>(silenceDue_ / 1000);
         silenceDue_ %= 1000;
         buffer_.WriteSilence(bytes);
     }
 
-    QAudioDevice device_;
-    QAudioFormat format_;
+    std::function<std::unique_ptr<Feed>()> makeFeed_;
+    int samplingRate_;
     CircularCaptureBuffer& buffer_;
-    std::vector<std::uint8_t> scratch_;
-    std::unique_ptr<QAudioSource> source_;
-    QIODevice* io_ = nullptr;
+    std::unique_ptr<Feed> feed_;
     QTimer watchdog_;
     QElapsedTimer sinceData_;
     QElapsedTimer started_;
@@ -147,17 +274,20 @@ auto OnThread(QObject* context, F f) {
 
 class QtCaptureBuffer final : public CaptureBufferObject {
   public:
-    QtCaptureBuffer(const QAudioDevice& device, const QAudioFormat& format, std::uint32_t bytes,
-                    QThread* ioThread)
+    QtCaptureBuffer(std::function<std::unique_ptr<Feed>()> makeFeed, int samplingRate,
+                    std::uint32_t bytes, QThread* ioThread)
         : ring_(bytes) {
-        worker_ = new SourceWorker(device, format, ring_);
+        worker_ = new SourceWorker(std::move(makeFeed), samplingRate, ring_);
         worker_->moveToThread(ioThread);
+        // Started at once, paused; a source that fails now is tried again at Start().
+        SourceWorker* worker = worker_;
+        OnThread(worker, [worker] { return worker->Prime(); });
     }
     ~QtCaptureBuffer() override {
         // The worker and its source belong to the I/O thread: end them there.
         SourceWorker* worker = worker_;
         OnThread(worker, [worker] {
-            worker->Stop();
+            worker->Close();
             delete worker;
             return true;
         });
@@ -197,29 +327,47 @@ class QtCaptureBuffer final : public CaptureBufferObject {
 
 class QtCaptureDevice final : public CaptureDeviceObject {
   public:
-    QtCaptureDevice(const QAudioDevice& device, QThread* ioThread)
-        : device_(device), ioThread_(ioThread) {}
+    QtCaptureDevice(const QAudioDevice& device, QString id, QString helper, QThread* ioThread)
+        : device_(device), id_(std::move(id)), helper_(std::move(helper)), ioThread_(ioThread) {}
 
     std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(int samplingRate,
                                                              std::uint32_t bufferBytes) override {
-        QAudioFormat format;
-        format.setSampleRate(samplingRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::UInt8);
-        if (!device_.isFormatSupported(format)) {
-            return nullptr;
+        std::function<std::unique_ptr<Feed>()> makeFeed;
+        if (helper_.isEmpty()) {
+            QAudioFormat format;
+            format.setSampleRate(samplingRate);
+            format.setChannelCount(1);
+            format.setSampleFormat(QAudioFormat::UInt8);
+            if (!device_.isFormatSupported(format)) {
+                return nullptr;
+            }
+            // About one notification quarter: blocks arrive every ~30 ms, not every 125 ms.
+            makeFeed = [device = device_, format, bufferBytes] {
+                return std::make_unique<InProcessFeed>(device, format, bufferBytes / 4);
+            };
+        } else {
+            const QStringList args = {"--capture",
+                                      QString::fromLatin1(helper::EncodeField(id_.toUtf8())),
+                                      QString::number(samplingRate), QString::number(bufferBytes)};
+            makeFeed = [helper = helper_, args] {
+                return std::make_unique<HelperFeed>(helper, args);
+            };
         }
-        return std::make_unique<QtCaptureBuffer>(device_, format, bufferBytes, ioThread_);
+        return std::make_unique<QtCaptureBuffer>(std::move(makeFeed), samplingRate, bufferBytes,
+                                                 ioThread_);
     }
 
   private:
-    QAudioDevice device_;
+    QAudioDevice device_;  // in-process capture only
+    QString id_;
+    QString helper_;
     QThread* ioThread_;
 };
 
 }  // namespace
 
-QtCaptureBackend::QtCaptureBackend() : ioThread_(std::make_unique<QThread>()) {
+QtCaptureBackend::QtCaptureBackend(QString helper)
+    : helper_(std::move(helper)), ioThread_(std::make_unique<QThread>()) {
     ioThread_->setObjectName("orvane-audio-io");
     ioThread_->start();
 }
@@ -229,15 +377,52 @@ QtCaptureBackend::~QtCaptureBackend() {
     ioThread_->wait();
 }
 
+QString QtCaptureBackend::FindHelper() {
+    const QString bin = QCoreApplication::applicationDirPath();
+    for (const QString& path :
+         {bin + "/orvane-audio-helper", bin + "/../libexec/orvane/orvane-audio-helper"}) {
+        if (QFileInfo(path).isExecutable()) {
+            return QFileInfo(path).canonicalFilePath();
+        }
+    }
+    return {};
+}
+
 std::vector<DeviceEntry> QtCaptureBackend::ListDevices() {
     std::vector<DeviceEntry> entries;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
-        DeviceEntry e;
-        if (!device.id().isEmpty()) {
-            e.id = device.id().toStdString();
+    if (helper_.isEmpty()) {
+        for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
+            DeviceEntry e;
+            if (!device.id().isEmpty()) {
+                e.id = device.id().toStdString();
+            }
+            if (!device.description().isNull()) {
+                e.description = device.description().toStdString();
+            }
+            entries.push_back(std::move(e));
         }
-        if (!device.description().isNull()) {
-            e.description = device.description().toStdString();
+        return entries;
+    }
+    // A fresh process lists what the audio server has now, also after it restarted.
+    QProcess list;
+    list.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    list.start(helper_, {"--list"});
+    if (!list.waitForFinished(5000) || list.exitStatus() != QProcess::NormalExit) {
+        list.kill();
+        list.waitForFinished(1000);
+        return entries;
+    }
+    for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 2) {
+            continue;
+        }
+        DeviceEntry e;
+        if (auto id = helper::DecodeField(fields[0]); id && !id->isEmpty()) {
+            e.id = id->toStdString();
+        }
+        if (auto description = helper::DecodeField(fields[1])) {
+            e.description = description->toStdString();
         }
         entries.push_back(std::move(e));
     }
@@ -245,9 +430,13 @@ std::vector<DeviceEntry> QtCaptureBackend::ListDevices() {
 }
 
 std::unique_ptr<CaptureDeviceObject> QtCaptureBackend::CreateDevice(const std::string& id) {
+    const QString qid = QString::fromStdString(id);
+    if (!helper_.isEmpty()) {
+        return std::make_unique<QtCaptureDevice>(QAudioDevice(), qid, helper_, ioThread_.get());
+    }
     for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
         if (device.id().toStdString() == id) {
-            return std::make_unique<QtCaptureDevice>(device, ioThread_.get());
+            return std::make_unique<QtCaptureDevice>(device, qid, helper_, ioThread_.get());
         }
     }
     return nullptr;

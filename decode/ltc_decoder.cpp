@@ -11,11 +11,15 @@ LtcDecoder::LtcDecoder(const DecoderHost& host)
       slicer_(assembler_, timecode_) {}
 
 void LtcDecoder::OnStreamOpened(int samplingRate) {
+    deviceLost_ = false;
     captureBufferBytes_ = samplingRate / 8;
     slicer_.SetThreshold(samplingRate / 3200);
     rate_.SetSamplingRate(samplingRate);
+    // Silence until written: the lap-end measurement reads the whole lap, also the part of the
+    // first lap that no block has reached yet.
     ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(
         static_cast<std::size_t>(CaptureRingCapacity()));
+    std::memset(ring_.get(), 128, static_cast<std::size_t>(CaptureRingCapacity()));
     std::memset(ring_.get(), 0, 4);
 }
 
@@ -111,8 +115,8 @@ void LtcDecoder::RefreshWaveform() {
 
 void LtcDecoder::OnTimer(int id) {
     if (id == kStatusTimer) {
-        statusTick_.Tick({decodeActive_, jamSync_, displayFont_}, timecode_, texts_, host_.panel,
-                         host_.status);
+        statusTick_.Tick({decodeActive_, jamSync_, displayFont_, deviceLost_}, timecode_, texts_,
+                         host_.panel, host_.status);
     } else if (id == kInternalClockTimer && jamSync_ && !timecode_.frameDecoded &&
                clockTicker_ != nullptr) {
         clockTicker_->InternalClockTick();

@@ -61,6 +61,9 @@ class LtcDecoder {
     void SetDecodeActive(bool active) { decodeActive_ = active; }
     void SetJamSync(bool on) { jamSync_ = on; }
     void SetDisplayFont(int font) { displayFont_ = font; }
+    // The capture device vanished: the status tick leaves the panes to the report that says so,
+    // until a stream opens again.
+    void SetDeviceLost(bool lost) { deviceLost_ = lost; }
     void SetFrameListener(FrameListener* listener) { assembler_.SetFrameListener(listener); }
     void SetLapEndListener(LapEndListener* listener) { lapListener_ = listener; }
     void SetInternalClockTicker(InternalClockTicker* ticker) { clockTicker_ = ticker; }
@@ -102,6 +105,7 @@ class LtcDecoder {
     bool decodeActive_ = false;
     bool jamSync_ = false;
     int displayFont_ = kClassic7Seg;
+    bool deviceLost_ = false;
 };
 
 }  // namespace orvane

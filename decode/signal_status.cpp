@@ -126,13 +126,17 @@ void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& t
                 texts.timecode = tc.timecodeText;
             } else {
                 // The seven-segment faces show the text in the timecode's digit positions.
-                texts.timecode = in.displayFont > kModern7Seg ? "no signal" : "no:si:gn:al";
+                // A stored face outside the four is drawn with the first face, so it waits like it.
+                const bool ordinary = in.displayFont == kMSUIGothic || in.displayFont == kMeiryoUI;
+                texts.timecode = ordinary ? "no signal" : "no:si:gn:al";
             }
             blinkPhase_ = 1 - blinkPhase_;
         }
     }
-    status.SetPaneText(0, message);
-    status.SetPaneText(1, state);
+    if (!in.deviceLost) {
+        status.SetPaneText(0, message);
+        status.SetPaneText(1, state);
+    }
     texts.source = state;
     panel.PushTexts(texts);
 }

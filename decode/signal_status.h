@@ -63,6 +63,7 @@ class StatusTick {
         bool decodeActive;
         bool jamSync;
         int displayFont;
+        bool deviceLost = false;  // the panes keep the report of the lost device
     };
     void Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& texts, PanelSink& panel,
               StatusSink& status);

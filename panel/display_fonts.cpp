@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QRawFont>
 
 namespace orvane {
 
@@ -22,6 +23,8 @@ void DisplayFontFiles::LoadDisplayFontFiles(StatusSink& status) {
             if (QFileInfo::exists(path)) {
                 ids_[i] = QFontDatabase::addApplicationFont(path);
                 if (ids_[i] >= 0) {
+                    families_[i] = QFontDatabase::applicationFontFamilies(ids_[i]).value(0);
+                    styles_[i] = QRawFont(path, 12).styleName();
                     break;
                 }
             }
@@ -40,6 +43,17 @@ void DisplayFontFiles::UnloadDisplayFontFiles() {
             id = -1;
         }
     }
+    families_ = {};
+    styles_ = {};
+}
+
+QString DisplayFontFiles::LoadedStyle(const QString& family) const {
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+        if (ids_[i] >= 0 && families_[i] == family) {
+            return styles_[i];
+        }
+    }
+    return {};
 }
 
 }  // namespace orvane

@@ -26,12 +26,19 @@ class DisplayFontFiles {
     void LoadDisplayFontFiles(StatusSink& status);
     void UnloadDisplayFontFiles();
 
+    // The style of the loaded file that provides `family` ("Bold Italic" for both files), or an
+    // empty text when no loaded file provides it. The system may hold other styles of the same
+    // family; asking for this one draws with the file the program loaded.
+    QString LoadedStyle(const QString& family) const;
+
     // Beside the program, then the installed share folder.
     static QStringList DefaultFolders();
 
   private:
     QStringList folders_;
     std::array<int, 2> ids_{-1, -1};
+    std::array<QString, 2> families_;
+    std::array<QString, 2> styles_;
 };
 
 }  // namespace orvane

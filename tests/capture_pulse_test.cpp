@@ -60,7 +60,7 @@ struct LiveRig {
     FrameCollector frames;
     LtcDecoder decoder{{panel, panes, panel, clock}};
     QObject context;
-    QtCaptureBackend backend;
+    QtCaptureBackend backend;  // in this process, or through the window's helper
     CaptureStream* open = nullptr;
     QtCaptureHost host{context,
                        [this](long index) {
@@ -71,12 +71,11 @@ struct LiveRig {
                        [this](int id) { decoder.OnTimer(id); }};
     CaptureStream stream{backend, decoder, host, panes, panel};
 
-    LiveRig() {
+    explicit LiveRig(const QString& helper = {}) : backend(helper) {
         decoder.SetFrameListener(&frames);
         open = &stream;
     }
     ~LiveRig() {
-        stream.SetCloseSettleTime(std::chrono::milliseconds(50));
         stream.AudioClose();
         open = nullptr;
     }
@@ -151,7 +150,6 @@ TEST_P(PulseCapture, DecodesWhatWasPlayedAndStopsInOrder) {
     EXPECT_EQ(rig.panes.panes[0], "DecodeStop()");
     EXPECT_EQ(rig.panes.panes[1], "True");
     EXPECT_FALSE(rig.host.TimerActive(LtcDecoder::kStatusTimer));
-    rig.stream.SetCloseSettleTime(std::chrono::milliseconds(50));
     EXPECT_TRUE(rig.stream.AudioClose());
     EXPECT_FALSE(rig.stream.StreamOpen());
     EXPECT_FALSE(rig.stream.ThreadRunning());
@@ -162,15 +160,17 @@ TEST_P(PulseCapture, DecodesWhatWasPlayedAndStopsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, PulseCapture, ::testing::Values(48000, 96000));
 
-// The audio server dies while decoding: the buffer goes on with silence, so the status turns to
-// "Signal not found." instead of freezing on "Decode succeeded."; choosing the device again
-// re-opens it once the server is back.
+// The audio server dies while decoding, captured as the window does it (through the helper): the
+// buffer goes on with silence, so the panel stops showing a time and says "Waiting", while the
+// status bar keeps the reason until the device works again. Choosing the device again re-opens
+// it once the server is back, also when it stayed away longer than Qt's one attempt to
+// reconnect (three seconds after the loss).
 TEST(PulseCaptureLoss, ServerEndsWhileDecoding) {
     SignalSpec spec;
     spec.frames = 25 * 30;
     const std::string wav = WriteLtcWav(spec, "ltc-loss.wav");
 
-    LiveRig rig;
+    LiveRig rig(ORVANE_AUDIO_HELPER);
     ASSERT_TRUE(rig.OpenLtcInput(48000));
     rig.stream.DecodeStart();
     pid_t player = server->Play(wav);
@@ -181,9 +181,9 @@ TEST(PulseCaptureLoss, ServerEndsWhileDecoding) {
     PulseServer::StopPlayer(player);
     const std::int64_t sliced = rig.decoder.Slicer().SamplesSliced();
     Spin(2500);
-    EXPECT_EQ(rig.panes.panes[0], "Signal not found.");
-    EXPECT_EQ(rig.panes.panes[1], "Waiting");
-    EXPECT_TRUE(rig.Reported("0:No device or Not plug-in."));
+    EXPECT_EQ(rig.panes.panes[0], "No device or Not plug-in.");
+    EXPECT_EQ(rig.panes.panes[1], "Error");
+    EXPECT_EQ(rig.decoder.Texts().source, "Waiting");
     EXPECT_EQ(rig.decoder.Timecode().frameDecoded, 0);
     EXPECT_GT(rig.decoder.Slicer().SamplesSliced(), sliced + 48000);  // silence keeps coming
     int lossReports = 0;
@@ -192,15 +192,20 @@ TEST(PulseCaptureLoss, ServerEndsWhileDecoding) {
     }
     EXPECT_EQ(lossReports, 1);
 
-    // The server comes back; the user chooses the device again.
+    // The server comes back late; the user chooses the device again.
+    Spin(4000);
+    EXPECT_EQ(rig.panes.panes[0], "No device or Not plug-in.");
     server->Start();
     const std::size_t before = rig.frames.frames.size();
     ASSERT_TRUE(rig.OpenLtcInput(48000)) << "re-open after the server restarted";
     rig.stream.DecodeStart();
+    EXPECT_EQ(rig.panes.panes[0], "DecodeStart()");
+    EXPECT_EQ(rig.panes.panes[1], "True");
     player = server->Play(wav);
     Spin(8000, [&] { return rig.frames.frames.size() > before + 25; });
     PulseServer::StopPlayer(player);
     EXPECT_GT(rig.frames.frames.size(), before + 25);
+    EXPECT_EQ(rig.panes.panes[1], "External");
 }
 
 }  // namespace

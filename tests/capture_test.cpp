@@ -60,7 +60,6 @@ TEST(CircularCaptureBuffer, PositionsWrapAndNotificationOffsets) {
         FakeClock clock;
         LtcDecoder decoder({status, status, status, clock});
         CaptureStream stream(backend, decoder, host, status, status);
-        stream.SetCloseSettleTime(0ms);
         stream.SetSamplingRate(c.rate);
         stream.EnumerateDevices();
         ASSERT_TRUE(stream.StreamOpen());
@@ -161,7 +160,6 @@ struct StreamRig {
     CaptureStream stream{backend, decoder, host, panes, panes};
 
     explicit StreamRig(int devices = 1) {
-        stream.SetCloseSettleTime(0ms);
         for (int i = 0; i < devices; ++i) {
             backend.state.devices.push_back(
                 {"id" + std::to_string(i), "Device " + std::to_string(i)});

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace orvane::test {
@@ -77,6 +79,10 @@ TEST(Intake, OpenSetsSizesThresholdAndReference) {
         EXPECT_EQ(decoder.Slicer().Threshold(), c.threshold);
         EXPECT_EQ(decoder.RateEstimate().FpsReference(), c.reference);
         EXPECT_EQ(decoder.Ring()[0] | decoder.Ring()[1] | decoder.Ring()[2] | decoder.Ring()[3], 0);
+        // The rest is silence until written, never uninitialised memory.
+        const std::uint8_t* ring = decoder.Ring();
+        EXPECT_TRUE(std::all_of(ring + 4, ring + decoder.CaptureRingCapacity(),
+                                [](std::uint8_t v) { return v == 128; }));
     }
 }
 

@@ -2,11 +2,29 @@
 # Starts a private PulseAudio server with an LTC input: a null sink "ltcsink" whose monitor is
 # remapped to the source "ltcin" ("LTC_Input"), since Qt lists real sources only.
 #   source tests/private_pulse.sh; pulse_start [RATE]; ...; pulse_stop
-# Sets PULSE_SERVER for the clients; PULSE_PID holds the server's process id.
+# Sets PULSE_SERVER for the clients; PULSE_PID holds the server's process id. pulse_kill and
+# pulse_restart end and bring back the server on the same socket.
 
 pulse_start() {
-    local rate=${1:-48000}
     PULSE_DIR=$(mktemp -d)
+    pulse_run "${1:-48000}"
+}
+
+# Starts the server again on the same socket, as after a crash of the audio service.
+pulse_restart() {
+    pulse_run "${1:-48000}"
+}
+
+# Ends the server the way a crash does, keeping its folder for pulse_restart.
+pulse_kill() {
+    kill -9 "$PULSE_PID" 2>/dev/null
+    wait "$PULSE_PID" 2>/dev/null
+    PULSE_PID=
+    rm -f "$PULSE_DIR/native" "$PULSE_DIR/pid"
+}
+
+pulse_run() {
+    local rate=$1
     export PULSE_RUNTIME_PATH=$PULSE_DIR HOME=${HOME:-$PULSE_DIR}
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=file:"$PULSE_DIR/log" \
         -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \

@@ -139,6 +139,14 @@ TEST(StatusTick, StatesAndBlink) {
          {"no signal", "01:02:03:04"},
          "Signal not found.",
          "Waiting"},
+        {"stored face 7 is drawn with the first face and waits like it",
+         true,
+         0,
+         false,
+         7,
+         {"no:si:gn:al", "01:02:03:04"},
+         "Signal not found.",
+         "Waiting"},
         {"not decoding", false, 0, false, 0, {"00:00:00:00"}, "sb_0", "sb_1"},
     };
     for (const Case& c : cases) {
@@ -149,7 +157,7 @@ TEST(StatusTick, StatesAndBlink) {
         BoundTexts texts;
         StatusTick tick;
         for (const std::string& shown : c.display) {
-            tick.Tick({c.active, c.jam, c.font}, tc, texts, host, host);
+            tick.Tick({c.active, c.jam, c.font, false}, tc, texts, host, host);
             EXPECT_EQ(texts.timecode, shown) << c.name;
         }
         EXPECT_EQ(host.panes[0], c.message) << c.name;
@@ -162,6 +170,20 @@ TEST(StatusTick, StatesAndBlink) {
             EXPECT_TRUE(host.paneWrites.empty());
         }
     }
+}
+
+TEST(StatusTick, LostDeviceKeepsItsReportButThePanelWaits) {
+    RecordingHost host;
+    DecodedTimecode tc;
+    BoundTexts texts;
+    StatusTick tick;
+    host.SetPaneText(0, "No device or Not plug-in.");
+    host.SetPaneText(1, "Error");
+    tick.Tick({true, false, 0, true}, tc, texts, host, host);
+    EXPECT_EQ(host.panes[0], "No device or Not plug-in.");
+    EXPECT_EQ(host.panes[1], "Error");
+    EXPECT_EQ(texts.source, "Waiting");
+    EXPECT_EQ(texts.timecode, "no:si:gn:al");
 }
 
 TEST(TimerDispatch, InternalClockRunsOnlyWithJamSyncAndNoFrame) {

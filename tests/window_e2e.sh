@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a real X11 window (Xvfb) against a private PulseAudio server playing LTC:
-# the window appears with class "Orvane", Enter starts decoding, the timecode shown advances and
-# equals the signal, and File > Exit stores the settings.
+# the window appears with class "Orvane" and an icon, Enter starts decoding, the timecode shown
+# advances and equals the signal, drop-frame digits are drawn whole, the audio server can die
+# and come back, and File > Exit stores the settings.
 #   window_e2e.sh ORVANE MAKE_LTC_WAV ARTIFACT_DIR
 set -u
 source "$(dirname "$0")/check.sh"
@@ -22,6 +23,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
+play() {
+    [ -n "${player_pid:-}" ] && kill "$player_pid" 2>/dev/null
+    paplay --device=ltcsink "$1" &
+    player_pid=$!
+}
+
+# Lines of the panel log after line $1 that match $2.
+after() { tail -n +"$(($1 + 1))" "$work/panel.log" | grep -c -- "$2"; }
+log_lines() { wc -l <"$work/panel.log"; }
+
 pulse_start 48000 || exit 1
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -30,6 +41,7 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$make_wav" "$work/ltc.wav" 48000 25 40
+"$make_wav" "$work/df.wav" 48000 29.97 40 df
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
@@ -44,10 +56,10 @@ done
 check "window with class Orvane" test -n "$window"
 check "WM_CLASS" bash -c "xprop -id '$window' WM_CLASS | grep -q '\"orvane\", \"Orvane\"'"
 check "caption" bash -c "xprop -id '$window' WM_NAME | grep -q 'Orvane3.0.3'"
+check "window icon" bash -c "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
 sleep 1
 
-paplay --device=ltcsink "$work/ltc.wav" &
-player_pid=$!
+play "$work/ltc.wav"
 xdotool key --window "$window" Return
 sleep 8
 import -window root "$artifacts/window.png" 2>/dev/null || xwd -root -silent >"$artifacts/window.xwd"
@@ -55,6 +67,8 @@ import -window root "$artifacts/window.png" 2>/dev/null || xwd -root -silent >"$
 # Every timecode shown while External must follow the one before, frame by frame, and lie in
 # the played range 10:59:58:01 onwards with user bits 87654321.
 check "decoded and shown" grep -q $'\tExternal\t' "$work/panel.log"
+check "first status tick already External" bash -c \
+    "grep -v '^#' '$work/panel.log' | awk -F'\t' '\$3 != \"-\" { print \$3; exit }' | grep -qx External"
 check "timecode advances with the signal" awk -F'\t' '
     $3 == "External" {
         split($1, t, ":"); n = ((t[1] * 60 + t[2]) * 60 + t[3]) * 25 + t[4]
@@ -66,6 +80,44 @@ check "timecode advances with the signal" awk -F'\t' '
     END { if (seen < 100 || bad) { print "shown " seen ", wrong " bad > "/dev/stderr"; exit 1 } }
 ' "$work/panel.log"
 check "rate measured" grep -q $'\t25fps NDF$' "$work/panel.log"
+
+# Drop-frame: the separator is drawn, and no digit reaches the top or bottom row of the
+# timecode widget (a clipped digit would).
+play "$work/df.wav"
+sleep 5
+import -window root "$artifacts/window-df.png" 2>/dev/null
+check "drop-frame shown" grep -q $'^[0-9][0-9]:[0-9][0-9]:[0-9][0-9];[0-9][0-9]\t.*\t29.97fps DF$' "$work/panel.log"
+read -r _ gx gy gw gh < <(grep '^#timecode-geometry' "$work/panel.log" | tail -n 1)
+edge_ink() {  # digit-coloured pixels in row $1 of the timecode widget
+    convert "$artifacts/window-df.png" -crop "${gw}x1+${gx}+$((gy + $1))" -depth 8 txt:- |
+        awk -F'[(,)]' 'NR > 1 && $4 > 160 && $5 > 160 { n++ } END { print n + 0 }'
+}
+check "digits drawn" test "$(convert "$artifacts/window-df.png" -crop "${gw}x${gh}+${gx}+${gy}" \
+    -depth 8 txt:- | awk -F'[(,)]' 'NR > 1 && $4 > 160 && $5 > 160 { n++ } END { print n + 0 }')" -gt 200
+check "no digit on the top row" test "$(edge_ink 0)" -eq 0
+check "no digit on the bottom row" test "$(edge_ink $((gh - 1)))" -eq 0
+
+# The audio server dies and stays away longer than Qt's single reconnection attempt; the
+# reason stays in the status bar. Once it is back, choosing the device and "&Decode" work.
+mark=$(log_lines)
+pulse_kill
+sleep 5
+check "loss reported" test "$(after "$mark" '^#pane0 No device or Not plug-in.$')" -eq 1
+check "reason kept" bash -c "grep '^#pane0' '$work/panel.log' | tail -n 1 | grep -q 'No device'"
+pulse_restart 48000
+mark=$(log_lines)
+xdotool key --window "$window" alt+c
+sleep 0.3
+xdotool key --window "$window" a
+sleep 0.3
+xdotool key --window "$window" 1
+sleep 0.5
+xdotool key --window "$window" Return
+play "$work/ltc.wav"
+sleep 4
+check "device re-opened" test "$(after "$mark" '^#pane1 True$')" -ge 2
+check "decoding again" test "$(after "$mark" $'\tExternal\t')" -gt 25
+check "no failed start" test "$(after "$mark" '^#pane1 False$')" -eq 0
 
 # File > Exit: an orderly end stores the settings.
 xdotool key --window "$window" alt+f

@@ -8,17 +8,20 @@
 #include "settings_store.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include "timecode_view.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,6 @@ struct WindowRig {
     COrvane3Dlg& Start() {
         dialog =
             std::make_unique<COrvane3Dlg>(DialogServices{settings, capture, clock, fontFolders});
-        dialog->Stream().SetCloseSettleTime(std::chrono::milliseconds(0));
         dialog->OnInitDialog();
         dialog->show();
         return *dialog;
@@ -279,7 +281,7 @@ TEST(Window, DecodedSignalReachesPanelAndProperties) {
     EXPECT_EQ(d.Properties()->Value(kRowDropFrame), "1");
     EXPECT_EQ(d.Properties()->Value(kRowDirection), "Reverse");
     EXPECT_EQ(d.Properties()->Value(kRowThreshold).right(4), "Bits");
-    const QString shown = static_cast<QLineEdit*>(d.Control(kTimecodeDisplay))->text();
+    const QString shown = static_cast<TimecodeView*>(d.Control(kTimecodeDisplay))->text();
     EXPECT_TRUE(shown.startsWith("10:59:5")) << shown.toStdString();
     EXPECT_EQ(shown.at(8), ';');
     EXPECT_EQ(static_cast<QLabel*>(d.Control(kUserBitsDisplay))->text(), "87654321");
@@ -308,6 +310,124 @@ TEST(Window, CheckBoxesRelayOutAndHiddenListStillUpdates) {
     next.settings = rig.settings;
     EXPECT_EQ(next.settings.Get("pos", "chk_pict"), 0);
     EXPECT_EQ(next.settings.Get("pos", "chk_pro"), 0);
+}
+
+// Pixels of `image` inside `r` that differ from `background` by more than anti-aliasing noise.
+int InkPixels(const QImage& image, const QRect& r, QColor background) {
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - background.red()) +
+                          std::abs(c.green() - background.green()) +
+                          std::abs(c.blue() - background.blue());
+            ink += d > 24 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// Every text the timecode display can show, in every face, at widths from the smallest window
+// to a wide screen: the drawn digits lie wholly inside the widget (no ink on its outermost rows
+// and columns), and the drop-frame separator adds no height to the line.
+TEST(WindowDrawing, TimecodeNeverClipped) {
+    const char* const texts[] = {"23:59:59:29", "23:59:59;29", "88:88:88;88", "10:00:05:12",
+                                 "no:si:gn:al", "no signal",   "00:00:00:00"};
+    for (int face = 0; face < 4; ++face) {
+        WindowRig rig;
+        rig.settings.Set("Config", "font", face);
+        COrvane3Dlg& d = rig.Start();
+        auto* view = static_cast<TimecodeView*>(d.Control(kTimecodeDisplay));
+        for (const int width : {220, 304, 347, 435, 700, 1000}) {
+            d.resize(width, 400);
+            QTest::qWait(5);
+            ASSERT_EQ(d.Client()->width(), width);
+            for (const char* text : texts) {
+                view->setText(QString::fromLatin1(text));
+                const QImage image = view->grab().toImage();
+                const QRect all = image.rect();
+                const QColor back = view->palette().color(QPalette::Base);
+                const std::string where = "face " + std::to_string(face) + ", width " +
+                                          std::to_string(width) + ", " + text;
+                EXPECT_GT(InkPixels(image, all, back), 0) << where;
+                EXPECT_EQ(InkPixels(image, {0, 0, all.width(), 1}, back), 0) << "top, " << where;
+                EXPECT_EQ(InkPixels(image, {0, all.height() - 1, all.width(), 1}, back), 0)
+                    << "bottom, " << where;
+                EXPECT_EQ(InkPixels(image, {0, 0, 1, all.height()}, back), 0) << "left, " << where;
+                EXPECT_EQ(InkPixels(image, {all.width() - 1, 0, 1, all.height()}, back), 0)
+                    << "right, " << where;
+                EXPECT_TRUE(QRectF(view->rect()).contains(view->Layout().box)) << where;
+            }
+            // The separator is drawn in the digits' own face, so DF and NDF lines have one height.
+            view->setText("23:59:59:29");
+            const TimecodeView::Drawing ndf = view->Layout();
+            view->setText("23:59:59;29");
+            const TimecodeView::Drawing df = view->Layout();
+            if (face <= 1) {
+                EXPECT_EQ(df.box.top(), ndf.box.top()) << width;
+                EXPECT_EQ(df.box.bottom(), ndf.box.bottom()) << width;
+                EXPECT_EQ(df.font.pixelSize(), ndf.font.pixelSize()) << width;
+                EXPECT_GE(ndf.font.pixelSize(), view->font().pixelSize() - 3) << width;
+            }
+        }
+    }
+}
+
+TEST(WindowDrawing, DigitsUseTheLoadedFacesAndStyle) {
+    for (const auto& [face, family] :
+         {std::pair{0, "DSEG7 Classic"}, std::pair{1, "DSEG7 Modern"}}) {
+        WindowRig rig;
+        rig.settings.Set("Config", "font", face);
+        COrvane3Dlg& d = rig.Start();
+        for (LayoutControl c : {kTimecodeDisplay, kUserBitsDisplay}) {
+            const QFontInfo used(d.Control(c)->font());
+            EXPECT_EQ(used.family(), family);
+            EXPECT_EQ(used.styleName(), "Bold Italic") << family;
+        }
+        const QFontInfo drawn(
+            static_cast<TimecodeView*>(d.Control(kTimecodeDisplay))->Layout().font);
+        EXPECT_EQ(drawn.styleName(), "Bold Italic");
+    }
+}
+
+TEST(WindowDrawing, IconLabelsAndMenuItems) {
+    WindowRig rig;
+    COrvane3Dlg& d = rig.Start();
+    // The icon renders: an SVG needs Qt's SVG image plugin.
+    const QImage icon = d.windowIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) {
+            opaque += qAlpha(icon.pixel(x, y)) > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(opaque, 100);
+
+    // Each object label fits its column with the item's text margins, so none is elided.
+    PropertiesList& list = *d.Properties();
+    const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    const QFontMetrics fm(list.font());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QString text = list.item(row, 0)->text();
+        EXPECT_LE(fm.horizontalAdvance(text) + 2 * margin, list.columnWidth(0))
+            << text.toStdString();
+    }
+
+    // One-of-N choices are radio items; jam sync and top-most are check items.
+    for (const auto& [first, last] :
+         {std::pair{kCmdDevice1, kCmdDevice5}, std::pair{kCmdRate96000, kCmdRate48000},
+          std::pair{kCmdFontClassic, kCmdFontMeiryo}}) {
+        for (int id = first; id <= last; ++id) {
+            ASSERT_NE(d.Action(id)->actionGroup(), nullptr) << id;
+            EXPECT_TRUE(d.Action(id)->actionGroup()->isExclusive()) << id;
+            EXPECT_EQ(d.Action(id)->actionGroup(), d.Action(first)->actionGroup()) << id;
+        }
+    }
+    for (int id : {kCmdJamSync, kCmdTopMost}) {
+        EXPECT_TRUE(d.Action(id)->isCheckable());
+        EXPECT_EQ(d.Action(id)->actionGroup(), nullptr);
+    }
 }
 
 TEST(IniSettingsStore, NamesMatchWithoutRegardToCase) {
