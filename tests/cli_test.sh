@@ -57,6 +57,89 @@ check "no file reason" err_has "no input file"
 check "good file after a bad one still decoded" run 2 "$work/missing.wav" "$work/reverse.wav"
 check "good file output" out_has "reverse.wav: 24 frames"
 
+# Unusual and hostile input. Every sample format decodes like 16 bits; headers cannot make the
+# decoder allocate without bound; short files, write errors and bad options end with a reason.
+"$make_wav" "$work/pcm16.wav" 48000 25 4
+for format in float double pcm24; do "$make_wav" "$work/$format.wav" 48000 25 4 "$format"; done
+"$make_wav" "$work/ltc.flac" 48000 25 4
+# wav_header RATE CHANNELS DATA_BYTES [FILE_BYTES]: a 16-bit PCM WAV whose header says so.
+wav_header() {
+    perl -e 'my ($rate, $ch, $data, $have) = @ARGV; $have = $data if $have eq "";
+             print pack("A4VA4A4VvvVVvvA4V", "RIFF", 36 + $data, "WAVE", "fmt ", 16, 1, $ch,
+                        $rate, $rate * 2 * $ch, 2 * $ch, 16, "data", $data), "\0" x $have' "$@"
+}
+wav_header 2147483647 1 1000 >"$work/huge-rate.wav"
+wav_header 2147483647 1024 1024 >"$work/huge-rate-channels.wav"
+wav_header 48000 1024 20480 >"$work/1024-channels.wav"
+wav_header 1000 1 1000 >"$work/low-rate.wav"
+head -c 100000 "$work/pcm16.wav" >"$work/truncated.wav"
+cp "$work/pcm16.wav" "$work/long-data.wav"
+printf '\xff\xff\x0f\x00' | dd of="$work/long-data.wav" bs=1 seek=40 conv=notrunc 2>/dev/null
+cp "$work/ltc.flac" "$work/corrupt.flac"
+head -c 400 /dev/urandom | dd of="$work/corrupt.flac" bs=1 seek=40000 conv=notrunc 2>/dev/null
+head -c 60000 "$work/ltc.flac" >"$work/cut.flac"
+newline_name="$work/two
+lines.wav"
+cp "$work/pcm16.wav" "$newline_name"
+"$decode" "$work/pcm16.wav" | grep -v '^#' >"$work/pcm16.frames"
+
+# status | arguments (tab-separated) | text on stderr, or on stdout after "out:"
+cases=(
+    "0|$work/float.wav|out:float.wav: 99 frames"
+    "0|$work/double.wav|out:double.wav: 99 frames"
+    "0|$work/pcm24.wav|out:pcm24.wav: 99 frames"
+    "2|$work/huge-rate.wav|sampling rate 2147483647 Hz is outside the 3200 to 192000 Hz"
+    "2|$work/huge-rate-channels.wav|sampling rate 2147483647 Hz is outside"
+    "0|$work/1024-channels.wav|out:1024-channels.wav: 0 frames"
+    "2|$work/low-rate.wav|sampling rate 1000 Hz is outside"
+    "2|$work/truncated.wav|truncated: the data chunk declares 384960 bytes but the file holds 99956 (74.0% missing)"
+    "2|$work/long-data.wav|truncated: the data chunk declares 1048575 bytes"
+    "2|$work/corrupt.flac|samples ("
+    "2|$work/cut.flac|read 73728 of 192480 samples (61.7% missing)"
+    "2|-|-: reading standard input is not supported"
+    "2|--seconds	inf	--device	1|expected a number of seconds from 0.001 to 2000000"
+    "2|--seconds	2000001	--device	1|expected a number of seconds from 0.001 to 2000000"
+    "2|--seconds	nan	--device	1|expected a number of seconds"
+    "2|--seconds	0	--device	1|expected a number of seconds"
+    "2|--rate	96000	$work/pcm16.wav|--rate, --seconds and --stats go with --device"
+    "2|--seconds	5	$work/pcm16.wav|--rate, --seconds and --stats go with --device"
+    "2|--stats	$work/pcm16.wav|--rate, --seconds and --stats go with --device"
+)
+for case in "${cases[@]}"; do
+    IFS='|' read -r want args text <<<"$case"
+    IFS=$'\t' read -r -a argv <<<"$args"
+    check "$args: status" run "$want" "${argv[@]}"
+    if [[ $text == out:* ]]; then
+        check "$args: output" out_has "${text#out:}"
+    else
+        check "$args: message" err_has "$text"
+    fi
+done
+# A float file gives the very frames of the 16-bit file.
+for format in float double pcm24; do
+    check "$format frames equal 16-bit" bash -c \
+        "'$decode' '$work/$format.wav' | grep -v '^#' | cmp -s - '$work/pcm16.frames'"
+done
+# Frames read before the end of a short file are printed.
+run 2 "$work/truncated.wav"
+check "truncated file's frames printed" test "$(grep -c ' F ' "$work/out")" -ge 20
+# A newline in a file name is escaped, so the summary stays one line.
+check "newline in a name" run 0 "$newline_name"
+check "newline escaped" out_has "# $work/two\nlines.wav: 99 frames"
+# Output that cannot be written ends with a reason and status 2; a closed pipe ends the decoder
+# by SIGPIPE, as it does other tools.
+"$decode" "$work/pcm16.wav" >/dev/full 2>"$work/err"
+check "/dev/full status" test $? -eq 2
+check "/dev/full message" err_has "write error: No space left on device"
+"$make_wav" "$work/long.wav" 48000 25 600
+"$decode" "$work/long.wav" 2>"$work/err" | head -n 1 >/dev/null
+check "closed pipe" test "${PIPESTATUS[0]}" -eq 141
+# Peak memory stays small whatever the header says.
+for f in huge-rate-channels 1024-channels long; do
+    /usr/bin/time -f '%M' -o "$work/rss" "$decode" "$work/$f.wav" >/dev/null 2>&1
+    check "$f: peak memory under 64 MB" test "$(tail -n 1 "$work/rss")" -lt 65536
+done
+
 # Help and version.
 check "help" run 0 --help
 check "help text" out_has "Usage: orvane-decode [OPTION]... FILE..."

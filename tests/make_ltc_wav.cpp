@@ -1,7 +1,8 @@
 // make-ltc-wav: writes a 16-bit mono WAV (or FLAC, by the name's ending) of LTC made by
 // libltc's encoder.
-//   make-ltc-wav OUT.wav RATE FPS SECONDS [df] [reverse] [stereo]
-// With stereo the LTC is on channel 2 and channel 1 is silent.
+//   make-ltc-wav OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] [float|double|pcm24]
+// With stereo the LTC is on channel 2 and channel 1 is silent. float, double and pcm24 store the
+// same 16-bit signal as 32-bit float (s / 32768), 64-bit double or 24-bit integers.
 // FPS is 23.976, 24, 25, 29.97 or 30.
 #include "ltc_signal.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     }
     orvane::test::SignalSpec spec;
     bool stereo = false;
+    int sampleFormat = SF_FORMAT_PCM_16;
     spec.samplingRate = std::atoi(argv[2]);
     const double fps = std::atof(argv[3]);
     spec.fps = fps == 23.976 ? 24000.0 / 1001 : fps == 29.97 ? 30000.0 / 1001 : fps;
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
         spec.dropFrame |= std::strcmp(argv[i], "df") == 0;
         spec.reverse |= std::strcmp(argv[i], "reverse") == 0;
         stereo |= std::strcmp(argv[i], "stereo") == 0;
+        sampleFormat = std::strcmp(argv[i], "float") == 0    ? SF_FORMAT_FLOAT
+                       : std::strcmp(argv[i], "double") == 0 ? SF_FORMAT_DOUBLE
+                       : std::strcmp(argv[i], "pcm24") == 0  ? SF_FORMAT_PCM_24
+                                                             : sampleFormat;
     }
     const orvane::test::Signal signal = orvane::test::MakeLtcSignal(spec);
 
@@ -37,7 +43,7 @@ int main(int argc, char** argv) {
     info.channels = stereo ? 2 : 1;
     const std::string path = argv[1];
     const bool flac = path.size() > 5 && path.substr(path.size() - 5) == ".flac";
-    info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+    info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | sampleFormat;
     SNDFILE* out = sf_open(argv[1], SFM_WRITE, &info);
     if (out == nullptr) {
         std::fprintf(stderr, "%s: %s\n", argv[1], sf_strerror(nullptr));
@@ -48,7 +54,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < signal.samples.size(); ++i) {
         pcm[i * channels + channels - 1] = static_cast<short>((signal.samples[i] - 128) * 256);
     }
-    sf_writef_short(out, pcm.data(), static_cast<sf_count_t>(signal.samples.size()));
+    if (sampleFormat == SF_FORMAT_PCM_16) {
+        sf_writef_short(out, pcm.data(), static_cast<sf_count_t>(signal.samples.size()));
+    } else {
+        // Written as double so that no conversion of libsndfile's touches the values.
+        std::vector<double> wide(pcm.size());
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            wide[i] = pcm[i] / 32768.0;
+        }
+        sf_writef_double(out, wide.data(), static_cast<sf_count_t>(signal.samples.size()));
+    }
     sf_close(out);
     return 0;
 }

@@ -39,8 +39,12 @@ void PrintUsage(std::FILE* out) {
                  "  -h, --help          show this help and exit\n"
                  "  -V, --version       show the version and exit\n"
                  "\n"
+                 "Files are read with libsndfile (WAV, AIFF, FLAC, ...) at 3200 to 192000 Hz; '-'\n"
+                 "(standard input) is not supported.\n"
+                 "\n"
                  "Exit status: 0 on success, 1 when --require-frames found no frame,\n"
-                 "2 on an error (bad option, unreadable file, missing channel or device).\n",
+                 "2 on an error (bad option, unreadable or truncated file, missing channel or\n"
+                 "device, no capture device for --list-devices, output that cannot be written).\n",
                  kDecodeProgram, kDecodeProgram, kDecodeProgram);
 }
 
@@ -92,6 +96,8 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     LiveOptions& liveOptions = o.liveOptions;
     std::vector<std::string>& files = o.files;
     bool optionsEnded = false;
+    bool rateGiven = false;
+    bool captureOptionGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         std::string_view value;
@@ -145,13 +151,23 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
             if (missing) {
                 return UsageError("option '" + std::string(arg) + "' needs a number of seconds");
             }
-            if (!ParseNumber(value, liveOptions.seconds) || !(liveOptions.seconds > 0)) {
+            // The capture timer counts milliseconds in an int: at most about 24.8 days.
+            if (!ParseNumber(value, liveOptions.seconds) ||
+                !(liveOptions.seconds >= kMinSeconds && liveOptions.seconds <= kMaxSeconds)) {
                 return UsageError("invalid duration '" + std::string(value) +
-                                  "': expected a positive number of seconds");
+                                  "': expected a number of seconds from 0.001 to 2000000");
             }
         } else {
             return UsageError("unknown option '" + std::string(arg) + "'");
         }
+        if (arg.starts_with("-r") || arg.starts_with("--rate")) {
+            rateGiven = true;
+        } else if (arg.starts_with("-s") || arg.starts_with("--seconds") || arg == "--stats") {
+            captureOptionGiven = true;
+        }
+    }
+    if (!live && !listDevices && (rateGiven || captureOptionGiven)) {
+        return UsageError("--rate, --seconds and --stats go with --device");
     }
     return -1;
 }

@@ -9,6 +9,9 @@
 namespace orvane {
 
 inline constexpr const char* kDecodeProgram = "orvane-decode";
+// Bounds of --seconds.
+inline constexpr double kMinSeconds = 0.001;
+inline constexpr double kMaxSeconds = 2000000;
 
 struct CliOptions {
     int channel = 1;

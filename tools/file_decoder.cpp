@@ -2,9 +2,13 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include <sys/stat.h>
@@ -23,6 +27,19 @@ void ConvertToUnsigned8(const std::int16_t* in, std::size_t frames, int channels
         out[i] = static_cast<std::uint8_t>(
             (in[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)] >> 8) +
             128);
+    }
+}
+
+void ConvertToUnsigned8(const float* in, std::size_t frames, int channels, int channel,
+                        std::uint8_t* out) {
+    const auto stride = static_cast<std::size_t>(channels);
+    for (std::size_t i = 0; i < frames; ++i) {
+        // Full scale is 32768 of a 16-bit sample: a float written from 16 bits (s / 32768)
+        // comes back as exactly s, so it decodes exactly as the 16-bit file does.
+        const float x = in[i * stride + static_cast<std::size_t>(channel)] * 32768.0f;
+        const float clipped = std::isnan(x) ? 0.0f : std::clamp(x, -32768.0f, 32767.0f);
+        const auto s = static_cast<int>(std::lrint(clipped));
+        out[i] = static_cast<std::uint8_t>((s >> 8) + 128);
     }
 }
 
@@ -49,29 +66,88 @@ std::string OpenError(const std::string& path) {
     return reason;
 }
 
+// Samples read per call, over all channels: reads stay a few hundred kilobytes whatever the
+// header says about channels.
+constexpr std::size_t kBlockSamples = 1 << 16;
+
+// Formats whose samples are floating point: read as float, since libsndfile's own conversion
+// to 16 bits does not scale them.
+bool FloatingPoint(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// libsndfile shortens a data chunk that claims more than the file holds and says so only in
+// its log ("data : 192960 (should be 99956)"). Returns the missing byte count and the declared
+// one, or {0, 0}.
+std::pair<std::int64_t, std::int64_t> DataChunkShortfall(SNDFILE* file) {
+    std::vector<char> log(16384);
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    std::istringstream lines(std::string(log.data()));
+    for (std::string line; std::getline(lines, line);) {
+        long long declared = 0;
+        long long present = 0;
+        char chunk[8] = {};
+        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &declared,
+                        &present) == 3 &&
+            (std::strcmp(chunk, "data") == 0 || std::strcmp(chunk, "SSND") == 0) &&
+            declared > present && present >= 0) {
+            return {declared - present, declared};
+        }
+    }
+    return {0, 0};
+}
+
+std::string Percent(std::int64_t part, std::int64_t whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%",
+                  whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+    return text;
+}
+
 }  // namespace
 
 FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener) {
-    FileDecodeResult result;
+    if (path == "-") {
+        FileDecodeResult result;
+        result.error = "reading standard input is not supported; give a file name";
+        return result;
+    }
     SF_INFO info{};
     SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) {
+        FileDecodeResult result;
         result.error = OpenError(path);
         return result;
     }
+    return DecodeSoundFile(file.get(), info, channel, listener);
+}
+
+FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel,
+                                 FrameListener& listener) {
+    FileDecodeResult result;
     if (channel < 1 || channel > info.channels) {
         result.error = "no channel " + std::to_string(channel) + " (the file has " +
                        std::to_string(info.channels) +
                        (info.channels == 1 ? " channel)" : " channels)");
         return result;
     }
-    if (info.samplerate < 3200) {
-        result.error =
-            "sampling rate " + std::to_string(info.samplerate) + " Hz is too low for LTC";
+    if (info.samplerate < kMinFileRate || info.samplerate > kMaxFileRate) {
+        result.error = "sampling rate " + std::to_string(info.samplerate) +
+                       " Hz is outside the " + std::to_string(kMinFileRate) + " to " +
+                       std::to_string(kMaxFileRate) + " Hz this decoder reads";
         return result;
     }
-    // Float and wide integer input go through 16 bits, clipped rather than wrapped.
-    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // Wide integer input goes through 16 bits, clipped rather than wrapped.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    const bool floating = FloatingPoint(info.format);
 
     SilentHost silent;
     SystemClock clock;
@@ -88,24 +164,27 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
     decoder.SetFrameListener(&counter);
     CaptureFeeder feeder(decoder, info.samplerate);
 
-    // Large blocks keep libsndfile's per-call cost out of the way.
-    constexpr std::size_t kBlockFrames = 1 << 16;
-    std::vector<std::int16_t> block(kBlockFrames * static_cast<std::size_t>(info.channels));
-    std::vector<std::uint8_t> samples(kBlockFrames);
+    const auto channels = static_cast<std::size_t>(info.channels);
+    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
+    std::vector<std::int16_t> shorts(floating ? 0 : blockFrames * channels);
+    std::vector<float> floats(floating ? blockFrames * channels : 0);
+    std::vector<std::uint8_t> samples(blockFrames);
     for (;;) {
         const sf_count_t got =
-            sf_readf_short(file.get(), block.data(), static_cast<sf_count_t>(kBlockFrames));
+            floating
+                ? sf_readf_float(file, floats.data(), static_cast<sf_count_t>(blockFrames))
+                : sf_readf_short(file, shorts.data(), static_cast<sf_count_t>(blockFrames));
         if (got <= 0) {
             break;
         }
         const auto frames = static_cast<std::size_t>(got);
-        ConvertToUnsigned8(block.data(), frames, info.channels, channel - 1, samples.data());
+        if (floating) {
+            ConvertToUnsigned8(floats.data(), frames, info.channels, channel - 1, samples.data());
+        } else {
+            ConvertToUnsigned8(shorts.data(), frames, info.channels, channel - 1, samples.data());
+        }
         feeder.Feed(samples.data(), frames);
         result.samples += got;
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        result.error = std::string("read error: ") + sf_strerror(file.get());
-        return result;
     }
     feeder.Finish();
 
@@ -114,6 +193,26 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
     result.frames = counter.frames;
     result.rateText = decoder.Texts().rate;
     result.threshold = decoder.Slicer().Threshold();
+
+    // What was read is decoded and reported; a file that ends before its header says it does
+    // is still an error.
+    const auto [missingBytes, declaredBytes] = DataChunkShortfall(file);
+    if (missingBytes > 0) {
+        result.shortRead = "truncated: the data chunk declares " + std::to_string(declaredBytes) +
+                           " bytes but the file holds " +
+                           std::to_string(declaredBytes - missingBytes) + " (" +
+                           Percent(missingBytes, declaredBytes) + " missing)";
+    } else if (info.frames > 0 && info.frames != SF_COUNT_MAX && result.samples < info.frames) {
+        const std::int64_t missing = info.frames - result.samples;
+        result.shortRead = "read " + std::to_string(result.samples) + " of " +
+                           std::to_string(info.frames) + " samples (" +
+                           Percent(missing, info.frames) + " missing)";
+        if (sf_error(file) != SF_ERR_NO_ERROR) {
+            result.shortRead += ": " + std::string(sf_strerror(file));
+        }
+    } else if (sf_error(file) != SF_ERR_NO_ERROR) {
+        result.shortRead = std::string("read error: ") + sf_strerror(file);
+    }
     return result;
 }
 

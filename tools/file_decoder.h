@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+// libsndfile's handle and header, as its header declares them.
+typedef struct sf_private_tag SNDFILE;
+struct SF_INFO;
+
 namespace orvane {
 
 // Discards what the panel, status bar and properties would show: the file decoder reports
@@ -24,10 +28,20 @@ struct SilentHost final : PanelSink, StatusSink, PropertySink {
 // flipped, as a capture device delivers 8-bit audio.
 void ConvertToUnsigned8(const std::int16_t* interleaved, std::size_t frames, int channels,
                         int channel, std::uint8_t* out);
+// The same for floating-point samples at full scale 1.0, clipped; NaN is silence.
+void ConvertToUnsigned8(const float* interleaved, std::size_t frames, int channels, int channel,
+                        std::uint8_t* out);
+
+// The sampling rates a file may have: LTC needs at least 3200 Hz (two samples per half cell at
+// 30 fps would be 4800, the slicer's threshold is rate / 3200), and the capture buffer and ring
+// are sized from the rate, so the header's value is bounded before anything is allocated.
+inline constexpr int kMinFileRate = 3200;
+inline constexpr int kMaxFileRate = 192000;
 
 struct FileDecodeResult {
     bool ok = false;
-    std::string error;  // why the file could not be decoded
+    std::string error;      // why the file could not be decoded
+    std::string shortRead;  // with ok: the file ended early or could not be read to its end
     int samplingRate = 0;
     std::int64_t samples = 0;  // per channel
     std::int64_t frames = 0;   // LTC frames decoded
@@ -37,5 +51,8 @@ struct FileDecodeResult {
 
 // Decodes `path`; `channel` counts from 1. Every completed frame goes to `listener`.
 FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener);
+// The same for a file libsndfile has opened (from disk or from memory).
+FileDecodeResult DecodeSoundFile(SNDFILE* file, const struct SF_INFO& info, int channel,
+                                 FrameListener& listener);
 
 }  // namespace orvane

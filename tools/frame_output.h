@@ -3,6 +3,7 @@
 
 #include "frame_assembler.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -26,17 +27,29 @@ class Output {
         auto r = std::to_chars(digits, digits + sizeof digits, v);
         Append(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
     }
+    // Writes what is buffered. A failed write (a full disk, a closed descriptor) is remembered
+    // with its errno; later output is dropped. A closed pipe ends the process by SIGPIPE first,
+    // as it does for other command-line tools.
     void Flush() {
-        if (!buffer_.empty()) {
-            std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-            buffer_.clear();
+        if (error_ == 0) {
+            errno = 0;
+            if (!buffer_.empty() &&
+                std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+                error_ = errno != 0 ? errno : EIO;
+            }
+            if (error_ == 0 && std::fflush(stdout) != 0) {
+                error_ = errno != 0 ? errno : EIO;
+            }
         }
-        std::fflush(stdout);
+        buffer_.clear();
     }
+    // 0, or the errno of the first failed write.
+    int Error() const { return error_; }
 
   private:
     static constexpr std::size_t kFlushAt = 1 << 16;
     std::string buffer_;
+    int error_ = 0;
 };
 
 class FramePrinter final : public FrameListener {
@@ -80,6 +93,36 @@ class FramePrinter final : public FrameListener {
     Output& out_;
     bool json_;
 };
+
+// A file name on one line: backslash, newline, tab and other control characters escaped as in C.
+inline std::string EscapedName(std::string_view s) {
+    std::string out;
+    for (const char c : s) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\x%02x", static_cast<unsigned char>(c));
+                    out += esc;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
 
 inline std::string JsonString(std::string_view s) {
     std::string out = "\"";

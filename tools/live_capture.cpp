@@ -111,7 +111,7 @@ int ListCaptureDevices(int argc, char** argv) {
     }
     if (devices.count == 0) {
         std::fprintf(stderr, "orvane-decode: No device or Not plug-in.\n");
-        return 1;
+        return 2;
     }
     return 0;
 }

@@ -54,10 +54,11 @@ int main(int argc, char** argv) {
     orvane::FramePrinter printer(out, o.json);
     int status = 0;
     for (const std::string& path : o.files) {
+        const std::string name = orvane::EscapedName(path);
         const orvane::FileDecodeResult r = orvane::DecodeFile(path, o.channel, printer);
         if (!r.ok) {
             out.Flush();
-            std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, path.c_str(),
+            std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, name.c_str(),
                          r.error.c_str());
             status = 2;
             continue;
@@ -68,13 +69,27 @@ int main(int argc, char** argv) {
                        ",\"threshold\":" + std::to_string(r.threshold) +
                        ",\"sampling_rate\":" + std::to_string(r.samplingRate) + "}}\n");
         } else {
-            out.Append("# " + path + ": " + std::to_string(r.frames) + " frames, rate " +
+            out.Append("# " + name + ": " + std::to_string(r.frames) + " frames, rate " +
                        r.rateText + ", threshold " + std::to_string(r.threshold) + "\n");
+        }
+        out.Flush();
+        if (out.Error() != 0) {
+            break;
+        }
+        if (!r.shortRead.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, name.c_str(),
+                         r.shortRead.c_str());
+            status = 2;
         }
         if (o.requireFrames && r.frames == 0 && status == 0) {
             status = 1;
         }
     }
     out.Flush();
+    if (out.Error() != 0) {
+        std::fprintf(stderr, "%s: write error: %s\n", orvane::kDecodeProgram,
+                     std::strerror(out.Error()));
+        return 2;
+    }
     return status;
 }
