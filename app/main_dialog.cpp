@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "properties_list.h"
 #include "timecode_view.h"
+#include "window_placement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -308,9 +310,18 @@ void COrvane3Dlg::OnInitDialog() {
     const int top = s.GetProfileInt("pos", "rcNormalPosition.top", 0);
     const int right = s.GetProfileInt("pos", "rcNormalPosition.right", 320);
     const int bottom = s.GetProfileInt("pos", "rcNormalPosition.bottom", 360);
-    // The rectangle's corner is the window's outer corner; its size is the client area's.
-    move(left, top);
-    resize(std::max(1, right - left), std::max(1, bottom - top));
+    // The rectangle's corner is the window's outer corner; its size is the client area's. One
+    // that fits on no screen comes back onto the primary one.
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back(screen->availableGeometry());
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect placed =
+        PlaceOnScreens({left, top, right, bottom}, screens,
+                       primary != nullptr ? primary->availableGeometry() : QRect());
+    move(placed.topLeft());
+    resize(placed.size());
 
     // Check boxes: only 0 and 1 change a box; then back into the members.
     const char* const checkKeys[3] = {"chk_center", "chk_pict", "chk_pro"};

@@ -6,6 +6,7 @@
 #include "main_dialog.h"
 #include "properties_list.h"
 #include "settings_store.h"
+#include "window_placement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -25,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace orvane::test {
@@ -158,6 +162,56 @@ TEST(Window, StoredValuesOutOfRange) {
             EXPECT_EQ(rig.settings.Get(section, key), value) << c.name << " " << key;
         }
     }
+}
+
+// Stored rectangles from a hand-edited file or from a monitor that is gone: computed without
+// overflow, and brought onto the primary screen at no more than its size.
+TEST(Window, StoredGeometryComesBackOnScreen) {
+    const QRect g = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        int left, top, right, bottom;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"fits: kept", 10, 20, 410, 520, {10, 20, 400, 500}},
+        {"widest possible", INT_MIN, 0, INT_MAX, 360, {g.left(), g.top(), g.width(), 360}},
+        {"100000 x 100000", 0, 0, 100000, 100000, g},
+        {"off to the right and below",
+         g.right() + 5000,
+         g.bottom() + 5000,
+         g.right() + 5320,
+         g.bottom() + 5360,
+         {g.right() + 1 - 320, g.bottom() + 1 - 360, 320, 360}},
+        {"above and left", -3000, -2000, -2680, -1640, {g.left(), g.top(), 320, 360}},
+    };
+    for (const Case& c : cases) {
+        WindowRig rig;
+        rig.settings.Set("pos", "rcNormalPosition.left", c.left);
+        rig.settings.Set("pos", "rcNormalPosition.top", c.top);
+        rig.settings.Set("pos", "rcNormalPosition.right", c.right);
+        rig.settings.Set("pos", "rcNormalPosition.bottom", c.bottom);
+        COrvane3Dlg& d = rig.Start();
+        EXPECT_EQ(QRect(d.pos(), d.size()), c.expected) << c.name;
+        rig.Stop();
+        const QRect written(QPoint(rig.settings.Get("pos", "rcNormalPosition.left"),
+                                   rig.settings.Get("pos", "rcNormalPosition.top")),
+                            QPoint(rig.settings.Get("pos", "rcNormalPosition.right") - 1,
+                                   rig.settings.Get("pos", "rcNormalPosition.bottom") - 1));
+        EXPECT_EQ(written, c.expected) << c.name;
+    }
+}
+
+TEST(WindowPlacement, SecondScreen) {
+    const std::vector<QRect> screens = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    // On the second screen: kept. The same rectangle with that screen unplugged: on the first.
+    EXPECT_EQ(PlaceOnScreens({2000, 100, 2320, 460}, screens, screens[0]),
+              QRect(2000, 100, 320, 360));
+    EXPECT_EQ(PlaceOnScreens({2000, 100, 2320, 460}, {screens[0]}, screens[0]),
+              QRect(1600, 100, 320, 360));
+    // Straddling both screens fits on neither: moved onto the primary one.
+    EXPECT_EQ(PlaceOnScreens({1800, 100, 2120, 460}, screens, screens[0]),
+              QRect(1600, 100, 320, 360));
 }
 
 TEST(Window, LeavingMaximisedKeepsTheRestoredRectangle) {

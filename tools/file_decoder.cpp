@@ -95,8 +95,8 @@ std::pair<std::int64_t, std::int64_t> DataChunkShortfall(SNDFILE* file) {
         long long declared = 0;
         long long present = 0;
         char chunk[8] = {};
-        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &declared,
-                        &present) == 3 &&
+        if (std::sscanf(line.c_str(), " %7s : %lld (should be %lld)", chunk, &declared, &present) ==
+                3 &&
             (std::strcmp(chunk, "data") == 0 || std::strcmp(chunk, "SSND") == 0) &&
             declared > present && present >= 0) {
             return {declared - present, declared};
@@ -140,9 +140,9 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
         return result;
     }
     if (info.samplerate < kMinFileRate || info.samplerate > kMaxFileRate) {
-        result.error = "sampling rate " + std::to_string(info.samplerate) +
-                       " Hz is outside the " + std::to_string(kMinFileRate) + " to " +
-                       std::to_string(kMaxFileRate) + " Hz this decoder reads";
+        result.error = "sampling rate " + std::to_string(info.samplerate) + " Hz is outside the " +
+                       std::to_string(kMinFileRate) + " to " + std::to_string(kMaxFileRate) +
+                       " Hz this decoder reads";
         return result;
     }
     // Wide integer input goes through 16 bits, clipped rather than wrapped.
@@ -171,9 +171,8 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     std::vector<std::uint8_t> samples(blockFrames);
     for (;;) {
         const sf_count_t got =
-            floating
-                ? sf_readf_float(file, floats.data(), static_cast<sf_count_t>(blockFrames))
-                : sf_readf_short(file, shorts.data(), static_cast<sf_count_t>(blockFrames));
+            floating ? sf_readf_float(file, floats.data(), static_cast<sf_count_t>(blockFrames))
+                     : sf_readf_short(file, shorts.data(), static_cast<sf_count_t>(blockFrames));
         if (got <= 0) {
             break;
         }
