@@ -54,21 +54,58 @@ Timecode Previous(Timecode t, int nominalFps, bool dropFrame) {
     return t;
 }
 
-Signal MakeLtcSignal(const SignalSpec& spec) {
-    const int nominal = NominalFps(spec.fps);
+LtcStreamEncoder::LtcStreamEncoder(int samplingRate, double fps, double volumeDb,
+                                   bool squareWave) {
+    const int nominal = NominalFps(fps);
     const LTC_TV_STANDARD standard = nominal == 25   ? LTC_TV_625_50
                                      : nominal == 24 ? LTC_TV_FILM_24
                                                      : LTC_TV_525_60;
-    std::unique_ptr<LTCEncoder, decltype(&ltc_encoder_free)> encoder(
-        ltc_encoder_create(spec.samplingRate, spec.fps, standard, LTC_BGF_DONT_TOUCH),
-        &ltc_encoder_free);
-    if (!encoder) {
+    encoder_ = ltc_encoder_create(samplingRate, fps, standard, LTC_BGF_DONT_TOUCH);
+    if (encoder_ == nullptr) {
         throw std::runtime_error("ltc_encoder_create failed");
     }
-    ltc_encoder_set_volume(encoder.get(), spec.volumeDb);
-    if (spec.squareWave) {
-        ltc_encoder_set_filter(encoder.get(), 0);
+    ltc_encoder_set_volume(encoder_, volumeDb);
+    if (squareWave) {
+        ltc_encoder_set_filter(encoder_, 0);
     }
+}
+
+LtcStreamEncoder::~LtcStreamEncoder() {
+    ltc_encoder_free(encoder_);
+}
+
+std::span<const std::uint8_t> LtcStreamEncoder::Encode(const Timecode& t,
+                                                       const std::array<int, 8>& u,
+                                                       bool dropFrame) {
+    LTCFrame f;
+    ltc_frame_reset(&f);
+    f.frame_units = static_cast<unsigned>(t.frames % 10);
+    f.frame_tens = static_cast<unsigned>(t.frames / 10);
+    f.secs_units = static_cast<unsigned>(t.seconds % 10);
+    f.secs_tens = static_cast<unsigned>(t.seconds / 10);
+    f.mins_units = static_cast<unsigned>(t.minutes % 10);
+    f.mins_tens = static_cast<unsigned>(t.minutes / 10);
+    f.hours_units = static_cast<unsigned>(t.hours % 10);
+    f.hours_tens = static_cast<unsigned>(t.hours / 10);
+    f.dfbit = dropFrame ? 1 : 0;
+    f.user1 = static_cast<unsigned>(u[0]);
+    f.user2 = static_cast<unsigned>(u[1]);
+    f.user3 = static_cast<unsigned>(u[2]);
+    f.user4 = static_cast<unsigned>(u[3]);
+    f.user5 = static_cast<unsigned>(u[4]);
+    f.user6 = static_cast<unsigned>(u[5]);
+    f.user7 = static_cast<unsigned>(u[6]);
+    f.user8 = static_cast<unsigned>(u[7]);
+    ltc_encoder_set_frame(encoder_, &f);
+    ltc_encoder_encode_frame(encoder_);
+    ltcsnd_sample_t* buffer = nullptr;
+    const int n = ltc_encoder_get_bufferptr(encoder_, &buffer, 1);
+    return {buffer, static_cast<std::size_t>(n)};
+}
+
+Signal MakeLtcSignal(const SignalSpec& spec) {
+    const int nominal = NominalFps(spec.fps);
+    LtcStreamEncoder encoder(spec.samplingRate, spec.fps, spec.volumeDb, spec.squareWave);
 
     // One frame more than asked for, cut to a quarter after reversal: a bit is decided at the
     // level change that ends its cell, so the last frame needs a little signal after it.
@@ -78,35 +115,14 @@ Signal MakeLtcSignal(const SignalSpec& spec) {
     std::size_t extraEnd = 0;
     for (int i = 0; i < spec.frames + 1; ++i) {
         const bool extra = spec.reverse ? i == 0 : i == spec.frames;
-        LTCFrame f;
-        ltc_frame_reset(&f);
-        f.frame_units = static_cast<unsigned>(t.frames % 10);
-        f.frame_tens = static_cast<unsigned>(t.frames / 10);
-        f.secs_units = static_cast<unsigned>(t.seconds % 10);
-        f.secs_tens = static_cast<unsigned>(t.seconds / 10);
-        f.mins_units = static_cast<unsigned>(t.minutes % 10);
-        f.mins_tens = static_cast<unsigned>(t.minutes / 10);
-        f.hours_units = static_cast<unsigned>(t.hours % 10);
-        f.hours_tens = static_cast<unsigned>(t.hours / 10);
-        f.dfbit = spec.dropFrame ? 1 : 0;
         const auto& u = spec.userBits;
-        f.user1 = static_cast<unsigned>(u[0]);
-        f.user2 = static_cast<unsigned>(u[1]);
-        f.user3 = static_cast<unsigned>(u[2]);
-        f.user4 = static_cast<unsigned>(u[3]);
-        f.user5 = static_cast<unsigned>(u[4]);
-        f.user6 = static_cast<unsigned>(u[5]);
-        f.user7 = static_cast<unsigned>(u[6]);
-        f.user8 = static_cast<unsigned>(u[7]);
-        ltc_encoder_set_frame(encoder.get(), &f);
-        ltc_encoder_encode_frame(encoder.get());
-        ltcsnd_sample_t* buffer = nullptr;
-        const int n = ltc_encoder_get_bufferptr(encoder.get(), &buffer, 1);
+        const std::span<const std::uint8_t> encoded = encoder.Encode(t, u, spec.dropFrame);
+        const auto n = encoded.size();
         if (extra) {
             extraBegin = signal.samples.size();
             extraEnd = extraBegin + static_cast<std::size_t>(n);
         }
-        signal.samples.insert(signal.samples.end(), buffer, buffer + n);
+        signal.samples.insert(signal.samples.end(), encoded.begin(), encoded.end());
         if (extra) {
             t = Next(t, nominal, spec.dropFrame);
             continue;

@@ -3,8 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+struct LTCEncoder;  // libltc's
 
 namespace orvane::test {
 
@@ -47,6 +50,22 @@ struct Signal {
 };
 
 Signal MakeLtcSignal(const SignalSpec& spec);
+
+// libltc's encoder one frame at a time, for signals too long to hold.
+class LtcStreamEncoder {
+  public:
+    LtcStreamEncoder(int samplingRate, double fps, double volumeDb = -3.0, bool squareWave = false);
+    ~LtcStreamEncoder();
+    LtcStreamEncoder(const LtcStreamEncoder&) = delete;
+    LtcStreamEncoder& operator=(const LtcStreamEncoder&) = delete;
+
+    // The samples of one frame; valid until the next call.
+    std::span<const std::uint8_t> Encode(const Timecode& t, const std::array<int, 8>& userBits,
+                                         bool dropFrame);
+
+  private:
+    ::LTCEncoder* encoder_;
+};
 
 int NominalFps(double fps);
 
