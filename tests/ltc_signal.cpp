@@ -54,8 +54,7 @@ Timecode Previous(Timecode t, int nominalFps, bool dropFrame) {
     return t;
 }
 
-LtcStreamEncoder::LtcStreamEncoder(int samplingRate, double fps, double volumeDb,
-                                   bool squareWave) {
+LtcStreamEncoder::LtcStreamEncoder(int samplingRate, double fps, double volumeDb, bool squareWave) {
     const int nominal = NominalFps(fps);
     const LTC_TV_STANDARD standard = nominal == 25   ? LTC_TV_625_50
                                      : nominal == 24 ? LTC_TV_FILM_24

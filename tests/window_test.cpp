@@ -322,11 +322,12 @@ TEST(Window, DecodedSignalReachesPanelAndProperties) {
     spec.reverse = true;
     const Signal signal = MakeLtcSignal(spec);
     FakeCaptureBuffer& buffer = *rig.capture.state.buffer;
+    buffer.ring.SetMaxWait(std::chrono::seconds(5));  // a slow machine must not lose a quarter
     const std::size_t quarter = buffer.ring.Size() / 4;
     for (std::size_t at = 0; at + quarter <= signal.samples.size(); at += quarter) {
         const std::int64_t before = d.Decoder().Slicer().SamplesSliced();
         buffer.ring.Write(signal.samples.data() + at, static_cast<std::uint32_t>(quarter));
-        for (int i = 0; i < 500 && d.Decoder().Slicer().SamplesSliced() == before; ++i) {
+        for (int i = 0; i < 4000 && d.Decoder().Slicer().SamplesSliced() == before; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     }

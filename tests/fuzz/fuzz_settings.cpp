@@ -36,10 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     orvane::IniSettingsStore store("Fuzz", "orvane");
     static const char* const kKeys[][2] = {
-        {"pos", "showCmd"},  {"pos", "rcNormalPosition.left"}, {"pos", "rcNormalPosition.right"},
-        {"pos", "chk_pict"}, {"tc", "r"},                      {"bkw", "b"},
-        {"Config", "font"},  {"Config", "device"},             {"Config", "sampling"},
-        {"Config", "internal"}, {"Config", "TopMost"},         {"Config", "TitleBar"},
+        {"pos", "showCmd"},
+        {"pos", "rcNormalPosition.left"},
+        {"pos", "rcNormalPosition.right"},
+        {"pos", "chk_pict"},
+        {"tc", "r"},
+        {"bkw", "b"},
+        {"Config", "font"},
+        {"Config", "device"},
+        {"Config", "sampling"},
+        {"Config", "internal"},
+        {"Config", "TopMost"},
+        {"Config", "TitleBar"},
     };
     for (const auto& [section, key] : kKeys) {
         store.GetProfileInt(section, key, 7);
