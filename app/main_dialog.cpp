@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "properties_list.h"
 #include "timecode_view.h"
+#include "waveform_view.h"
 #include "window_placement.h"
 
 #include <QAction>
@@ -96,10 +97,6 @@ QFrame* SunkenFrame(const char* name, QWidget* parent) {
     return frame;
 }
 
-QColor ToQColor(int rgb) {
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 // A font whose cell (ascent plus descent) is `cellHeight` pixels, as Windows sizes fonts by cell.
 QFont CellHeightFont(const QString& family, const QString& style, int cellHeight) {
     QFont font(family);
@@ -139,10 +136,10 @@ const COrvane3Dlg::Route COrvane3Dlg::kRoutes[] = {
     {kCmdRate96000, kCmdRate48000, &COrvane3Dlg::OnSamplingRate},
     // Built by later work: present in the menu, greyed.
     {kCmdJamSync, kCmdJamSync, &COrvane3Dlg::OnNotYet},
-    {kCmdColorTimecode, kCmdColorStatus, &COrvane3Dlg::OnNotYet},
-    {kCmdColorWave, kCmdColorWave, &COrvane3Dlg::OnNotYet},
-    {kCmdBackMainPanel, kCmdBackWave, &COrvane3Dlg::OnNotYet},
-    {kCmdFontClassic, kCmdFontMeiryo, &COrvane3Dlg::OnNotYet},
+    {kCmdColorTimecode, kCmdColorStatus, &COrvane3Dlg::OnColor},
+    {kCmdColorWave, kCmdColorWave, &COrvane3Dlg::OnColor},
+    {kCmdBackMainPanel, kCmdBackWave, &COrvane3Dlg::OnColor},
+    {kCmdFontClassic, kCmdFontMeiryo, &COrvane3Dlg::OnFont},
     {kCmdViewNormal, kCmdViewFullScreen, &COrvane3Dlg::OnNotYet},
     {kCmdTopMost, kCmdTopMost, &COrvane3Dlg::OnNotYet},
 };
@@ -168,6 +165,13 @@ COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/orvane/orvane.svg")));
     BuildControls();
     BuildMenu();
+    PanelWidgets widgets{controls_[kPanelBackground], timecode_, userBits_, source_, rate_, wave_};
+    appearance_ = std::make_unique<PanelAppearance>(
+        widgets,
+        PanelAppearance::Host{[this] { LayoutPanel(); }, [this] { RefreshMenuState(); },
+                              [this](int face) { decoder_.SetDisplayFont(face); }},
+        services_.colorPicker != nullptr ? *services_.colorPicker : qtColorPicker_);
+    decoder_.SetLapEndListener(wave_);
     captureHost_.SetMenuRefresher([this] { RefreshMenuState(); });
     captureHost_.SetJamSyncQuery([this] { return jamSync_; });
     StatusSink& status = *this;
@@ -216,7 +220,7 @@ void COrvane3Dlg::BuildControls() {
     waveformBox_->setObjectName("WaveformBox");
     propertiesBox_ = new QCheckBox("Properties", client_);
     propertiesBox_->setObjectName("PropertiesBox");
-    QFrame* wave = SunkenFrame("WaveformArea", client_);
+    wave_ = new WaveformView(client_);
     properties_ = new PropertiesList(client_);
     auto* decode = new QPushButton("&Decode", client_);
     decode->setObjectName("DecodeButton");
@@ -225,7 +229,7 @@ void COrvane3Dlg::BuildControls() {
     stop->setObjectName("StopButton");
 
     controls_ = {centerBox_,   panel, timecode_,      userBits_,   source_, rate_,
-                 waveformBox_, wave,  propertiesBox_, properties_, decode,  stop};
+                 waveformBox_, wave_, propertiesBox_, properties_, decode,  stop};
     for (QWidget* w : controls_) {
         w->hide();  // the layout shows what fits
     }
@@ -335,7 +339,7 @@ void COrvane3Dlg::OnInitDialog() {
     PullChecks();
 
     // Colours from the low 8 bits of each component, then the display face.
-    const auto colors = colors_.InOrder();
+    const auto colors = appearance_->Colors().InOrder();
     for (std::size_t i = 0; i < colors.size(); ++i) {
         const char* section = PanelColors::kSections[i];
         const int def = *colors[i];
@@ -344,8 +348,8 @@ void COrvane3Dlg::OnInitDialog() {
         const int b = s.GetProfileInt(section, "b", (def >> 16) & 0xFF) & 0xFF;
         *colors[i] = r + 256 * g + 65536 * b;
     }
-    displayFont_ = s.GetProfileInt("Config", "font", 0);
-    decoder_.SetDisplayFont(displayFont_);
+    appearance_->SetDisplayFont(s.GetProfileInt("Config", "font", 0));
+    decoder_.SetDisplayFont(appearance_->DisplayFont());
 
     // Properties columns and rows, then the status bar.
     properties_->InsertColumns();
@@ -365,7 +369,7 @@ void COrvane3Dlg::OnInitDialog() {
     setWindowFlag(Qt::WindowStaysOnTopHint, topMost_);
 
     // Panel colours, and the clock tolerance for the internal clock.
-    ApplyColors();
+    appearance_->ApplyColors();
     clockTolerance_ = ClockToleranceMs();
 
     // Devices and the first open, paused; then the seven-segment faces.
@@ -422,14 +426,14 @@ void COrvane3Dlg::OnDestroy() {
     s.WriteProfileInt("Config", "device", stream_->DeviceIndex());
     s.WriteProfileInt("Config", "sampling", stream_->SamplingRate());
     s.WriteProfileInt("Config", "Internal", jamSync_ ? 1 : 0);
-    const auto colors = colors_.InOrder();
+    const auto colors = appearance_->Colors().InOrder();
     for (std::size_t i = 0; i < colors.size(); ++i) {
         const char* section = PanelColors::kSections[i];
         s.WriteProfileInt(section, "r", *colors[i] & 0xFF);
         s.WriteProfileInt(section, "g", (*colors[i] >> 8) & 0xFF);
         s.WriteProfileInt(section, "b", (*colors[i] >> 16) & 0xFF);
     }
-    s.WriteProfileInt("Config", "font", displayFont_);
+    s.WriteProfileInt("Config", "font", appearance_->DisplayFont());
     s.WriteProfileInt("Config", "TopMost", topMost_ ? 1 : 0);
     s.Flush();
 }
@@ -495,24 +499,6 @@ bool COrvane3Dlg::CheckState(LayoutControl box) const {
     }
 }
 
-void COrvane3Dlg::ApplyColors() {
-    auto paint = [](QWidget* w, QPalette::ColorRole role, int rgb) {
-        QPalette p = w->palette();
-        p.setColor(role, ToQColor(rgb));
-        w->setPalette(p);
-    };
-    paint(controls_[kPanelBackground], QPalette::Window, colors_.bkp);
-    paint(timecode_, QPalette::Base, colors_.bkp);
-    paint(timecode_, QPalette::Text, colors_.tc);
-    for (QLabel* label : {userBits_, source_, rate_}) {
-        paint(label, QPalette::Window, colors_.bkp);
-    }
-    paint(userBits_, QPalette::WindowText, colors_.ub);
-    paint(source_, QPalette::WindowText, colors_.st);
-    paint(rate_, QPalette::WindowText, colors_.st);
-    paint(controls_[kWaveformArea], QPalette::Window, colors_.bkw);
-}
-
 void COrvane3Dlg::RefreshMenuState() {
     const int count = stream_->DeviceCount();
     for (int k = 1; k <= CaptureStream::kMaxDevices; ++k) {
@@ -535,15 +521,11 @@ void COrvane3Dlg::RefreshMenuState() {
     }
     Action(kCmdJamSync)->setChecked(jamSync_);
     for (int f = 0; f < 4; ++f) {
-        Action(kCmdFontClassic + f)->setChecked(displayFont_ == f);
+        Action(kCmdFontClassic + f)->setChecked(appearance_->DisplayFont() == f);
     }
     Action(kCmdTopMost)->setChecked(topMost_);
     // Not built yet: shown, greyed.
-    for (int id : {kCmdJamSync, kCmdColorTimecode, kCmdColorUserBits, kCmdColorStatus,
-                   kCmdColorWave, kCmdBackMainPanel, kCmdBackWave, kCmdTopMost}) {
-        Action(id)->setEnabled(false);
-    }
-    for (int id = kCmdFontClassic; id <= kCmdFontMeiryo; ++id) {
+    for (int id : {kCmdJamSync, kCmdTopMost}) {
         Action(id)->setEnabled(false);
     }
     for (int id = kCmdViewNormal; id <= kCmdViewFullScreen; ++id) {
@@ -599,7 +581,7 @@ void COrvane3Dlg::LayoutPanel() {
     in.centerOption = checks_[0] == 1;
     in.waveformOption = checks_[1] == 1;
     in.propertiesOption = checks_[2] == 1;
-    in.displayFont = displayFont_;
+    in.displayFont = appearance_->DisplayFont();
     in.captureRingCapacity = decoder_.CaptureRingCapacity();
     const PanelLayout layout = ComputePanelLayout(in);
     if (!layout.valid) {
@@ -620,7 +602,7 @@ void COrvane3Dlg::LayoutPanel() {
             w->raise();
         }
     }
-    const QString face = QString::fromLatin1(DisplayFaceOf(displayFont_).family);
+    const QString face = DisplayFamily(appearance_->DisplayFont());
     const QString style = fonts_.LoadedStyle(face);
     timecode_->setFont(CellHeightFont(face, style, layout.timecodeFontHeight));
     userBits_->setFont(CellHeightFont(face, style, layout.userBitsFontHeight));
@@ -634,14 +616,20 @@ void COrvane3Dlg::LayoutPanel() {
     statusBar_->setVisible(layout.statusBarShown);
     statusBar_->raise();
     client_->setUpdatesEnabled(true);
-    controls_[kPanelBackground]->update();
-    controls_[kWaveformArea]->update();
+    // The panel and the waveform area repaint at once in their back colours; the surface
+    // follows the area's new size.
+    controls_[kPanelBackground]->repaint();
+    wave_->RecreateSurface();
+    wave_->repaint();
     PushTexts(decoder_.Texts());
     if (panelLog_ != nullptr) {
         // Where the timecode lands on the screen, so that a screenshot can be checked.
-        const QPoint at = timecode_->mapToGlobal(QPoint(0, 0));
-        std::fprintf(panelLog_, "#timecode-geometry %d %d %d %d\n", at.x(), at.y(),
-                     timecode_->width(), timecode_->height());
+        for (const auto& [name, w] : {std::pair{"timecode", static_cast<QWidget*>(timecode_)},
+                                      std::pair{"waveform", static_cast<QWidget*>(wave_)}}) {
+            const QPoint at = w->mapToGlobal(QPoint(0, 0));
+            std::fprintf(panelLog_, "#%s-geometry %d %d %d %d\n", name, at.x(), at.y(), w->width(),
+                         w->height());
+        }
         std::fflush(panelLog_);
     }
 }
@@ -684,6 +672,22 @@ void COrvane3Dlg::OnDevice(int id) {
 
 void COrvane3Dlg::OnSamplingRate(int id) {
     stream_->SelectSamplingRate(id == kCmdRate96000 ? 96000 : 48000);
+}
+
+void COrvane3Dlg::OnColor(int id) {
+    static constexpr std::pair<int, PanelColor> kMembers[] = {
+        {kCmdColorTimecode, PanelColor::kTimecode},  {kCmdColorUserBits, PanelColor::kUserBits},
+        {kCmdColorStatus, PanelColor::kStatus},      {kCmdColorWave, PanelColor::kWave},
+        {kCmdBackMainPanel, PanelColor::kBackPanel}, {kCmdBackWave, PanelColor::kBackWave}};
+    for (const auto& [command, member] : kMembers) {
+        if (command == id) {
+            appearance_->OnColorCommand(member);
+        }
+    }
+}
+
+void COrvane3Dlg::OnFont(int id) {
+    appearance_->OnFontCommand(id - kCmdFontClassic);
 }
 
 void COrvane3Dlg::OnNotYet(int) {}

@@ -7,6 +7,7 @@
 #include "display_fonts.h"
 #include "host.h"
 #include "ltc_decoder.h"
+#include "panel_appearance.h"
 #include "panel_layout.h"
 #include "qt_capture_host.h"
 #include "settings_store.h"
@@ -31,6 +32,7 @@ namespace orvane {
 
 class PropertiesList;
 class TimecodeView;
+class WaveformView;
 
 // Menu and control command ids; the routing table maps each to its handler.
 enum CommandId : int {
@@ -59,25 +61,12 @@ enum CommandId : int {
     kCmdTopMost = 32821,
 };
 
-// Colours as r + 256 g + 65536 b.
-struct PanelColors {
-    // The six colours in settings order, with their section names.
-    static constexpr const char* kSections[6] = {"tc", "ub", "st", "wa", "bkp", "bkw"};
-    std::array<int*, 6> InOrder() { return {&tc, &ub, &st, &wa, &bkp, &bkw}; }
-
-    int tc = 0xFFFF80;   // timecode digits (128, 255, 255)
-    int ub = 0xFFFFFF;   // user bits
-    int st = 0xFFFFFF;   // source and rate labels
-    int wa = 0x808080;   // waveform trace
-    int bkp = 0x404000;  // panel background (0, 64, 64)
-    int bkw = 0xFFFFFF;  // waveform background
-};
-
 struct DialogServices {
     SettingsStore& settings;
     CaptureBackend& capture;
     Clock& clock;
     QStringList fontFolders;
+    ColorPicker* colorPicker = nullptr;  // null: Qt's colour dialog
 };
 
 class COrvane3Dlg final : public QDialog,
@@ -111,8 +100,8 @@ class COrvane3Dlg final : public QDialog,
     QAction* Action(int id) const;
     const BoundTexts& Texts() const { return decoder_.Texts(); }
     bool CheckState(LayoutControl box) const;
-    int DisplayFont() const { return displayFont_; }
-    const PanelColors& Colors() const { return colors_; }
+    int DisplayFont() const { return appearance_->DisplayFont(); }
+    const PanelColors& Colors() const { return appearance_->Colors(); }
     bool JamSync() const { return jamSync_; }
     bool TopMost() const { return topMost_; }
     bool TitleBar() const { return titleBar_; }
@@ -143,7 +132,6 @@ class COrvane3Dlg final : public QDialog,
     void PullChecks();
     void PushChecks();
     void ApplyViewMode(int showCommand, int width, int height);
-    void ApplyColors();
     void OnSize();
 
     void OnDecode(int);
@@ -153,6 +141,8 @@ class COrvane3Dlg final : public QDialog,
     void OnAbout(int);
     void OnDevice(int id);
     void OnSamplingRate(int id);
+    void OnColor(int id);
+    void OnFont(int id);
     void OnNotYet(int);
 
     DialogServices services_;
@@ -183,8 +173,9 @@ class COrvane3Dlg final : public QDialog,
     bool titleBar_ = true;
     bool topMost_ = false;
     bool jamSync_ = false;
-    int displayFont_ = 0;
-    PanelColors colors_;
+    QtColorPicker qtColorPicker_;
+    std::unique_ptr<PanelAppearance> appearance_;
+    WaveformView* wave_ = nullptr;
     int clockTolerance_ = 0;
     bool startupDone_ = false;
     bool layoutInProgress_ = false;

@@ -1,5 +1,7 @@
 #include "display_fonts.h"
 
+#include "panel_layout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +9,12 @@
 #include <QRawFont>
 
 namespace orvane {
+
+QString DisplayFamily(int displayFont) {
+    const DisplayFace face = DisplayFaceOf(displayFont);
+    const QString family = QString::fromLatin1(face.family);
+    return QFontDatabase::hasFamily(family) ? family : QString::fromLatin1(face.standIn);
+}
 
 QStringList DisplayFontFiles::DefaultFolders() {
     const QString bin = QCoreApplication::applicationDirPath();

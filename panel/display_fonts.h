@@ -10,6 +10,10 @@
 
 namespace orvane {
 
+// The family the panel draws `displayFont` in: the face's own where installed (the seven-segment
+// faces once loaded), else its stand-in.
+QString DisplayFamily(int displayFont);
+
 class DisplayFontFiles {
   public:
     static constexpr std::array<const char*, 2> kFileNames = {"DSEG7Classic-BoldItalic.ttf",

@@ -5,8 +5,12 @@
 namespace orvane {
 
 DisplayFace DisplayFaceOf(int displayFont) {
-    static constexpr DisplayFace kFaces[] = {
-        {"DSEG7 Classic", 13}, {"DSEG7 Modern", 13}, {"MS UI Gothic", 18}, {"Meiryo UI", 18}};
+    // The two ordinary faces are Windows fonts; Linux desktops get a face of the same kind:
+    // DejaVu Sans for the compact Gothic, Liberation Sans (Arial's metrics) for Meiryo UI.
+    static constexpr DisplayFace kFaces[] = {{"DSEG7 Classic", 13, "DSEG7 Classic"},
+                                             {"DSEG7 Modern", 13, "DSEG7 Modern"},
+                                             {"MS UI Gothic", 18, "DejaVu Sans"},
+                                             {"Meiryo UI", 18, "Liberation Sans"}};
     return displayFont >= 0 && displayFont <= 3 ? kFaces[displayFont] : kFaces[0];
 }
 

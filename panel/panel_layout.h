@@ -59,6 +59,7 @@ struct PanelLayout {
 struct DisplayFace {
     const char* family;
     int heightFactor;
+    const char* standIn;  // drawn with this family where `family` is not installed
 };
 DisplayFace DisplayFaceOf(int displayFont);
 

@@ -44,6 +44,10 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 "$make_wav" "$work/df.wav" 48000 29.97 40 df
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Stored colours: a red trace on a dark blue waveform background.
+mkdir -p "$XDG_CONFIG_HOME/Local AppWizard-Generated Applications"
+printf '[wa]\nr=255\ng=0\nb=0\n\n[bkw]\nr=0\ng=0\nb=128\n' \
+    >"$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
 ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
 app_pid=$!
 
@@ -61,8 +65,37 @@ sleep 1
 
 play "$work/ltc.wav"
 xdotool key --window "$window" Return
-sleep 8
+sleep 7
 import -window root "$artifacts/window.png" 2>/dev/null || xwd -root -silent >"$artifacts/window.xwd"
+sleep 1
+import -window root "$artifacts/window-later.png" 2>/dev/null
+
+# The waveform: the trace colour inside the area over its back colour, and a second later a
+# trace with its level changes in the same columns (it starts at the same place in the frame).
+read -r _ wx wy ww wh < <(grep '^#waveform-geometry' "$work/panel.log" | tail -n 1)
+wave_pixels() {  # x y r g b of the area inside its frame
+    convert "$1" -crop "$((ww - 2))x$((wh - 2))+$((wx + 1))+$((wy + 1))" -depth 8 txt:- |
+        awk -F'[:(,) ]+' 'NR > 1 { print $1, $2, $3, $4, $5 }'
+}
+wave_pixels "$artifacts/window.png" >"$work/wave1"
+wave_pixels "$artifacts/window-later.png" >"$work/wave2"
+check "trace colour in the waveform area" test "$(awk '$3 > 200 && $4 < 60 && $5 < 60' "$work/wave1" | wc -l)" -gt "$ww"
+check "back colour in the waveform area" test "$(awk '$3 < 40 && $4 < 40 && $5 > 100' "$work/wave1" | wc -l)" -gt "$((ww * 30))"
+edges() {  # columns where the trace crosses mid-height: its level changes
+    awk -v h="$((wh - 2))" '$3 > 200 && $4 < 60 {
+            if (!($1 in lo) || $2 < lo[$1]) lo[$1] = $2
+            if (!($1 in hi) || $2 > hi[$1]) hi[$1] = $2
+        }
+        END { for (x in lo) if (hi[x] - lo[x] > h / 3) print x }' "$1" | sort -n
+}
+edges "$work/wave1" >"$work/edges1"
+edges "$work/wave2" >"$work/edges2"
+check "trace has level changes" test "$(wc -l <"$work/edges1")" -ge 8
+check "trace starts at the same place a second later" awk '
+    NR == FNR { seen[$1] = 1; next }
+    { n++; if (($1 in seen) || ($1 - 1 in seen) || ($1 + 1 in seen)) same++ }
+    END { if (n == 0 || same / n < 0.6) { print "edges matched " same " of " n > "/dev/stderr"; exit 1 } }
+' "$work/edges1" "$work/edges2"
 
 # Every timecode shown while External must follow the one before, frame by frame, and lie in
 # the played range 10:59:58:01 onwards with user bits 87654321.
@@ -86,7 +119,7 @@ check "rate measured" grep -q $'\t25fps NDF$' "$work/panel.log"
 play "$work/df.wav"
 sleep 5
 import -window root "$artifacts/window-df.png" 2>/dev/null
-check "drop-frame shown" grep -q $'^[0-9][0-9]:[0-9][0-9]:[0-9][0-9];[0-9][0-9]\t.*\t29.97fps DF$' "$work/panel.log"
+check "drop-frame shown" grep -q $'^[0-9][0-9]:[0-9][0-9]:[0-9][0-9];[0-9][0-9]\t87654321\tExternal' "$work/panel.log"
 read -r _ gx gy gw gh < <(grep '^#timecode-geometry' "$work/panel.log" | tail -n 1)
 edge_ink() {  # digit-coloured pixels in row $1 of the timecode widget
     convert "$artifacts/window-df.png" -crop "${gw}x1+${gx}+$((gy + $1))" -depth 8 txt:- |

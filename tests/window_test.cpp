@@ -25,16 +25,39 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "timecode_view.h"
+#include "waveform_view.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <memory>
+#include <optional>
 
 namespace orvane::test {
 namespace {
 
+// Answers the colour picker as a user would: a colour, or cancel (nullopt).
+struct FakeColorPicker final : ColorPicker {
+    std::optional<int> answer;
+    std::vector<int> presets;  // the colour each opening was preset to
+    std::optional<int> Pick(int current, QWidget*) override {
+        presets.push_back(current);
+        return answer;
+    }
+};
+
+// Counts the paint events a widget receives.
+struct PaintCounter final : QObject {
+    int paints = 0;
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 struct WindowRig {
+    FakeColorPicker picker;
     MemorySettingsStore settings;
     FakeCaptureBackend capture;
     FakeClock clock;
@@ -48,8 +71,8 @@ struct WindowRig {
         fontFolders = fonts ? QStringList{ORVANE_DSEG_DIR} : QStringList{"/nonexistent"};
     }
     COrvane3Dlg& Start() {
-        dialog =
-            std::make_unique<COrvane3Dlg>(DialogServices{settings, capture, clock, fontFolders});
+        dialog = std::make_unique<COrvane3Dlg>(
+            DialogServices{settings, capture, clock, fontFolders, &picker});
         dialog->OnInitDialog();
         dialog->show();
         return *dialog;
@@ -345,6 +368,28 @@ TEST(Window, DecodedSignalReachesPanelAndProperties) {
     EXPECT_EQ(d.PaneText(0), "Decode succeeded.");
     EXPECT_EQ(d.PaneText(1), "External");
     EXPECT_EQ(static_cast<QLabel*>(d.Control(kSourceLabel))->text(), "External");
+
+    // One trace a lap, in the trace colour over the back colour. (What reaches the screen is
+    // checked on the real window under Xvfb: a grab here would be another repaint.)
+    auto* wave = static_cast<WaveformView*>(d.Control(kWaveformArea));
+    EXPECT_GE(wave->Refreshes(), 30);
+    const QImage drawn = wave->Surface();
+    int trace = 0;
+    int back = 0;
+    for (int y = 1; y < drawn.height() - 1; ++y) {
+        for (int x = 1; x < drawn.width() - 1; ++x) {
+            trace += drawn.pixelColor(x, y) == QColor(128, 128, 128) ? 1 : 0;
+            back += drawn.pixelColor(x, y) == QColor(255, 255, 255) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(trace, drawn.width());
+    EXPECT_GT(back, drawn.width() * 30);
+    // Another repaint shows the plain back colour until the next lap.
+    d.Dispatch(kCmdStop);
+    wave->repaint();
+    const QImage plain = wave->grab().toImage();
+    EXPECT_EQ(plain.pixelColor(plain.width() / 2, plain.height() / 2), QColor(255, 255, 255));
+    EXPECT_EQ(plain.pixelColor(plain.width() / 2, 1), QColor(255, 255, 255));
 }
 
 TEST(Window, CheckBoxesRelayOutAndHiddenListStillUpdates) {
@@ -483,6 +528,100 @@ TEST(WindowDrawing, IconLabelsAndMenuItems) {
         EXPECT_TRUE(d.Action(id)->isCheckable());
         EXPECT_EQ(d.Action(id)->actionGroup(), nullptr);
     }
+}
+
+// The colour at the centre-left edge of a widget as drawn: its background.
+QColor BackgroundOf(QWidget* w) {
+    return w->grab().toImage().pixelColor(1, w->height() / 2);
+}
+
+TEST(PanelCommands, ColoursPickedConfirmedCancelledAndKept) {
+    struct Case {
+        int command;
+        int PanelColors::*member;
+        LayoutControl repainted;  // a control the command's screen update repaints
+    };
+    const Case cases[] = {
+        {kCmdColorTimecode, &PanelColors::tc, kTimecodeDisplay},
+        {kCmdColorUserBits, &PanelColors::ub, kUserBitsDisplay},
+        {kCmdColorStatus, &PanelColors::st, kRateLabel},
+        {kCmdColorWave, &PanelColors::wa, kWaveformArea},
+        {kCmdBackMainPanel, &PanelColors::bkp, kPanelBackground},
+        {kCmdBackWave, &PanelColors::bkw, kWaveformArea},
+    };
+    for (const Case& c : cases) {
+        WindowRig rig;
+        COrvane3Dlg& d = rig.Start();
+        d.resize(435, 550);  // the labels show
+        QTest::qWait(10);
+        ASSERT_TRUE(d.Action(c.command)->isEnabled()) << c.command;
+        PaintCounter paints(d.Control(c.repainted));
+        const int before = d.Colors().*c.member;
+
+        // Cancel: nothing changes, nothing is repainted.
+        rig.picker.answer.reset();
+        d.Action(c.command)->trigger();
+        EXPECT_EQ(rig.picker.presets.back(), before) << c.command;
+        EXPECT_EQ(d.Colors().*c.member, before);
+        EXPECT_EQ(paints.paints, 0) << c.command;
+
+        // Confirming the same colour still updates the screen.
+        rig.picker.answer = before;
+        d.Action(c.command)->trigger();
+        EXPECT_GT(paints.paints, 0) << c.command;
+
+        // A new colour is kept, and survives a restart.
+        rig.picker.answer = 0x123456;
+        d.Action(c.command)->trigger();
+        EXPECT_EQ(d.Colors().*c.member, 0x123456);
+        rig.Stop();
+        WindowRig next;
+        next.settings = rig.settings;
+        EXPECT_EQ(next.Start().Colors().*c.member, 0x123456) << c.command;
+    }
+}
+
+// A new panel colour is behind every panel text, not only in the panel rectangle.
+TEST(PanelCommands, NewPanelColourBehindEveryText) {
+    WindowRig rig;
+    COrvane3Dlg& d = rig.Start();
+    d.resize(435, 550);
+    QTest::qWait(10);
+    rig.picker.answer = 0x00C0FF;  // (255, 192, 0)
+    d.Action(kCmdBackMainPanel)->trigger();
+    QTest::qWait(10);
+    for (LayoutControl c :
+         {kPanelBackground, kTimecodeDisplay, kUserBitsDisplay, kSourceLabel, kRateLabel}) {
+        ASSERT_TRUE(d.Control(c)->isVisible()) << c;
+        EXPECT_EQ(BackgroundOf(d.Control(c)), QColor(255, 192, 0)) << c;
+    }
+}
+
+TEST(PanelCommands, FontCommandsSwitchFacesAndTheSameFaceIsANoOp) {
+    WindowRig rig;
+    COrvane3Dlg& d = rig.Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    PaintCounter layouts(d.Control(kPanelBackground));  // every layout repaints the panel
+    d.Action(kCmdFontClassic)->trigger();
+    EXPECT_EQ(layouts.paints, 0);
+    EXPECT_TRUE(d.Action(kCmdFontClassic)->isChecked());
+
+    const char* const families[] = {"DSEG7 Classic", "DSEG7 Modern", "DejaVu Sans",
+                                    "Liberation Sans"};
+    for (int face : {1, 2, 3, 0}) {
+        d.Action(kCmdFontClassic + face)->trigger();
+        EXPECT_EQ(d.DisplayFont(), face);
+        EXPECT_TRUE(d.Action(kCmdFontClassic + face)->isChecked());
+        EXPECT_EQ(QFontInfo(d.Control(kTimecodeDisplay)->font()).family(), families[face]);
+        // The menu keeps its labels.
+        EXPECT_EQ(d.Action(kCmdFontClassic + 2)->text(), "M&S UI Gothic");
+    }
+    EXPECT_GT(layouts.paints, 0);
+    d.Action(kCmdFontClassic + 3)->trigger();
+    rig.Stop();
+    WindowRig next;
+    next.settings = rig.settings;
+    EXPECT_EQ(next.Start().DisplayFont(), 3);
 }
 
 TEST(IniSettingsStore, NamesMatchWithoutRegardToCase) {

@@ -1,0 +1,51 @@
+// The waveform strip: at the end of every capture-buffer lap the trace is drawn into an
+// off-screen image the size of the area and copied to the screen in one step, without the
+// outermost pixel (the area's frame). Any other repaint shows the plain back colour until the
+// next lap, as the trace belongs to the lap that drew it.
+#pragma once
+
+#include "ltc_decoder.h"
+#include "waveform_trace.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QImage>
+
+#include <vector>
+
+namespace orvane {
+
+class WaveformView final : public QFrame, public LapEndListener {
+  public:
+    explicit WaveformView(QWidget* parent = nullptr);
+
+    // The surface follows the area's size; the pen is `trace`, the background `back`.
+    void SetColors(QColor trace, QColor back);
+    // Re-creates the off-screen image at the area's current size (each layout does).
+    void RecreateSurface();
+
+    // LapEndListener: measure done; draw this lap's trace.
+    void OnLapEnd(const std::uint8_t* ring, int captureBufferBytes, int syncMarkIndex,
+                  int sliceThreshold) override;
+
+    // Draws the trace of `in` into `image` (filled with `back` first). For the view and the
+    // benchmark.
+    static void DrawTrace(const TraceInput& in, QImage& image, QColor trace, QColor back,
+                          std::vector<TracePoint>& scratch);
+
+    const QImage& Surface() const { return surface_; }
+    int Refreshes() const { return refreshes_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QImage surface_;
+    QColor trace_{128, 128, 128};
+    QColor back_{255, 255, 255};
+    std::vector<TracePoint> points_;
+    bool traceDue_ = false;  // the next paint copies the surface
+    int refreshes_ = 0;
+};
+
+}  // namespace orvane
