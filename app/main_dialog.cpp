@@ -110,17 +110,6 @@ QFont CellHeightFont(const QString& family, const QString& style, int cellHeight
     return font;
 }
 
-// The PC clock's update increment, in whole milliseconds plus one.
-int ClockToleranceMs() {
-    timespec res{};
-    if (clock_getres(CLOCK_REALTIME, &res) != 0) {
-        return 35;
-    }
-    const long long hundredNs =
-        (static_cast<long long>(res.tv_sec) * 1'000'000'000 + res.tv_nsec) / 100;
-    return static_cast<int>(hundredNs / 10000 + 1);
-}
-
 }  // namespace
 
 // Every command id and its handler.
@@ -370,7 +359,7 @@ void COrvane3Dlg::OnInitDialog() {
 
     // Panel colours, and the clock tolerance for the internal clock.
     appearance_->ApplyColors();
-    clockTolerance_ = ClockToleranceMs();
+    decoder_.ClockState().SetTolerance(SystemClockTolerance());
 
     // Devices and the first open, paused; then the seven-segment faces.
     stream_->EnumerateDevices();

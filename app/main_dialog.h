@@ -105,7 +105,7 @@ class COrvane3Dlg final : public QDialog,
     bool JamSync() const { return jamSync_; }
     bool TopMost() const { return topMost_; }
     bool TitleBar() const { return titleBar_; }
-    int ClockTolerance() const { return clockTolerance_; }
+    int ClockTolerance() const { return decoder_.ClockState().Tolerance(); }
     const PanelLayout& LastLayout() const { return lastLayout_; }
 
   protected:
@@ -176,7 +176,6 @@ class COrvane3Dlg final : public QDialog,
     QtColorPicker qtColorPicker_;
     std::unique_ptr<PanelAppearance> appearance_;
     WaveformView* wave_ = nullptr;
-    int clockTolerance_ = 0;
     bool startupDone_ = false;
     bool layoutInProgress_ = false;
     bool destroyed_ = false;

@@ -8,7 +8,8 @@ namespace orvane {
 LtcDecoder::LtcDecoder(const DecoderHost& host)
     : host_(host),
       assembler_(timecode_, texts_, host.panel, host.clock),
-      slicer_(assembler_, timecode_) {}
+      slicer_(assembler_, timecode_),
+      internalClock_(host.clock, SystemClockTolerance()) {}
 
 void LtcDecoder::OnStreamOpened(int samplingRate) {
     deviceLost_ = false;
@@ -117,9 +118,9 @@ void LtcDecoder::OnTimer(int id) {
     if (id == kStatusTimer) {
         statusTick_.Tick({decodeActive_, jamSync_, displayFont_, deviceLost_}, timecode_, texts_,
                          host_.panel, host_.status);
-    } else if (id == kInternalClockTimer && jamSync_ && !timecode_.frameDecoded &&
-               clockTicker_ != nullptr) {
-        clockTicker_->InternalClockTick();
+    } else if (id == kInternalClockTimer && jamSync_ && !timecode_.frameDecoded) {
+        internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_},
+                                         timecode_, texts_, host_.panel);
     }
 }
 

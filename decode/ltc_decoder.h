@@ -6,6 +6,7 @@
 #include "bit_slicer.h"
 #include "frame_assembler.h"
 #include "host.h"
+#include "internal_clock.h"
 #include "signal_status.h"
 
 #include <cstdint>
@@ -20,13 +21,6 @@ class LapEndListener {
     virtual ~LapEndListener() = default;
     virtual void OnLapEnd(const std::uint8_t* lap, int captureBufferBytes, int syncMarkIndex,
                           int sliceThreshold) = 0;
-};
-
-// Runs the internal clock's tick for timer 2.
-class InternalClockTicker {
-  public:
-    virtual ~InternalClockTicker() = default;
-    virtual void InternalClockTick() = 0;
 };
 
 struct DecoderHost {
@@ -66,7 +60,8 @@ class LtcDecoder {
     void SetDeviceLost(bool lost) { deviceLost_ = lost; }
     void SetFrameListener(FrameListener* listener) { assembler_.SetFrameListener(listener); }
     void SetLapEndListener(LapEndListener* listener) { lapListener_ = listener; }
-    void SetInternalClockTicker(InternalClockTicker* ticker) { clockTicker_ = ticker; }
+    InternalClock& ClockState() { return internalClock_; }
+    const InternalClock& ClockState() const { return internalClock_; }
 
     const DecodedTimecode& Timecode() const { return timecode_; }
     DecodedTimecode& Timecode() { return timecode_; }
@@ -96,7 +91,7 @@ class LtcDecoder {
     FrameRateEstimate rate_;
     StatusTick statusTick_;
     LapEndListener* lapListener_ = nullptr;
-    InternalClockTicker* clockTicker_ = nullptr;
+    InternalClock internalClock_;
 
     int captureBufferBytes_ = 6000;         // SamplingRate / 8: 125 ms of samples
     std::unique_ptr<std::uint8_t[]> ring_;  // CaptureRingCapacity bytes while a stream is open

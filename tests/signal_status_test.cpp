@@ -187,10 +187,6 @@ TEST(StatusTick, LostDeviceKeepsItsReportButThePanelWaits) {
 }
 
 TEST(TimerDispatch, InternalClockRunsOnlyWithJamSyncAndNoFrame) {
-    struct Ticker final : InternalClockTicker {
-        int ticks = 0;
-        void InternalClockTick() override { ++ticks; }
-    };
     struct Case {
         int id;
         bool jam;
@@ -201,14 +197,15 @@ TEST(TimerDispatch, InternalClockRunsOnlyWithJamSyncAndNoFrame) {
                          Case{1, true, 0, 0}, Case{3, true, 0, 0}}) {
         RecordingHost host;
         FakeClock clock;
-        Ticker ticker;
+        clock.epochSeconds = 36005;  // 10:00:05
         LtcDecoder decoder({host, host, host, clock});
-        decoder.SetInternalClockTicker(&ticker);
         decoder.SetJamSync(c.jam);
         decoder.SetDecodeActive(true);
         decoder.Timecode().frameDecoded = c.frameDecoded;
         decoder.OnTimer(c.id);
-        EXPECT_EQ(ticker.ticks, c.ticks) << c.id << c.jam << c.frameDecoded;
+        // A tick formats the clock's seconds text; nothing else does.
+        EXPECT_EQ(decoder.ClockState().ClockText().empty(), c.ticks == 0)
+            << c.id << c.jam << c.frameDecoded;
         EXPECT_EQ(host.panes[1] == "Internal", c.id == 1) << c.id;
     }
 }

@@ -1,0 +1,71 @@
+#include "internal_clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace orvane {
+
+void InternalClock::InternalClockTick(const Inputs& in, DecodedTimecode& tc, BoundTexts& texts,
+                                      PanelSink& panel) {
+    if (in.msPerFrame == 0) {
+        return;
+    }
+    const Clock::Reading now = clock_.Now();
+    const int ms = now.millis;
+    // The seconds text turns over when the timecode second is due: at JamOffsetMillis, or up to
+    // the tolerance earlier, since a coarse clock may jump past that millisecond.
+    if (ms + tolerance_ > tc.jamOffsetMillis) {
+        const std::int64_t t = now.epochSeconds - tc.jamOffsetSeconds;
+        if (t != lastClockSecond_) {
+            int h = 0;
+            int m = 0;
+            int s = 0;
+            char text[16];
+            if (clock_.LocalTimeOfDay(t, h, m, s)) {
+                std::snprintf(text, sizeof text, "%02d:%02d:%02d:", h, m, s);
+                clockText_ = text;
+            } else {
+                clockText_.clear();
+            }
+            // A drift of one millisecond a clock second: +1 gives 1001 ms seconds (23.976 and
+            // 29.97 counted without dropping), -1 gives 999 ms (drop-frame counting at 30).
+            if (in.driftStep != 0) {
+                tc.jamOffsetMillis += in.driftStep;
+                if (tc.jamOffsetMillis > 999) {
+                    tc.jamOffsetSeconds =
+                        tc.jamOffsetSeconds >= 86399 ? 0 : tc.jamOffsetSeconds + 1;
+                    tc.jamOffsetMillis = 0;
+                } else if (tc.jamOffsetMillis < 0) {
+                    tc.jamOffsetSeconds =
+                        tc.jamOffsetSeconds <= 0 ? 86399 : tc.jamOffsetSeconds - 1;
+                    tc.jamOffsetMillis = 999;
+                }
+            }
+            lastClockSecond_ = t;
+        }
+    }
+    const int elapsed = ms - tc.jamOffsetMillis + (ms < tc.jamOffsetMillis ? 1000 : 0);
+    const int frame = elapsed / in.msPerFrame;
+    if (frame == lastClockFrame_) {
+        return;
+    }
+    lastClockFrame_ = frame;
+    if (in.decodeActive) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%02d", frame);
+        texts.timecode = clockText_ + digits;
+        panel.PushTexts(texts);
+    }
+}
+
+int SystemClockTolerance() {
+    timespec res{};
+    if (clock_getres(CLOCK_REALTIME, &res) != 0) {
+        return 35;
+    }
+    const long long hundredNs =
+        (static_cast<long long>(res.tv_sec) * 1'000'000'000 + res.tv_nsec) / 100;
+    return static_cast<int>(hundredNs / 10000 + 1);
+}
+
+}  // namespace orvane

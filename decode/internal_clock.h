@@ -1,0 +1,49 @@
+// The internal clock that continues the timecode from the PC clock while jam sync is on and no
+// frame is being decoded: local time shifted by the jam offsets of the last forward timecode
+// second, with the frame counted from the millisecond at which that second began.
+#pragma once
+
+#include "frame_assembler.h"
+#include "host.h"
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+class InternalClock {
+  public:
+    struct Inputs {
+        int msPerFrame;     // 42, 40 or 34: the last measured frame duration
+        int driftStep;      // -1, 0 or 1 ms per clock second
+        bool decodeActive;  // the panel is written only while decoding
+    };
+
+    // `toleranceMs`: how early in the PC second the seconds text may change before the
+    // timecode second is due. The PC clock's update increment in ms, plus one.
+    InternalClock(Clock& clock, int toleranceMs) : clock_(clock), tolerance_(toleranceMs) {}
+
+    // One 10 ms tick: formats the seconds text once per clock second (moving the jam offsets by
+    // the drift), and shows "HH:MM:SS:FF" when the frame number changes.
+    void InternalClockTick(const Inputs& in, DecodedTimecode& tc, BoundTexts& texts,
+                           PanelSink& panel);
+
+    int Tolerance() const { return tolerance_; }
+    void SetTolerance(int ms) { tolerance_ = ms; }
+    const std::string& ClockText() const { return clockText_; }
+    std::int64_t LastClockSecond() const { return lastClockSecond_; }
+    int LastClockFrame() const { return lastClockFrame_; }
+
+  private:
+    Clock& clock_;
+    int tolerance_;
+    std::string clockText_;             // "HH:MM:SS:" of the shifted time
+    std::int64_t lastClockSecond_ = 0;  // shifted calendar second last formatted
+    int lastClockFrame_ = 0;            // frame number last shown
+};
+
+// The clock tolerance of this platform: the system clock's resolution (clock_getres of
+// CLOCK_REALTIME) in whole milliseconds plus one; 35 when it cannot be read.
+int SystemClockTolerance();
+
+}  // namespace orvane

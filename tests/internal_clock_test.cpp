@@ -1,0 +1,123 @@
+// The internal clock over a clock set by the test: frames from the jam millisecond, the seconds
+// text turning over with the tolerance, the drift's moves of the jam offsets and their wraps.
+#include "internal_clock.h"
+#include "fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+struct ClockRig {
+    FakeClock clock;
+    RecordingHost panel;
+    DecodedTimecode tc;
+    BoundTexts texts;
+    InternalClock internal{clock, 16};
+
+    // One tick at calendar second `second`, PC millisecond `ms`.
+    std::string Tick(std::int64_t second, int ms, int msPerFrame = 34, int drift = 0,
+                     bool active = true) {
+        clock.epochSeconds = second;
+        clock.millis = ms;
+        internal.InternalClockTick({msPerFrame, drift, active}, tc, texts, panel);
+        return texts.timecode;
+    }
+};
+
+constexpr std::int64_t k10h = 36000;  // 10:00:00 in the fake clock's zone (UTC)
+
+TEST(InternalClock, NeverJammedShowsLocalTimeAt25Fps) {
+    ClockRig rig;
+    struct Step {
+        int ms;
+        const char* shown;
+    };
+    // Frame 0 is what the clock last showed at start, so the first write comes with frame 1.
+    EXPECT_EQ(rig.Tick(k10h, 0, 40), "00:00:00:00");
+    EXPECT_TRUE(rig.panel.pushes.empty());
+    for (const Step s : {Step{40, "10:00:00:01"}, Step{79, "10:00:00:01"}, Step{520, "10:00:00:13"},
+                         Step{999, "10:00:00:24"}}) {
+        EXPECT_EQ(rig.Tick(k10h, s.ms, 40), s.shown) << s.ms;
+    }
+    EXPECT_EQ(rig.Tick(k10h + 1, 0, 40), "10:00:01:00");
+    EXPECT_EQ(rig.Tick(k10h + 1, 39, 40), "10:00:01:00");
+}
+
+// Jammed at millisecond 500 at 29.97/30 fps (34 ms frames), tolerance 16: the seconds text turns
+// over up to 16 ms before the timecode second is due, the frame number exactly at it.
+TEST(InternalClock, FramesCountFromTheJamMillisecond) {
+    ClockRig rig;
+    rig.tc.jamOffsetMillis = 500;
+    rig.tc.jamOffsetSeconds = 3600;  // the timecode runs an hour behind local time
+    EXPECT_EQ(rig.Tick(k10h - 1, 600), "08:59:59:02");
+    struct Step {
+        int ms;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {480, "08:59:59:28"},  // still the previous second: 480 + 16 is not past 500
+        {499, "09:00:00:29"},  // the seconds text has turned over, the frame not yet
+        {500, "09:00:00:00"},  // frame 0 at the jam millisecond
+        {533, "09:00:00:00"}, {534, "09:00:00:01"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(rig.Tick(k10h, s.ms), s.shown) << s.ms;
+    }
+    EXPECT_EQ(rig.internal.LastClockFrame(), 1);
+    EXPECT_EQ(rig.internal.LastClockSecond(), k10h - 3600);
+}
+
+TEST(InternalClock, SameFrameTwiceWritesNothingAndStoppedDecodingWritesNothing) {
+    ClockRig rig;
+    rig.Tick(k10h, 100, 40);
+    const std::size_t pushes = rig.panel.pushes.size();
+    rig.Tick(k10h, 110, 40);  // frame 2 again
+    EXPECT_EQ(rig.panel.pushes.size(), pushes);
+    // While decoding is stopped the clock runs on but leaves the panel alone.
+    rig.Tick(k10h, 200, 40, 0, false);
+    EXPECT_EQ(rig.panel.pushes.size(), pushes);
+    EXPECT_EQ(rig.internal.LastClockFrame(), 5);
+}
+
+TEST(InternalClock, DriftMovesTheJamOffsetsAndWraps) {
+    struct Case {
+        const char* name;
+        int drift;
+        int seconds, millis;    // jam offsets before
+        int ms;                 // PC millisecond of the tick in a new clock second
+        int seconds2, millis2;  // after
+    };
+    const Case cases[] = {
+        {"1001 ms seconds", 1, 100, 500, 600, 100, 501},
+        {"999 ms seconds", -1, 100, 500, 600, 100, 499},
+        {"+1 past 999 wraps 86399 to 0", 1, 86399, 999, 999, 0, 0},
+        {"-1 below 0 wraps 0 to 86399", -1, 0, 0, 10, 86399, 999},
+        {"no drift", 0, 100, 500, 600, 100, 500},
+    };
+    for (const Case& c : cases) {
+        ClockRig rig;
+        rig.tc.jamOffsetSeconds = c.seconds;
+        rig.tc.jamOffsetMillis = c.millis;
+        rig.Tick(k10h, c.ms, 34, c.drift);
+        EXPECT_EQ(rig.tc.jamOffsetSeconds, c.seconds2) << c.name;
+        EXPECT_EQ(rig.tc.jamOffsetMillis, c.millis2) << c.name;
+        // Once a clock second: the next tick in the same clock second moves nothing.
+        if (c.seconds2 == c.seconds) {
+            rig.Tick(k10h, c.ms, 34, c.drift);
+            EXPECT_EQ(rig.tc.jamOffsetMillis, c.millis2) << c.name;
+        }
+    }
+}
+
+TEST(InternalClock, ToleranceOfThisPlatform) {
+    // clock_getres of CLOCK_REALTIME: 1 ns on Linux with high-resolution timers, so 1 ms.
+    EXPECT_GE(SystemClockTolerance(), 1);
+    EXPECT_LE(SystemClockTolerance(), 35);
+}
+
+}  // namespace
+}  // namespace orvane::test
