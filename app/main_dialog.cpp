@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "properties_list.h"
 #include "timecode_view.h"
+#include "view_modes.h"
 #include "waveform_view.h"
 #include "window_placement.h"
 
@@ -123,14 +124,13 @@ const COrvane3Dlg::Route COrvane3Dlg::kRoutes[] = {
     {kCmdAbout, kCmdAbout, &COrvane3Dlg::OnAbout},
     {kCmdDevice1, kCmdDevice5, &COrvane3Dlg::OnDevice},
     {kCmdRate96000, kCmdRate48000, &COrvane3Dlg::OnSamplingRate},
-    // Built by later work: present in the menu, greyed.
-    {kCmdJamSync, kCmdJamSync, &COrvane3Dlg::OnNotYet},
+    {kCmdJamSync, kCmdJamSync, &COrvane3Dlg::OnJamSync},
     {kCmdColorTimecode, kCmdColorStatus, &COrvane3Dlg::OnColor},
     {kCmdColorWave, kCmdColorWave, &COrvane3Dlg::OnColor},
     {kCmdBackMainPanel, kCmdBackWave, &COrvane3Dlg::OnColor},
     {kCmdFontClassic, kCmdFontMeiryo, &COrvane3Dlg::OnFont},
-    {kCmdViewNormal, kCmdViewFullScreen, &COrvane3Dlg::OnNotYet},
-    {kCmdTopMost, kCmdTopMost, &COrvane3Dlg::OnNotYet},
+    {kCmdViewNormal, kCmdViewFullScreen, &COrvane3Dlg::OnView},
+    {kCmdTopMost, kCmdTopMost, &COrvane3Dlg::OnTopMost},
 };
 
 COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
@@ -161,6 +161,10 @@ COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
                               [this](int face) { decoder_.SetDisplayFont(face); }},
         services_.colorPicker != nullptr ? *services_.colorPicker : qtColorPicker_);
     decoder_.SetLapEndListener(wave_);
+    StatusSink& viewStatus = *this;
+    views_ = std::make_unique<ViewModes>(
+        *this, *menuBar_, viewStatus,
+        ViewModes::Host{[this] { RefreshMenuState(); }, [this] { reject(); }});
     captureHost_.SetMenuRefresher([this] { RefreshMenuState(); });
     captureHost_.SetJamSyncQuery([this] { return jamSync_; });
     StatusSink& status = *this;
@@ -354,8 +358,7 @@ void COrvane3Dlg::OnInitDialog() {
     stream_->SetSamplingRate(s.GetProfileInt("Config", "sampling", 48000));
     jamSync_ = s.GetProfileInt("Config", "internal", 0) != 0;
     decoder_.SetJamSync(jamSync_);
-    topMost_ = s.GetProfileInt("Config", "TopMost", 0) != 0;
-    setWindowFlag(Qt::WindowStaysOnTopHint, topMost_);
+    views_->SetTopMost(s.GetProfileInt("Config", "TopMost", 0) != 0);
 
     // Panel colours, and the clock tolerance for the internal clock.
     appearance_->ApplyColors();
@@ -366,9 +369,9 @@ void COrvane3Dlg::OnInitDialog() {
     fonts_.LoadDisplayFontFiles(*this);
 
     // Caption and menu, menu state, view.
-    titleBar_ = s.GetProfileInt("Config", "TitleBar", 1) != 0;
+    views_->SetTitleBar(s.GetProfileInt("Config", "TitleBar", 1) != 0);
     RefreshMenuState();
-    ApplyViewMode(showCommand_, 0, 0);
+    views_->ApplyViewMode(showCommand_, 0, 0);
 
     // First layout; the focus goes to "&Decode", so Enter starts decoding.
     startupDone_ = true;
@@ -407,7 +410,7 @@ void COrvane3Dlg::OnDestroy() {
     s.WriteProfileInt("pos", "rcNormalPosition.top", normal.top() - frame.y());
     s.WriteProfileInt("pos", "rcNormalPosition.right", normal.left() - frame.x() + normal.width());
     s.WriteProfileInt("pos", "rcNormalPosition.bottom", normal.top() - frame.y() + normal.height());
-    s.WriteProfileInt("Config", "TitleBar", titleBar_ ? 1 : 0);
+    s.WriteProfileInt("Config", "TitleBar", views_->TitleBar() ? 1 : 0);
     PullChecks();
     s.WriteProfileInt("pos", "chk_center", checks_[0]);
     s.WriteProfileInt("pos", "chk_pict", checks_[1]);
@@ -423,7 +426,7 @@ void COrvane3Dlg::OnDestroy() {
         s.WriteProfileInt(section, "b", (*colors[i] >> 16) & 0xFF);
     }
     s.WriteProfileInt("Config", "font", appearance_->DisplayFont());
-    s.WriteProfileInt("Config", "TopMost", topMost_ ? 1 : 0);
+    s.WriteProfileInt("Config", "TopMost", views_->TopMost() ? 1 : 0);
     s.Flush();
 }
 
@@ -489,60 +492,39 @@ bool COrvane3Dlg::CheckState(LayoutControl box) const {
 }
 
 void COrvane3Dlg::RefreshMenuState() {
+    // Device labels: "&k." and the description; an empty slot is greyed and keeps "&k.".
     const int count = stream_->DeviceCount();
     for (int k = 1; k <= CaptureStream::kMaxDevices; ++k) {
         QAction* item = Action(kCmdDevice1 + k - 1);
         const std::string& name = k <= count ? stream_->DeviceName(k - 1) : std::string();
         item->setText(QString("&%1.").arg(k) + QString::fromStdString(name));
         item->setEnabled(!name.empty());
-        item->setChecked(k - 1 == stream_->DeviceIndex());
     }
+    // Without a device both capture popups are greyed and their marks left alone.
     for (QMenu* popup : capturePopups_) {
         popup->setEnabled(count > 0);
     }
-    // Every open uses one of the two capture rates.
-    if (stream_->SamplingRate() != 96000 && stream_->SamplingRate() != 48000) {
-        stream_->SetSamplingRate(48000);
-    }
-    for (const auto& [id, rate] :
-         {std::pair{kCmdRate96000, 96000}, std::pair{kCmdRate48000, 48000}}) {
-        Action(id)->setChecked(stream_->SamplingRate() == rate);
+    if (count > 0) {
+        for (int k = 0; k < CaptureStream::kMaxDevices; ++k) {
+            Action(kCmdDevice1 + k)->setChecked(k == stream_->DeviceIndex());
+        }
+        // Every open uses one of the two capture rates.
+        if (stream_->SamplingRate() != 96000 && stream_->SamplingRate() != 48000) {
+            stream_->SetSamplingRate(48000);
+        }
+        for (const auto& [id, rate] :
+             {std::pair{kCmdRate96000, 96000}, std::pair{kCmdRate48000, 48000}}) {
+            Action(id)->setChecked(stream_->SamplingRate() == rate);
+        }
     }
     Action(kCmdJamSync)->setChecked(jamSync_);
+    // A face outside the four leaves no mark.
     for (int f = 0; f < 4; ++f) {
         Action(kCmdFontClassic + f)->setChecked(appearance_->DisplayFont() == f);
     }
-    Action(kCmdTopMost)->setChecked(topMost_);
-    // Not built yet: shown, greyed.
-    for (int id : {kCmdJamSync, kCmdTopMost}) {
-        Action(id)->setEnabled(false);
-    }
-    for (int id = kCmdViewNormal; id <= kCmdViewFullScreen; ++id) {
-        Action(id)->setEnabled(false);
-    }
-}
-
-void COrvane3Dlg::ApplyViewMode(int showCommand, int width, int height) {
-    menuBar_->setVisible(titleBar_);
-    if (titleBar_) {
-        RefreshMenuState();
-    }
-    if (width > 0 && height > 0) {
-        resize(width, height);
-    }
-    switch (showCommand) {
-        case 3:
-            setWindowState(Qt::WindowMaximized);
-            break;  // maximise
-        case 2:
-        case 6:
-        case 7:
-            setWindowState(Qt::WindowMinimized);
-            break;  // minimise
-        default:
-            setWindowState(Qt::WindowNoState);
-            break;
-    }
+    Action(kCmdTopMost)->setChecked(views_->TopMost());
+    // Qt's menus close when an item is chosen or the mouse is clicked elsewhere, which is the
+    // auto-dismiss style; there is nothing to set.
 }
 
 bool COrvane3Dlg::eventFilter(QObject* watched, QEvent* event) {
@@ -679,6 +661,27 @@ void COrvane3Dlg::OnFont(int id) {
     appearance_->OnFontCommand(id - kCmdFontClassic);
 }
 
-void COrvane3Dlg::OnNotYet(int) {}
+void COrvane3Dlg::OnJamSync(int) {
+    jamSync_ = !jamSync_;
+    decoder_.SetJamSync(jamSync_);
+    RefreshMenuState();
+    SetPaneText(1, jamSync_ ? "True" : "False");
+    if (decoder_.DecodeActive()) {
+        if (jamSync_) {
+            captureHost_.StartTimer(LtcDecoder::kInternalClockTimer, 10);
+        } else {
+            captureHost_.StopTimer(LtcDecoder::kInternalClockTimer);
+        }
+    }
+    SetPaneText(0, "fJamSync");
+}
+
+void COrvane3Dlg::OnView(int id) {
+    views_->OnViewCommand(static_cast<ViewMode>(id - kCmdViewNormal));
+}
+
+void COrvane3Dlg::OnTopMost(int) {
+    views_->OnTopMostCommand();
+}
 
 }  // namespace orvane

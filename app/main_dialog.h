@@ -11,6 +11,7 @@
 #include "panel_layout.h"
 #include "qt_capture_host.h"
 #include "settings_store.h"
+#include "view_modes.h"
 
 #include <QDialog>
 
@@ -103,8 +104,10 @@ class COrvane3Dlg final : public QDialog,
     int DisplayFont() const { return appearance_->DisplayFont(); }
     const PanelColors& Colors() const { return appearance_->Colors(); }
     bool JamSync() const { return jamSync_; }
-    bool TopMost() const { return topMost_; }
-    bool TitleBar() const { return titleBar_; }
+    bool TopMost() const { return views_->TopMost(); }
+    bool TitleBar() const { return views_->TitleBar(); }
+    ViewModes& Views() { return *views_; }
+    QtCaptureHost& Host() { return captureHost_; }
     int ClockTolerance() const { return decoder_.ClockState().Tolerance(); }
     const PanelLayout& LastLayout() const { return lastLayout_; }
 
@@ -131,7 +134,6 @@ class COrvane3Dlg final : public QDialog,
     void BuildMenu();
     void PullChecks();
     void PushChecks();
-    void ApplyViewMode(int showCommand, int width, int height);
     void OnSize();
 
     void OnDecode(int);
@@ -143,7 +145,9 @@ class COrvane3Dlg final : public QDialog,
     void OnSamplingRate(int id);
     void OnColor(int id);
     void OnFont(int id);
-    void OnNotYet(int);
+    void OnJamSync(int);
+    void OnView(int id);
+    void OnTopMost(int);
 
     DialogServices services_;
     LtcDecoder decoder_;
@@ -170,11 +174,10 @@ class COrvane3Dlg final : public QDialog,
     // Check states exchanged with the boxes, all three together.
     std::array<int, 3> checks_{0, 1, 1};  // Center, Waveform, Properties
     int showCommand_ = 1;
-    bool titleBar_ = true;
-    bool topMost_ = false;
     bool jamSync_ = false;
     QtColorPicker qtColorPicker_;
     std::unique_ptr<PanelAppearance> appearance_;
+    std::unique_ptr<ViewModes> views_;
     WaveformView* wave_ = nullptr;
     bool startupDone_ = false;
     bool layoutInProgress_ = false;

@@ -22,6 +22,9 @@ void QtCaptureHost::StartTimer(int id, int periodMs) {
     auto& timer = timers_[id];
     if (!timer) {
         timer = std::make_unique<QTimer>();
+        // The 10 ms internal clock needs millisecond ticks; Qt's default coarse timers may be
+        // 5 % late, which would hold a frame number too long.
+        timer->setTimerType(periodMs < 50 ? Qt::PreciseTimer : Qt::CoarseTimer);
         QObject::connect(timer.get(), &QTimer::timeout, &context_, [this, id] { onTimer_(id); });
     }
     timer->start(periodMs);  // a running timer restarts its period
