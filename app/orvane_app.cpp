@@ -31,7 +31,13 @@ int COrvane3App::InitInstance() {
     COrvane3Dlg dialog({settings, capture, clock, DisplayFontFiles::DefaultFolders()});
     dialog.setWindowIcon(windowIcon());
     dialog.OnInitDialog();
-    dialog.exec();
+    // Run until the dialog finishes (File > Exit, the close box, Alt+E caption-less). Not
+    // exec(): a dialog's own loop also ends when it is hidden, and changing the window's
+    // caption or top-most flags hides it for a moment.
+    QObject::connect(&dialog, &QDialog::finished, this, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    dialog.show();
+    exec();
     dialog.OnDestroy();
     return 0;
 }

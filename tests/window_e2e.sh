@@ -29,6 +29,16 @@ play() {
     player_pid=$!
 }
 
+# Keys to the window, one after another. Without a window manager nobody gives the window the
+# focus again after its caption comes or goes, so it is given here first.
+keys() {
+    for key in "$@"; do
+        xdotool windowfocus "$window" 2>/dev/null
+        xdotool key --window "$window" "$key"
+        sleep 0.3
+    done
+}
+
 # Lines of the panel log after line $1 that match $2.
 after() { tail -n +"$(($1 + 1))" "$work/panel.log" | grep -c -- "$2"; }
 log_lines() { wc -l <"$work/panel.log"; }
@@ -44,9 +54,9 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 "$make_wav" "$work/df.wav" 48000 29.97 40 df
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# Stored colours: a red trace on a dark blue waveform background.
+# Stored settings: jam sync on, a red trace on a dark blue waveform background.
 mkdir -p "$XDG_CONFIG_HOME/Local AppWizard-Generated Applications"
-printf '[wa]\nr=255\ng=0\nb=0\n\n[bkw]\nr=0\ng=0\nb=128\n' \
+printf '[Config]\ninternal=1\n\n[wa]\nr=255\ng=0\nb=0\n\n[bkw]\nr=0\ng=0\nb=128\n' \
     >"$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
 ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -130,6 +140,38 @@ check "digits drawn" test "$(convert "$artifacts/window-df.png" -crop "${gw}x${g
 check "no digit on the top row" test "$(edge_ink 0)" -eq 0
 check "no digit on the bottom row" test "$(edge_ink $((gh - 1)))" -eq 0
 
+# Jam sync: the source goes silent and the internal clock continues the time, advancing, in
+# state "Internal", from within a second of the last decoded timecode.
+mark=$(log_lines)
+kill "$player_pid" 2>/dev/null
+player_pid=
+sleep 3
+tail -n +"$((mark + 1))" "$work/panel.log" | grep -v '^#' >"$work/after-silence"
+check "clock continues the time" awk -F'\t' '
+    function secs(t, f) { split(t, f, /[:;]/); return ((f[1] * 60 + f[2]) * 60 + f[3]) + f[4] / 30 }
+    $1 ~ /;/ { last = secs($1) }                       # still decoded (drop-frame separator)
+    $1 ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9]$/ {
+        if (!first) { first = secs($1); gap = first - last }
+        if (secs($1) > latest) latest = secs($1)
+        if ($3 == "Internal") internal++
+    }
+    END {
+        if (!first || gap < -1 || gap > 1 || latest - first < 1.5 || internal < 10) {
+            print "gap " gap ", ran " latest - first " s, " internal " lines Internal" > "/dev/stderr"
+            exit 1
+        }
+    }' "$work/after-silence"
+
+# View > Minimum makes a 220 x 50 clock without caption or menu; Alt+N brings the normal view.
+geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+keys alt+v m
+sleep 0.3
+import -window root "$artifacts/window-minimum.png" 2>/dev/null
+check "minimum view is 220 x 50" test "$(geometry)" = 220x50
+keys alt+n
+sleep 0.3
+check "Alt+N: normal view" test "$(geometry)" = 320x360
+
 # The audio server dies and stays away longer than Qt's single reconnection attempt; the
 # reason stays in the status bar. Once it is back, choosing the device and "&Decode" work.
 mark=$(log_lines)
@@ -139,13 +181,7 @@ check "loss reported" test "$(after "$mark" '^#pane0 No device or Not plug-in.$'
 check "reason kept" bash -c "grep '^#pane0' '$work/panel.log' | tail -n 1 | grep -q 'No device'"
 pulse_restart 48000
 mark=$(log_lines)
-xdotool key --window "$window" alt+c
-sleep 0.3
-xdotool key --window "$window" a
-sleep 0.3
-xdotool key --window "$window" 1
-sleep 0.5
-xdotool key --window "$window" Return
+keys alt+c a 1 Return
 play "$work/ltc.wav"
 sleep 4
 check "device re-opened" test "$(after "$mark" '^#pane1 True$')" -ge 2
@@ -153,9 +189,7 @@ check "decoding again" test "$(after "$mark" $'\tExternal\t')" -gt 25
 check "no failed start" test "$(after "$mark" '^#pane1 False$')" -eq 0
 
 # File > Exit: an orderly end stores the settings.
-xdotool key --window "$window" alt+f
-sleep 0.3
-xdotool key --window "$window" e
+keys alt+f e
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 check "program ended" bash -c "! kill -0 $app_pid 2>/dev/null"
 app_pid=
