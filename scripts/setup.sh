@@ -10,7 +10,7 @@ packages=(
   fonts-dseg fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
   pulseaudio pulseaudio-utils
-  xvfb xdotool x11-utils x11-apps imagemagick
+  xvfb xdotool x11-utils x11-apps imagemagick openbox
 )
 
 missing=()
