@@ -12,21 +12,30 @@ void InternalClock::InternalClockTick(const Inputs& in, DecodedTimecode& tc, Bou
     }
     const Clock::Reading now = clock_.Now();
     const int ms = now.millis;
+    const auto format = [this](std::int64_t t) {
+        int h = 0;
+        int m = 0;
+        int s = 0;
+        char text[16];
+        if (clock_.LocalTimeOfDay(t, h, m, s)) {
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d:", h, m, s);
+            clockText_ = text;
+        } else {
+            clockText_.clear();
+        }
+        lastClockSecond_ = t;
+    };
     // The seconds text turns over when the timecode second is due: at JamOffsetMillis, or up to
     // the tolerance earlier, since a coarse clock may jump past that millisecond.
-    if (ms + tolerance_ > tc.jamOffsetMillis) {
+    const bool due = ms + tolerance_ > tc.jamOffsetMillis;
+    if (resync_) {
+        // Before the jam millisecond the timecode is still in the previous second.
+        resync_ = false;
+        format(now.epochSeconds - tc.jamOffsetSeconds - (due ? 0 : 1));
+    } else if (due) {
         const std::int64_t t = now.epochSeconds - tc.jamOffsetSeconds;
         if (t != lastClockSecond_) {
-            int h = 0;
-            int m = 0;
-            int s = 0;
-            char text[16];
-            if (clock_.LocalTimeOfDay(t, h, m, s)) {
-                std::snprintf(text, sizeof text, "%02d:%02d:%02d:", h, m, s);
-                clockText_ = text;
-            } else {
-                clockText_.clear();
-            }
+            format(t);
             // A drift of one millisecond a clock second: +1 gives 1001 ms seconds (23.976 and
             // 29.97 counted without dropping), -1 gives 999 ms (drop-frame counting at 30).
             if (in.driftStep != 0) {
@@ -41,7 +50,6 @@ void InternalClock::InternalClockTick(const Inputs& in, DecodedTimecode& tc, Bou
                     tc.jamOffsetMillis = 999;
                 }
             }
-            lastClockSecond_ = t;
         }
     }
     const int elapsed = ms - tc.jamOffsetMillis + (ms < tc.jamOffsetMillis ? 1000 : 0);

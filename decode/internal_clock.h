@@ -28,6 +28,11 @@ class InternalClock {
     void InternalClockTick(const Inputs& in, DecodedTimecode& tc, BoundTexts& texts,
                            PanelSink& panel);
 
+    // The clock takes over from decoded timecode: the next tick formats the seconds text of the
+    // timecode second in progress at once, instead of showing the text it formatted when it last
+    // ran (before the decoding, possibly long ago) until the next second is due.
+    void Resync() { resync_ = true; }
+
     int Tolerance() const { return tolerance_; }
     void SetTolerance(int ms) { tolerance_ = ms; }
     const std::string& ClockText() const { return clockText_; }
@@ -40,6 +45,7 @@ class InternalClock {
     std::string clockText_;             // "HH:MM:SS:" of the shifted time
     std::int64_t lastClockSecond_ = 0;  // shifted calendar second last formatted
     int lastClockFrame_ = 0;            // frame number last shown
+    bool resync_ = false;
 };
 
 // The clock tolerance of this platform: the system clock's resolution (clock_getres of

@@ -118,7 +118,13 @@ void LtcDecoder::OnTimer(int id) {
     if (id == kStatusTimer) {
         statusTick_.Tick({decodeActive_, jamSync_, displayFont_, deviceLost_}, timecode_, texts_,
                          host_.panel, host_.status);
-    } else if (id == kInternalClockTimer && jamSync_ && !timecode_.frameDecoded) {
+    } else if (id == kInternalClockTimer && jamSync_ && timecode_.frameDecoded) {
+        clockSkipped_ = true;
+    } else if (id == kInternalClockTimer && jamSync_) {
+        if (clockSkipped_) {
+            internalClock_.Resync();
+            clockSkipped_ = false;
+        }
         internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_},
                                          timecode_, texts_, host_.panel);
     }

@@ -92,6 +92,7 @@ class LtcDecoder {
     StatusTick statusTick_;
     LapEndListener* lapListener_ = nullptr;
     InternalClock internalClock_;
+    bool clockSkipped_ = false;  // timer 2 found a frame decoded since the clock last ran
 
     int captureBufferBytes_ = 6000;         // SamplingRate / 8: 125 ms of samples
     std::unique_ptr<std::uint8_t[]> ring_;  // CaptureRingCapacity bytes while a stream is open

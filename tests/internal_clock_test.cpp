@@ -71,6 +71,20 @@ TEST(InternalClock, FramesCountFromTheJamMillisecond) {
     EXPECT_EQ(rig.internal.LastClockSecond(), k10h - 3600);
 }
 
+// Taking over from decoded timecode, the clock shows the timecode second in progress at once,
+// not the text it formatted when it last ran.
+TEST(InternalClock, TakingOverShowsTheCurrentSecondAtOnce) {
+    ClockRig rig;
+    rig.Tick(k10h - 600, 900);  // ran ten minutes ago, unjammed: 09:50:00
+    rig.tc.jamOffsetMillis = 500;
+    rig.tc.jamOffsetSeconds = 3600;
+    rig.internal.Resync();
+    EXPECT_EQ(rig.Tick(k10h, 200), "08:59:59:20");  // before the jam millisecond: still :59
+    EXPECT_EQ(rig.Tick(k10h, 520), "09:00:00:00");
+    rig.internal.Resync();
+    EXPECT_EQ(rig.Tick(k10h + 1, 700), "09:00:01:05");
+}
+
 TEST(InternalClock, SameFrameTwiceWritesNothingAndStoppedDecodingWritesNothing) {
     ClockRig rig;
     rig.Tick(k10h, 100, 40);
