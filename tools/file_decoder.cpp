@@ -15,34 +15,6 @@
 
 namespace orvane {
 
-void ConvertToUnsigned8(const std::int16_t* in, std::size_t frames, int channels, int channel,
-                        std::uint8_t* out) {
-    if (channels == 1) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            out[i] = static_cast<std::uint8_t>((in[i] >> 8) + 128);
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < frames; ++i) {
-        out[i] = static_cast<std::uint8_t>(
-            (in[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)] >> 8) +
-            128);
-    }
-}
-
-void ConvertToUnsigned8(const float* in, std::size_t frames, int channels, int channel,
-                        std::uint8_t* out) {
-    const auto stride = static_cast<std::size_t>(channels);
-    for (std::size_t i = 0; i < frames; ++i) {
-        // Full scale is 32768 of a 16-bit sample: a float written from 16 bits (s / 32768)
-        // comes back as exactly s, so it decodes exactly as the 16-bit file does.
-        const float x = in[i * stride + static_cast<std::size_t>(channel)] * 32768.0f;
-        const float clipped = std::isnan(x) ? 0.0f : std::clamp(x, -32768.0f, 32767.0f);
-        const auto s = static_cast<int>(std::lrint(clipped));
-        out[i] = static_cast<std::uint8_t>((s >> 8) + 128);
-    }
-}
-
 namespace {
 
 struct SndfileCloser {
@@ -161,14 +133,14 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
             next.OnFrame(tc, start, end);
         }
     } counter(listener);
-    decoder.SetFrameListener(&counter);
-    CaptureFeeder feeder(decoder, info.samplerate);
+    ConditionedFeeder feeder(decoder, info.samplerate);
+    feeder.SetFrameListener(&counter);
 
     const auto channels = static_cast<std::size_t>(info.channels);
+    const auto pick = static_cast<std::size_t>(channel - 1);
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
     std::vector<std::int16_t> shorts(floating ? 0 : blockFrames * channels);
     std::vector<float> floats(floating ? blockFrames * channels : 0);
-    std::vector<std::uint8_t> samples(blockFrames);
     for (;;) {
         const sf_count_t got =
             floating ? sf_readf_float(file, floats.data(), static_cast<sf_count_t>(blockFrames))
@@ -177,12 +149,21 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
             break;
         }
         const auto frames = static_cast<std::size_t>(got);
-        if (floating) {
-            ConvertToUnsigned8(floats.data(), frames, info.channels, channel - 1, samples.data());
-        } else {
-            ConvertToUnsigned8(shorts.data(), frames, info.channels, channel - 1, samples.data());
+        // One channel, moved to the front of the block.
+        if (channels > 1) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                if (floating) {
+                    floats[i] = floats[i * channels + pick];
+                } else {
+                    shorts[i] = shorts[i * channels + pick];
+                }
+            }
         }
-        feeder.Feed(samples.data(), frames);
+        if (floating) {
+            feeder.Feed(floats.data(), frames);
+        } else {
+            feeder.Feed(shorts.data(), frames);
+        }
         result.samples += got;
     }
     feeder.Finish();

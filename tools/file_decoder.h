@@ -24,14 +24,6 @@ struct SilentHost final : PanelSink, StatusSink, PropertySink {
     void SetPropertyValue(int, std::string_view) override {}
 };
 
-// Converts one channel of interleaved 16-bit samples: (s >> 8) + 128, the top byte with its sign
-// flipped, as a capture device delivers 8-bit audio.
-void ConvertToUnsigned8(const std::int16_t* interleaved, std::size_t frames, int channels,
-                        int channel, std::uint8_t* out);
-// The same for floating-point samples at full scale 1.0, clipped; NaN is silence.
-void ConvertToUnsigned8(const float* interleaved, std::size_t frames, int channels, int channel,
-                        std::uint8_t* out);
-
 // The sampling rates a file may have: LTC needs at least 3200 Hz (two samples per half cell at
 // 30 fps would be 4800, the slicer's threshold is rate / 3200), and the capture buffer and ring
 // are sized from the rate, so the header's value is bounded before anything is allocated.

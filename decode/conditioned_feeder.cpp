@@ -1,0 +1,140 @@
+#include "fed_capture_buffer.h"
+#include "signal_conditioner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace orvane {
+
+namespace {
+
+// A windowed-sinc low-pass for the rate reduction: 8 x factor + 1 taps (Blackman window), cut
+// off at 0.45 of the reduced rate, so the reduced rate's band edge sees over 70 dB less.
+std::vector<float> AntiAliasTaps(int factor) {
+    const int n = 8 * factor + 1;
+    std::vector<float> taps(static_cast<std::size_t>(n));
+    const double cutoff = 0.45 / factor;  // of the input rate
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const double m = i - (n - 1) / 2.0;
+        const double sinc =
+            m == 0 ? 2 * cutoff
+                   : std::sin(2 * std::numbers::pi * cutoff * m) / (std::numbers::pi * m);
+        const double w = 0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1)) +
+                         0.08 * std::cos(4 * std::numbers::pi * i / (n - 1));
+        taps[static_cast<std::size_t>(i)] = static_cast<float>(sinc * w);
+        sum += sinc * w;
+    }
+    for (float& t : taps) {
+        t = static_cast<float>(t / sum);
+    }
+    return taps;
+}
+
+// Scales frame positions from the reduced rate back to input samples. Reduced sample k is
+// taken when input sample (k + 1) x factor - 1 arrives, from a filter centred 4 x factor samples
+// before it.
+struct ScaledListener final : FrameListener {
+    FrameListener* next = nullptr;
+    int factor = 1;
+    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
+        if (next != nullptr) {
+            const std::int64_t offset = factor - 1 - 4 * factor;
+            next->OnFrame(tc, std::max<std::int64_t>(0, start * factor + offset),
+                          std::max<std::int64_t>(0, end * factor + offset + factor - 1));
+        }
+    }
+};
+
+}  // namespace
+
+struct ConditionedFeeder::Impl {
+    Impl(LtcDecoder& decoder, int rate) : feeder(decoder, rate), conditioner(rate) {}
+    CaptureFeeder feeder;
+    SignalConditioner conditioner;
+    std::vector<float> taps;
+    std::vector<float> history;  // the last taps.size() - 1 input samples, for the filter
+    std::int64_t phase = 0;      // input samples since the last kept one
+    std::vector<float> reduced;
+    std::vector<std::uint8_t> out;
+    ScaledListener listener;
+};
+
+ConditionedFeeder::ConditionedFeeder(LtcDecoder& decoder, int samplingRate)
+    : decoder_(decoder),
+      rate_(samplingRate),
+      factor_(std::max(1, (samplingRate + 95999) / 96000)),
+      impl_(new Impl(decoder, samplingRate / factor_)) {
+    if (factor_ > 1) {
+        impl_->taps = AntiAliasTaps(factor_);
+        impl_->history.assign(impl_->taps.size() - 1, 0.0f);
+        impl_->listener.factor = factor_;
+    }
+}
+
+ConditionedFeeder::~ConditionedFeeder() {
+    delete impl_;
+}
+
+void ConditionedFeeder::SetFrameListener(FrameListener* listener) {
+    if (factor_ > 1) {
+        impl_->listener.next = listener;
+        decoder_.SetFrameListener(&impl_->listener);
+    } else {
+        decoder_.SetFrameListener(listener);
+    }
+}
+
+void ConditionedFeeder::Feed(const std::int16_t* samples, std::size_t count) {
+    FeedAny(samples, count);
+}
+
+void ConditionedFeeder::Feed(const float* samples, std::size_t count) {
+    FeedAny(samples, count);
+}
+
+template <typename Sample>
+void ConditionedFeeder::FeedAny(const Sample* samples, std::size_t count) {
+    Impl& d = *impl_;
+    // The filter follows the bit cell the slicer has measured so far.
+    d.conditioner.SetSliceThreshold(decoder_.Slicer().Threshold());
+    if (factor_ == 1) {
+        d.out.resize(count + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
+        d.feeder.Feed(d.out.data(), d.conditioner.Process(samples, count, d.out.data()));
+        return;
+    }
+    // Every factor-th sample of the low-passed signal, in 16-bit units as floats of 1.0.
+    const float scale = std::is_same_v<Sample, float> ? 1.0f : 1.0f / 32768.0f;
+    const std::size_t width = d.taps.size();
+    d.reduced.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        d.history.push_back(static_cast<float>(samples[i]) * scale);
+        if (++d.phase == factor_) {
+            d.phase = 0;
+            const float* h = d.history.data() + d.history.size() - width;
+            float acc = 0;
+            for (std::size_t k = 0; k < width; ++k) {
+                acc += h[k] * d.taps[k];
+            }
+            d.reduced.push_back(acc);
+        }
+        if (d.history.size() > 4096) {
+            d.history.erase(d.history.begin(),
+                            d.history.end() - static_cast<std::ptrdiff_t>(width - 1));
+        }
+    }
+    d.out.resize(d.reduced.size() + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
+    d.feeder.Feed(d.out.data(),
+                  d.conditioner.Process(d.reduced.data(), d.reduced.size(), d.out.data()));
+}
+
+void ConditionedFeeder::Finish() {
+    Impl& d = *impl_;
+    d.out.resize(SignalConditioner::kHalfSpan + SignalConditioner::kPlacement + 1);
+    d.feeder.Feed(d.out.data(), d.conditioner.Finish(d.out.data()));
+    d.feeder.Finish();
+}
+
+}  // namespace orvane

@@ -1,0 +1,200 @@
+#include "signal_conditioner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::uint8_t kHigh = 228;
+constexpr std::uint8_t kLow = 28;
+constexpr std::uint8_t kSilence = 128;
+
+inline std::int32_t Wide(std::int16_t s) {
+    return s;
+}
+inline std::int32_t Wide(float s) {
+    // 1.0 is 16-bit full scale; the clamp keeps sums of 2 x 16 + 1 samples far inside int64.
+    const float x = std::isnan(s) ? 0.0f : std::clamp(s * 32768.0f, -1.0e6f, 1.0e6f);
+    return static_cast<std::int32_t>(std::lrint(x));
+}
+
+}  // namespace
+
+SignalConditioner::SignalConditioner(int samplingRate) {
+    SetSliceThreshold(samplingRate / 3200);
+    half_ = wantedHalf_;
+    x_.reserve(16384);
+    // Silence before the first sample, for the first windows.
+    x_.assign(kHalfSpan + 1, 0);
+    base_ = -(kHalfSpan + 1);
+    ys_.resize(kBlock);
+    changes_.reserve(64);
+}
+
+void SignalConditioner::SetSliceThreshold(int threshold) {
+    // A threshold of three quarters of a cell gives a filter of 0.6 half cells, 2 x (T / 5) + 1
+    // samples: 7 at 25 fps and 48000 Hz, 13 at 96000 Hz, 3 at three times the speed. Shorter
+    // than the half cell, so a half-cell symbol still reaches its full level in the middle.
+    wantedHalf_ = std::clamp(threshold / 5, 0, kHalfSpan - 1);
+}
+
+std::size_t SignalConditioner::Process(const std::int16_t* in, std::size_t count,
+                                       std::uint8_t* out) {
+    return Run(in, count, out);
+}
+
+std::size_t SignalConditioner::Process(const float* in, std::size_t count, std::uint8_t* out) {
+    return Run(in, count, out);
+}
+
+template <typename Sample>
+std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uint8_t* out) {
+    std::size_t written = 0;
+    while (count > 0) {
+        // A block at a time: the DC and level statistics follow per block.
+        const std::size_t n = std::min<std::size_t>(count, kBlock - dcCount_);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t v = Wide(in[i]);
+            dcSum_ += v;
+            x_.push_back(v - dc_);
+        }
+        dcCount_ += static_cast<int>(n);
+        samplesIn_ += static_cast<std::int64_t>(n);
+        if (dcCount_ == kBlock) {
+            dc_ += static_cast<std::int32_t>((dcSum_ / kBlock - dc_) / 8);
+            dcSum_ = 0;
+            dcCount_ = 0;
+        }
+        in += n;
+        count -= n;
+        // Every sample whose window is complete is filtered and decided.
+        const std::int64_t ready = samplesIn_ - kHalfSpan;
+        if (ready > centre_) {
+            Condition(static_cast<std::size_t>(ready - centre_));
+        }
+        written += Emit(centre_ - kPlacement, out + written);
+    }
+    return written;
+}
+
+std::size_t SignalConditioner::Finish(std::uint8_t* out) {
+    // The filter looks past the end into silence.
+    x_.insert(x_.end(), kHalfSpan, 0);
+    const std::int64_t end = samplesIn_;
+    if (end > centre_) {
+        Condition(static_cast<std::size_t>(end - centre_));
+    }
+    const std::size_t written = Emit(end, out);
+    x_.resize(x_.size() - kHalfSpan);
+    return written;
+}
+
+void SignalConditioner::Condition(std::size_t centres) {
+    std::vector<std::int64_t>& ys = ys_;
+    while (centres > 0) {
+        const std::size_t n = std::min<std::size_t>(centres, kBlock - statCount_);
+        const std::int32_t* x = x_.data() + (centre_ - base_);  // x[0] is the centre
+        // A new filter length starts with a fresh sum.
+        if (half_ != wantedHalf_ && statCount_ == 0) {
+            half_ = wantedHalf_;
+        }
+        const int h = half_;
+        std::int64_t sum = 0;
+        for (int k = -h; k <= h; ++k) {
+            sum += x[k];
+        }
+        // Pass 1: the filtered signal, as sums over 2h + 1 samples, and its level.
+        std::int64_t absSum = 0;
+        std::int64_t peak = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            ys[i] = sum;
+            const std::int64_t a = sum < 0 ? -sum : sum;
+            absSum += a;
+            peak = std::max(peak, a);
+            const auto j = static_cast<std::ptrdiff_t>(i);
+            sum += x[j + h + 1] - x[j - h];
+        }
+        absSum_ += absSum;
+        peak_ = std::max(peak_, peak);
+        statCount_ += static_cast<int>(n);
+        if (statCount_ == kBlock || n < static_cast<std::size_t>(kBlock)) {
+            // The level follows a rise at once and a fall over about eight blocks, so the
+            // hysteresis is set by the signal, not by the quiet moments between edges.
+            const std::int64_t meanAbs = absSum_ / std::max(statCount_, 1);
+            meanAbs_ = meanAbs > meanAbs_ ? meanAbs : meanAbs_ + (meanAbs - meanAbs_) / 8;
+            peakLevel_ = peak_ > peakLevel_ ? peak_ : peakLevel_ + (peak_ - peakLevel_) / 8;
+            hysteresis_ = std::max(meanAbs_ * 2 / 5, peakLevel_ / 4);
+            if (statCount_ == kBlock) {
+                absSum_ = 0;
+                peak_ = 0;
+                statCount_ = 0;
+            }
+        }
+        const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1);
+        if (active != active_) {
+            active_ = active;
+            changes_.push_back({centre_, active ? (level_ ? kHigh : kLow) : kSilence});
+        }
+        // Pass 2: the Schmitt trigger; a change goes where the filtered signal crossed zero.
+        const std::int64_t hyst = hysteresis_;
+        const std::int64_t oldest = centre_ - kPlacement;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t y = ys[i];
+            const std::int64_t c = centre_ + static_cast<std::int64_t>(i);
+            const int s = y >= 0 ? 1 : 0;
+            if (s != sign_) {
+                sign_ = s;
+                lastCross_ = c;
+            }
+            if (!active) {
+                continue;
+            }
+            if (level_ == 0 ? y > hyst : y < -hyst) {
+                level_ = 1 - level_;
+                std::int64_t at =
+                    std::max({lastCross_, oldest + static_cast<std::int64_t>(i), samplesOut_});
+                if (!changes_.empty()) {
+                    at = std::max(at, changes_.back().at);
+                }
+                changes_.push_back({at, level_ ? kHigh : kLow});
+            }
+        }
+        centre_ += static_cast<std::int64_t>(n);
+        centres -= n;
+    }
+    // Keep what the next window reaches back to.
+    const std::int64_t keep = centre_ - kHalfSpan - 1;
+    if (keep - base_ > 8192) {
+        x_.erase(x_.begin(), x_.begin() + (keep - base_));
+        base_ = keep;
+    }
+}
+
+std::size_t SignalConditioner::Emit(std::int64_t upTo, std::uint8_t* out) {
+    if (upTo <= samplesOut_) {
+        return 0;
+    }
+    std::size_t written = 0;
+    std::size_t used = 0;
+    for (; used < changes_.size() && changes_[used].at < upTo; ++used) {
+        const Change& c = changes_[used];
+        if (c.at > samplesOut_) {
+            const auto n = static_cast<std::size_t>(c.at - samplesOut_);
+            std::fill_n(out + written, n, emitting_);
+            written += n;
+            samplesOut_ = c.at;
+        }
+        emitting_ = c.value;
+    }
+    changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(used));
+    const auto n = static_cast<std::size_t>(upTo - samplesOut_);
+    std::fill_n(out + written, n, emitting_);
+    written += n;
+    samplesOut_ = upTo;
+    return written;
+}
+
+}  // namespace orvane

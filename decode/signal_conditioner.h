@@ -1,0 +1,96 @@
+// Signal conditioning in front of the slicer: wide samples in (16-bit full scale), unsigned
+// 8-bit capture samples out, one sample out for each sample in and in the same place.
+//
+// The slicer reads an 8-bit signal against a dead band of 122..132, which hides a quiet signal
+// and lets noise flip levels. So the signal is conditioned first:
+//  - DC is removed (a block mean followed slowly);
+//  - a moving average over about half a bit cell, the length following the bit cell the slicer
+//    measures (varispeed included), filters the noise: a matched filter for the half-cell
+//    symbols gains about 10 dB at 25 fps and 48000 Hz;
+//  - a Schmitt trigger whose hysteresis follows the signal's level (automatic gain) decides the
+//    level, and each change is placed where the filtered signal crossed zero, so a clean edge
+//    stays where it was;
+//  - below a floor (an idle input, silence) the output is silence, 128, so the noise floor never
+//    turns into bits.
+// The output is a square wave at 128 +/- 100, or 128 while silent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvane {
+
+class SignalConditioner {
+  public:
+    // Samples of latency inside the conditioner; Process emits nothing for the first of them
+    // and Finish emits them, so positions are unchanged.
+    static constexpr int kHalfSpan = 16;   // the widest filter reaches this far each way
+    static constexpr int kPlacement = 32;  // how far back a level change may be placed
+    static constexpr int kBlock = 256;     // level statistics are taken per block
+    // Mean absolute filtered level below which the input is silence: about -70 dBFS.
+    static constexpr int kFloor = 10;
+
+    explicit SignalConditioner(int samplingRate);
+
+    // The slicer's threshold (samples above which a run is a whole bit cell, about three
+    // quarters of a cell); the filter spans about half a bit cell.
+    void SetSliceThreshold(int threshold);
+    int FilterLength() const { return 2 * half_ + 1; }
+
+    // Appends `count` samples; writes the conditioned samples that are final to `out` (at most
+    // `count`) and returns how many.
+    std::size_t Process(const std::int16_t* in, std::size_t count, std::uint8_t* out);
+    std::size_t Process(const float* in, std::size_t count, std::uint8_t* out);  // 1.0 = 32768
+    // The input ended: writes the samples still held (at most kHalfSpan + kPlacement).
+    std::size_t Finish(std::uint8_t* out);
+
+    std::int64_t SamplesIn() const { return samplesIn_; }
+    std::int64_t SamplesOut() const { return samplesOut_; }
+
+  private:
+    template <typename Sample>
+    std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
+    void Condition(std::size_t centres);
+    std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
+
+    int half_ = 5;  // the moving average spans 2 x half_ + 1 samples
+    int wantedHalf_ = 5;
+
+    // Input after DC removal, from absolute index base_ on.
+    std::vector<std::int32_t> x_;
+    std::int64_t base_ = 0;
+    std::int64_t samplesIn_ = 0;
+    std::int64_t centre_ = 0;  // next sample to be filtered and decided
+    std::int64_t samplesOut_ = 0;
+
+    // DC: the block mean followed with a time constant of 8 blocks.
+    std::int64_t dcSum_ = 0;
+    int dcCount_ = 0;
+    std::int32_t dc_ = 0;
+
+    // Level statistics of the filtered signal (in sums over the filter, i.e. x (2h + 1)).
+    std::int64_t absSum_ = 0;
+    std::int64_t peak_ = 0;
+    int statCount_ = 0;
+    std::int64_t meanAbs_ = 0;  // followed level: fast attack, slow release
+    std::int64_t peakLevel_ = 0;
+    std::int64_t hysteresis_ = 0;
+    bool active_ = false;
+
+    std::int64_t sum_ = 0;  // running sum over the filter window of the next centre
+    int sign_ = 0;          // sign of the filtered signal at the last centre
+    int level_ = 0;
+    std::int64_t lastCross_ = 0;  // centre at which the filtered signal last crossed zero
+
+    // Decided level changes not yet emitted: position and output value.
+    struct Change {
+        std::int64_t at;
+        std::uint8_t value;
+    };
+    std::vector<Change> changes_;
+    std::vector<std::int64_t> ys_;  // the filtered block
+    std::uint8_t emitting_ = 128;   // value of the samples being emitted
+};
+
+}  // namespace orvane
