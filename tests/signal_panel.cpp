@@ -1,0 +1,222 @@
+#include "signal_panel.h"
+
+#include "fakes.h"
+#include "fed_capture_buffer.h"
+#include "ltc_decoder.h"
+#include "ltc_signal.h"
+
+#include <ltc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <random>
+#include <set>
+
+namespace orvane::test {
+
+namespace {
+
+std::string FrameKey(int h, int m, int s, int f, const std::string& userBits) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d %s", h, m, s, f, userBits.c_str());
+    return text;
+}
+
+// First-order high-pass with time constant `tau` samples.
+void HighPass(std::vector<double>& x, double tau) {
+    const double a = tau / (tau + 1);
+    double prevIn = x.empty() ? 0 : x[0];
+    double prevOut = 0;
+    for (double& v : x) {
+        const double out = a * (prevOut + v - prevIn);
+        prevIn = v;
+        prevOut = out;
+        v = out;
+    }
+}
+
+}  // namespace
+
+std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string>* sent) {
+    // Varispeed: encoded at rate / speed and played at rate, so every cell is 1 / speed as long.
+    SignalSpec spec;
+    spec.samplingRate = static_cast<int>(std::lround(p.rate / p.speed));
+    spec.fps = p.fps;
+    spec.dropFrame = p.dropFrame;
+    spec.reverse = p.reverse;
+    spec.frames = p.frames;
+    spec.squareWave = p.overdriven;
+    spec.userBits = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Signal signal = MakeLtcSignal(spec);
+    if (sent != nullptr) {
+        for (const EncodedFrame& f : signal.frames) {
+            sent->push_back(FrameKey(f.tc.hours, f.tc.minutes, f.tc.seconds, f.tc.frames,
+                                     f.userBitsText));
+        }
+    }
+    // A second of silence before and after, as a recording has.
+    const std::size_t pad = static_cast<std::size_t>(p.rate / 2);
+    std::vector<double> x(pad, 0.0);
+    for (const std::uint8_t v : signal.samples) {
+        x.push_back((v - 128) / 128.0);  // libltc's 8-bit samples, -3 dB: about +/-0.7
+    }
+    x.insert(x.end(), pad, 0.0);
+    const double cell = p.rate / p.speed / (p.fps * 80);
+
+    if (p.overdriven) {
+        // Driven into the rails, then AC-coupled near 100 Hz: every edge overshoots to the rail
+        // and decays toward the midpoint; a little ripple rides on it; the converter clips.
+        for (double& v : x) {
+            v = std::clamp(v * 4, -1.0, 1.0);
+        }
+        HighPass(x, p.rate / (2 * std::numbers::pi * 100));
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = std::clamp(x[i] * 1.6 + 0.05 * std::sin(2 * std::numbers::pi * 3100 * i / p.rate),
+                              -1.0, 1.0);
+        }
+    }
+    if (p.spikeCells > 0) {
+        HighPass(x, p.spikeCells * cell);
+        if (p.ringing) {
+            // A resonance at about three times the bit rate, damped within a cell, excited by
+            // each spike and added to it.
+            const double w = 2 * std::numbers::pi * 3 / cell;
+            const double r = std::exp(-3.0 / cell);
+            double y1 = 0;
+            double y2 = 0;
+            for (double& v : x) {
+                const double y = v + 2 * r * std::cos(w) * y1 - r * r * y2;
+                y2 = y1;
+                y1 = y;
+                v = v + 0.5 * (y - v);
+            }
+        }
+    }
+    // Peak level, then noise measured against the RMS of the whole signal.
+    double peak = 0;
+    double energy = 0;
+    for (const double v : x) {
+        peak = std::max(peak, std::abs(v));
+        energy += v * v;
+    }
+    const double gain = peak > 0 ? std::pow(10, p.peakDb / 20) / peak : 0;
+    const double rms = std::sqrt(energy / static_cast<double>(x.size())) * gain;
+    const double noise = p.snrDb < 500 ? rms / std::pow(10, p.snrDb / 20) : 0;
+    std::mt19937 random(p.seed);
+    std::normal_distribution<double> gauss(0, noise > 0 ? noise : 1);
+    std::vector<short> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double v = x[i] * gain + (noise > 0 ? gauss(random) : 0);
+        out[i] = static_cast<short>(std::clamp(std::lround(v * 32768), -32768L, 32767L));
+    }
+    return out;
+}
+
+namespace {
+
+PanelScore Score(const std::vector<std::string>& sent, const std::vector<std::string>& read) {
+    PanelScore score;
+    score.sent = static_cast<int>(sent.size());
+    const std::set<std::string> known(sent.begin(), sent.end());
+    std::set<std::string> seen;
+    for (const std::string& r : read) {
+        if (known.count(r) != 0) {
+            score.read += seen.insert(r).second ? 1 : 0;
+        } else {
+            ++score.wrong;
+        }
+    }
+    return score;
+}
+
+}  // namespace
+
+PanelScore ScoreOrvane(const PanelSignal& p) {
+    std::vector<std::string> sent;
+    const std::vector<short> samples = MakePanelSignal(p, &sent);
+    struct Quiet final : PanelSink, StatusSink, PropertySink {
+        void PushTexts(const BoundTexts&) override {}
+        void SetPaneText(int, std::string_view) override {}
+        void SetPropertyValue(int, std::string_view) override {}
+    } quiet;
+    FakeClock clock;
+    LtcDecoder decoder({quiet, quiet, quiet, clock});
+    struct Collect final : FrameListener {
+        std::vector<std::string> read;
+        void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+            read.push_back(FrameKey(tc.hours, tc.minutes, tc.seconds, tc.frames, tc.userBitsText));
+        }
+    } collect;
+    ConditionedFeeder feeder(decoder, p.rate);
+    feeder.SetFrameListener(&collect);
+    for (std::size_t at = 0; at < samples.size(); at += 4096) {
+        feeder.Feed(samples.data() + at, std::min<std::size_t>(4096, samples.size() - at));
+    }
+    feeder.Finish();
+    return Score(sent, collect.read);
+}
+
+PanelScore ScoreLibltc(const PanelSignal& p) {
+    std::vector<std::string> sent;
+    std::vector<short> samples = MakePanelSignal(p, &sent);
+    LTCDecoder* decoder = ltc_decoder_create(static_cast<int>(p.rate / p.fps), 64);
+    std::vector<std::string> read;
+    LTCFrameExt frame;
+    for (std::size_t at = 0; at < samples.size(); at += 4096) {
+        const std::size_t n = std::min<std::size_t>(4096, samples.size() - at);
+        ltc_decoder_write_s16(decoder, samples.data() + at, n, static_cast<ltc_off_t>(at));
+        while (ltc_decoder_read(decoder, &frame) > 0) {
+            SMPTETimecode t;
+            ltc_frame_to_time(&t, &frame.ltc, 0);
+            char bits[16];
+            const LTCFrame& f = frame.ltc;
+            std::snprintf(bits, sizeof bits, "%X%X%X%X%X%X%X%X", f.user8, f.user7, f.user6,
+                          f.user5, f.user4, f.user3, f.user2, f.user1);
+            read.push_back(FrameKey(t.hours, t.mins, t.secs, t.frame, bits));
+        }
+    }
+    ltc_decoder_free(decoder);
+    return Score(sent, read);
+}
+
+std::vector<PanelSignal> StandardPanel() {
+    std::vector<PanelSignal> panel;
+    auto add = [&panel](PanelSignal s) { panel.push_back(std::move(s)); };
+    const double df = 30000.0 / 1001;
+    add({.name = "clean -3 dBFS"});
+    for (const double level : {-30.0, -40.0, -60.0}) {
+        add({.name = "clean " + std::to_string(static_cast<int>(level)) + " dBFS",
+             .peakDb = level});
+    }
+    for (const double snr : {10.0, 6.0, 3.0, 0.0}) {
+        for (const unsigned seed : {1u, 2u}) {
+            add({.name = "noise " + std::to_string(static_cast<int>(snr)) + " dB seed " +
+                         std::to_string(seed),
+                 .peakDb = -6, .snrDb = snr, .seed = seed});
+        }
+    }
+    for (const int rate : {16000, 22050, 44100, 96000, 176400, 192000}) {
+        add({.name = std::to_string(rate) + " Hz", .rate = rate});
+    }
+    add({.name = "23.976 fps", .fps = 24000.0 / 1001});
+    add({.name = "24 fps", .fps = 24});
+    add({.name = "29.97 DF", .fps = df, .dropFrame = true});
+    add({.name = "30 fps", .fps = 30});
+    add({.name = "reverse 25 fps", .reverse = true});
+    add({.name = "reverse 29.97 DF 96000 Hz", .rate = 96000, .fps = df, .dropFrame = true,
+         .reverse = true});
+    add({.name = "reverse 16000 Hz 30 fps", .rate = 16000, .fps = 30, .reverse = true});
+    for (const double speed : {0.5, 2.0, 3.0}) {
+        add({.name = "varispeed " + std::to_string(speed).substr(0, 3) + "x", .speed = speed});
+    }
+    add({.name = "overdriven AC-coupled", .overdriven = true});
+    add({.name = "spikes (high-pass, 1/4 cell)", .spikeCells = 0.25});
+    add({.name = "spikes with ringing", .spikeCells = 0.25, .ringing = true});
+    add({.name = "spikes -30 dBFS, 20 dB SNR", .peakDb = -30, .snrDb = 20, .spikeCells = 0.25});
+    add({.name = "silence and noise only", .peakDb = -200, .snrDb = -1000, .frames = 0});
+    return panel;
+}
+
+}  // namespace orvane::test
