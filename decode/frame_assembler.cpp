@@ -17,6 +17,8 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
     }
     if (bitCount_ == 14) {
         // Bit 79 in forward play is a 1, bit 64 in reverse a 0.
+        badDigit_ = false;
+        verdict_ = Verdict::kRejected;
         tc_.forward = static_cast<std::uint8_t>(bit);
         if (bit) {
             frameStartSerial_ = bitSerial_;  // bit 0 begins where bit 79 ends
@@ -27,6 +29,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
         switch (bitCount_) {
             case 18:
                 tc_.frames = r;
+                badDigit_ |= r > 9;
                 break;
             case 22:
                 ub[0] = r;
@@ -44,6 +47,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
                 break;
             case 34:
                 tc_.seconds = r;
+                badDigit_ |= r > 9;
                 break;
             case 38:
                 ub[2] = r;
@@ -57,6 +61,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
                 break;
             case 50:
                 tc_.minutes = r;
+                badDigit_ |= r > 9;
                 break;
             case 54:
                 ub[4] = r;
@@ -70,16 +75,14 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
                 break;
             case 66:
                 tc_.hours = r;
+                badDigit_ |= r > 9;
                 break;
             case 70:
                 ub[6] = r;
                 break;
             case 72:
                 tc_.hours += (r >> 2) * 10;
-                if (tc_.frames == 0) {
-                    JamCapture();
-                }
-                PublishTimecode();
+                Decide();
                 break;
             case 73:
                 tc_.bit58 = bit;
@@ -115,6 +118,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
             break;
         case 30:
             tc_.hours += r;
+            badDigit_ |= r > 9;
             break;
         case 34:
             ub[5] = r;
@@ -130,6 +134,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
             break;
         case 46:
             tc_.minutes += r;
+            badDigit_ |= r > 9;
             break;
         case 50:
             ub[3] = r;
@@ -145,6 +150,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
             break;
         case 62:
             tc_.seconds += r;
+            badDigit_ |= r > 9;
             break;
         case 66:
             ub[1] = r;
@@ -164,13 +170,98 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
             break;
         case 78:
             tc_.frames += r;
-            PublishTimecode();
+            badDigit_ |= r > 9;
+            Decide();
             FormatUserBits();
             EndFrame();
             break;
         default:
             break;
     }
+}
+
+namespace {
+
+// The first frame of a second: 2 at the start of a drop-frame minute but every tenth, else 0.
+int FirstOfSecond(int minutes, int seconds, bool dropFrame) {
+    return dropFrame && seconds == 0 && minutes % 10 != 0 ? 2 : 0;
+}
+
+}  // namespace
+
+bool LtcFrameAssembler::InRange() const {
+    if (badDigit_ || tc_.frames > 29 || tc_.seconds > 59 || tc_.minutes > 59 || tc_.hours > 23) {
+        return false;
+    }
+    // Drop-frame counting has no frames 0 and 1 at the start of a minute but every tenth.
+    return tc_.frames >= FirstOfSecond(tc_.minutes, tc_.seconds, tc_.dropFrameFlag != 0);
+}
+
+bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f) {
+    // A change of direction, of counting or of the user bits is a jump as well: shown once the
+    // next frame repeats it.
+    if (p.forward != f.forward || p.dropFrame != f.dropFrame || p.userBits != f.userBits) {
+        return false;
+    }
+    const int ps = (p.hours * 60 + p.minutes) * 60 + p.seconds;
+    const int fs = (f.hours * 60 + f.minutes) * 60 + f.seconds;
+    // The same frame again (a still), or one of the next three in the direction of play: a
+    // frame lost to a dropout or a corruption leaves a gap of one or two.
+    const int step = f.forward ? f.frames - p.frames : p.frames - f.frames;
+    if (fs == ps) {
+        return step >= 0 && step <= kMaxStep;
+    }
+    const bool dropFrame = p.dropFrame != 0;
+    // Across a second: from near its end to near the start of the next (the rate is not known
+    // here, so the end is anything from the last frames at 24 fps on).
+    const FrameTime& early = f.forward ? p : f;
+    const FrameTime& late = f.forward ? f : p;
+    const int es = f.forward ? ps : fs;
+    const int ls = f.forward ? fs : ps;
+    return (es + 1) % 86400 == ls && early.frames >= 24 - kMaxStep &&
+           late.frames <= FirstOfSecond(late.minutes, late.seconds, dropFrame) + kMaxStep - 1;
+}
+
+// Publishes the frame just assembled if it is a timecode and continues the one shown; a frame
+// that is a timecode but jumps is held until the next frame continues it, so a one-off
+// corruption is never shown and a real jump shows one frame late.
+void LtcFrameAssembler::Decide() {
+    std::uint32_t userBits = 0;
+    for (int g = 6; g >= 0; --g) {
+        userBits = userBits * 16 +
+                   static_cast<std::uint32_t>(tc_.userBits[static_cast<std::size_t>(g)] & 15);
+    }
+    const FrameTime f{tc_.hours,         tc_.minutes, tc_.seconds, tc_.frames,
+                      tc_.dropFrameFlag, tc_.forward, userBits};
+    if (!InRange()) {
+        verdict_ = Verdict::kRejected;
+        ++rejected_;
+        return;
+    }
+    if (held_ && Continues(heldTime_, f)) {
+        // The held jump is confirmed: it is reported late, this frame is shown.
+        heldConfirmed_ = true;
+        held_ = false;
+    } else if (shown_ && !Continues(shownTime_, f)) {
+        if (held_) {
+            ++rejected_;  // the frame held before led nowhere
+        }
+        held_ = true;
+        heldTime_ = f;
+        verdict_ = Verdict::kHeld;
+        return;
+    } else if (held_) {
+        ++rejected_;
+        held_ = false;
+    }
+    verdict_ = Verdict::kPublished;
+    shown_ = true;
+    shownTime_ = f;
+    if (tc_.forward &&
+        tc_.frames == FirstOfSecond(tc_.minutes, tc_.seconds, tc_.dropFrameFlag != 0)) {
+        JamCapture();
+    }
+    PublishTimecode();
 }
 
 void LtcFrameAssembler::PublishTimecode() {
@@ -190,20 +281,35 @@ void LtcFrameAssembler::FormatUserBits() {
         text[i] = kHex[tc_.userBits[7 - i] & 15];
     }
     tc_.userBitsText.assign(text, 8);
-    texts_.userBits = tc_.userBitsText;
+    if (verdict_ == Verdict::kPublished) {
+        texts_.userBits = tc_.userBitsText;
+    }
 }
 
 void LtcFrameAssembler::EndFrame() {
     // BitCount stays at 78: in both directions a 0 comes before the next twelve ones.
     inFrame_ = 0;
-    tc_.frameDecoded = 1;
-    frameEnded_ = listener_ != nullptr;
+    if (verdict_ == Verdict::kPublished) {
+        tc_.frameDecoded = 1;
+    }
+    frameEnded_ = listener_ != nullptr && verdict_ != Verdict::kRejected;
 }
 
 void LtcFrameAssembler::ReportFrame() {
     frameEnded_ = false;
-    listener_->OnFrame(tc_, bitBoundary_[frameStartSerial_ & kBoundaryMask],
-                       bitBoundary_[bitSerial_ & kBoundaryMask] - 1);
+    const std::int64_t start = bitBoundary_[frameStartSerial_ & kBoundaryMask];
+    const std::int64_t end = bitBoundary_[bitSerial_ & kBoundaryMask] - 1;
+    if (verdict_ == Verdict::kHeld) {
+        heldFrame_ = tc_;
+        heldStart_ = start;
+        heldEnd_ = end;
+        return;
+    }
+    if (heldConfirmed_) {
+        heldConfirmed_ = false;
+        listener_->OnFrame(heldFrame_, heldStart_, heldEnd_);
+    }
+    listener_->OnFrame(tc_, start, end);
 }
 
 // Once per timecode second of forward play: remember how far the PC's local time of day is from

@@ -99,10 +99,26 @@ class LtcFrameAssembler {
 
     int InFrame() const { return inFrame_; }
     int BitCount() const { return bitCount_; }
+    // Frames that were not a timecode (a digit or field out of range), or that jumped and were
+    // not continued by the next.
+    std::int64_t Rejected() const { return rejected_; }
 
     static constexpr int kBitCountCeiling = 1000;
 
   private:
+    struct FrameTime {
+        int hours, minutes, seconds, frames;
+        int dropFrame;
+        int forward;
+        std::uint32_t userBits;  // groups 1 to 7, four bits each (group 8 is not in yet at bit 57)
+    };
+    enum class Verdict { kPublished, kHeld, kRejected };
+
+    static constexpr int kMaxStep = 3;
+    // f is p again or one of the kMaxStep frames after it in the direction of play.
+    static bool Continues(const FrameTime& p, const FrameTime& f);
+    bool InRange() const;
+    void Decide();
     void OnFrameBit(int bit);
     void PublishTimecode();
     void FormatUserBits();
@@ -127,6 +143,19 @@ class LtcFrameAssembler {
     std::uint32_t bitSerial_ = 0;
     std::uint32_t frameStartSerial_ = 0;  // boundary where the frame in progress began
     bool frameEnded_ = false;  // a frame is complete; reported once its last boundary is final
+
+    // Validation of the frame in progress and of the sequence.
+    bool badDigit_ = false;  // a units digit above 9
+    Verdict verdict_ = Verdict::kRejected;
+    bool shown_ = false;  // a frame has been published; shownTime_ is it
+    FrameTime shownTime_{};
+    bool held_ = false;  // a jump waits for the next frame to continue it
+    FrameTime heldTime_{};
+    bool heldConfirmed_ = false;  // the held frame is to be reported before this one
+    DecodedTimecode heldFrame_;
+    std::int64_t heldStart_ = 0;
+    std::int64_t heldEnd_ = 0;
+    std::int64_t rejected_ = 0;
 };
 
 }  // namespace orvane

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -125,17 +128,14 @@ TEST(FrameAssembler, FlagsAndSeparatorInBothDirections) {
     df.dropFrame = 1;
     FrameFields flags;
     flags.colorFrame = flags.bit27 = flags.bit43 = flags.bit58 = flags.bit59 = 1;
-    FrameFields badBcd;  // a units nibble of 12 is taken as received
-    badBcd.frames = 10;
-    badBcd.frameUnitsOverride = 12;
     FrameFields high;
     high.hours = 23;
     high.minutes = 45;
     high.seconds = 37;
     high.frames = 29;
     high.user = {0xF, 0xE, 0xD, 0xC, 0xB, 0xA, 0x9, 0x0};
-    for (const Case& c : {Case{df, "10:59:58;01"}, Case{flags, "10:59:58:01"},
-                          Case{badBcd, "10:59:58:22"}, Case{high, "23:45:37:29"}}) {
+    for (const Case& c :
+         {Case{df, "10:59:58;01"}, Case{flags, "10:59:58:01"}, Case{high, "23:45:37:29"}}) {
         for (const bool forward : {true, false}) {
             AssemblerRig rig;
             if (forward) {
@@ -233,6 +233,136 @@ TEST(FrameAssembler, JamCaptureOncePerForwardSecond) {
         }
         EXPECT_EQ(rig.tc.jamOffsetSeconds, c.offsetSeconds) << c.frames << c.forward;
         EXPECT_EQ(rig.tc.jamOffsetMillis, c.offsetMillis) << c.frames << c.forward;
+    }
+}
+
+// Frames are checked before they are shown: digits and fields in range, and each frame the
+// next (or the same) of the one shown, in the direction of play. A frame that jumps is held
+// until the next continues it.
+TEST(FrameValidation, RangesJumpsAndReversePlay) {
+    auto at = [](int h, int m, int s, int f, int df = 0) {
+        FrameFields x;
+        x.hours = h;
+        x.minutes = m;
+        x.seconds = s;
+        x.frames = f;
+        x.dropFrame = df;
+        return x;
+    };
+    auto userBits = [](FrameFields x, int group2) {
+        x.user[1] = group2;
+        return x;
+    };
+    FrameFields badUnits = at(10, 0, 0, 10);
+    badUnits.frameUnitsOverride = 12;
+    struct Case {
+        const char* name;
+        bool forward;
+        std::vector<FrameFields> frames;  // in signal order
+        std::vector<const char*> shown;   // texts pushed to the panel, in order
+        std::vector<const char*> listed;  // frames reported to the listener, in order
+        int rejected;
+    };
+    const Case cases[] = {
+        {"a units digit of 12", true, {badUnits}, {}, {}, 1},
+        {"fields out of range",
+         true,
+         {at(24, 0, 0, 0), at(10, 60, 0, 0), at(10, 0, 60, 0), at(10, 0, 0, 30)},
+         {},
+         {},
+         4},
+        {"drop-frame has no frame 0 at minute 1", true, {at(10, 1, 0, 0, 1)}, {}, {}, 1},
+        {"continuous, across a second and midnight",
+         true,
+         {at(23, 59, 59, 23), at(23, 59, 59, 24), at(0, 0, 0, 0), at(0, 0, 0, 1)},
+         {"23:59:59:23", "23:59:59:24", "00:00:00:00", "00:00:00:01"},
+         {"23:59:59:23", "23:59:59:24", "00:00:00:00", "00:00:00:01"},
+         0},
+        {"drop-frame minute",
+         true,
+         {at(10, 0, 59, 29, 1), at(10, 1, 0, 2, 1)},
+         {"10:00:59;29", "10:01:00;02"},
+         {"10:00:59;29", "10:01:00;02"},
+         0},
+        {"a one-off corrupted frame is never shown",
+         true,
+         {at(10, 0, 0, 1), at(10, 0, 0, 2), at(17, 3, 0, 3), at(10, 0, 0, 4), at(10, 0, 0, 5)},
+         {"10:00:00:01", "10:00:00:02", "10:00:00:04", "10:00:00:05"},
+         {"10:00:00:01", "10:00:00:02", "10:00:00:04", "10:00:00:05"},
+         1},
+        {"a real jump shows one frame later and is listed whole",
+         true,
+         {at(10, 0, 0, 1), at(10, 0, 0, 2), at(11, 0, 0, 0), at(11, 0, 0, 1), at(11, 0, 0, 2)},
+         {"10:00:00:01", "10:00:00:02", "11:00:00:01", "11:00:00:02"},
+         {"10:00:00:01", "10:00:00:02", "11:00:00:00", "11:00:00:01", "11:00:00:02"},
+         0},
+        {"new user bits show once the next frame has them too",
+         true,
+         {at(10, 0, 0, 1), userBits(at(10, 0, 0, 2), 9), at(10, 0, 0, 3),
+          userBits(at(10, 0, 0, 4), 5), userBits(at(10, 0, 0, 5), 5)},
+         {"10:00:00:01", "10:00:00:03", "10:00:00:05"},
+         {"10:00:00:01", "10:00:00:03", "10:00:00:04", "10:00:00:05"},
+         1},
+        {"a still frame repeats",
+         true,
+         {at(10, 0, 0, 5), at(10, 0, 0, 5)},
+         {"10:00:00:05", "10:00:00:05"},
+         {"10:00:00:05", "10:00:00:05"},
+         0},
+        {"reverse play counts down across a second",
+         false,
+         {at(10, 0, 1, 1), at(10, 0, 1, 0), at(10, 0, 0, 24), at(10, 0, 0, 23)},
+         {"10:00:01:01", "10:00:01:00", "10:00:00:24", "10:00:00:23"},
+         {"10:00:01:01", "10:00:01:00", "10:00:00:24", "10:00:00:23"},
+         0},
+        {"reverse play: a forward step is a jump",
+         false,
+         {at(10, 0, 0, 5), at(10, 0, 0, 9), at(10, 0, 0, 4)},
+         {"10:00:00:05", "10:00:00:04"},
+         {"10:00:00:05", "10:00:00:04"},
+         1},
+        {"a dropout loses a frame: the next still continues",
+         true,
+         {at(10, 0, 0, 23), at(10, 0, 1, 1), at(10, 0, 1, 2)},
+         {"10:00:00:23", "10:00:01:01", "10:00:01:02"},
+         {"10:00:00:23", "10:00:01:01", "10:00:01:02"},
+         0},
+    };
+    for (const Case& c : cases) {
+        AssemblerRig rig;
+        struct Listed final : FrameListener {
+            std::vector<std::string> texts;
+            void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+                texts.push_back(tc.timecodeText.empty() ? "" : tc.timecodeText);
+                char text[16];
+                std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes,
+                              tc.seconds, tc.separator, tc.frames);
+                texts.back() = text;
+            }
+        } listed;
+        rig.assembler.SetFrameListener(&listed);
+        if (c.forward) {
+            rig.LeadIn();
+        }
+        for (const FrameFields& f : c.frames) {
+            if (c.forward) {
+                rig.Forward(FrameBits(f));
+            } else {
+                rig.Reverse(FrameBits(f));
+            }
+        }
+        rig.assembler.Flush();
+        std::vector<std::string> shown;
+        for (const BoundTexts& t : rig.host.pushes) {
+            shown.push_back(t.timecode);
+        }
+        EXPECT_EQ(shown, std::vector<std::string>(c.shown.begin(), c.shown.end())) << c.name;
+        EXPECT_EQ(listed.texts, std::vector<std::string>(c.listed.begin(), c.listed.end()))
+            << c.name;
+        EXPECT_EQ(rig.assembler.Rejected(), c.rejected) << c.name;
+        if (c.shown.empty()) {
+            EXPECT_EQ(rig.tc.frameDecoded, 0) << c.name << ": a rejected frame is not a signal";
+        }
     }
 }
 

@@ -52,8 +52,8 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     const Signal signal = MakeLtcSignal(spec);
     if (sent != nullptr) {
         for (const EncodedFrame& f : signal.frames) {
-            sent->push_back(FrameKey(f.tc.hours, f.tc.minutes, f.tc.seconds, f.tc.frames,
-                                     f.userBitsText));
+            sent->push_back(
+                FrameKey(f.tc.hours, f.tc.minutes, f.tc.seconds, f.tc.frames, f.userBitsText));
         }
     }
     // A second of silence before and after, as a recording has.
@@ -73,8 +73,8 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
         }
         HighPass(x, p.rate / (2 * std::numbers::pi * 100));
         for (std::size_t i = 0; i < x.size(); ++i) {
-            x[i] = std::clamp(x[i] * 1.6 + 0.05 * std::sin(2 * std::numbers::pi * 3100 * i / p.rate),
-                              -1.0, 1.0);
+            x[i] = std::clamp(
+                x[i] * 1.6 + 0.05 * std::sin(2 * std::numbers::pi * 3100 * i / p.rate), -1.0, 1.0);
         }
     }
     if (p.spikeCells > 0) {
@@ -172,8 +172,8 @@ PanelScore ScoreLibltc(const PanelSignal& p) {
             ltc_frame_to_time(&t, &frame.ltc, 0);
             char bits[16];
             const LTCFrame& f = frame.ltc;
-            std::snprintf(bits, sizeof bits, "%X%X%X%X%X%X%X%X", f.user8, f.user7, f.user6,
-                          f.user5, f.user4, f.user3, f.user2, f.user1);
+            std::snprintf(bits, sizeof bits, "%X%X%X%X%X%X%X%X", f.user8, f.user7, f.user6, f.user5,
+                          f.user4, f.user3, f.user2, f.user1);
             read.push_back(FrameKey(t.hours, t.mins, t.secs, t.frame, bits));
         }
     }
@@ -194,7 +194,9 @@ std::vector<PanelSignal> StandardPanel() {
         for (const unsigned seed : {1u, 2u}) {
             add({.name = "noise " + std::to_string(static_cast<int>(snr)) + " dB seed " +
                          std::to_string(seed),
-                 .peakDb = -6, .snrDb = snr, .seed = seed});
+                 .peakDb = -6,
+                 .snrDb = snr,
+                 .seed = seed});
         }
     }
     for (const int rate : {16000, 22050, 44100, 96000, 176400, 192000}) {
@@ -205,7 +207,10 @@ std::vector<PanelSignal> StandardPanel() {
     add({.name = "29.97 DF", .fps = df, .dropFrame = true});
     add({.name = "30 fps", .fps = 30});
     add({.name = "reverse 25 fps", .reverse = true});
-    add({.name = "reverse 29.97 DF 96000 Hz", .rate = 96000, .fps = df, .dropFrame = true,
+    add({.name = "reverse 29.97 DF 96000 Hz",
+         .rate = 96000,
+         .fps = df,
+         .dropFrame = true,
          .reverse = true});
     add({.name = "reverse 16000 Hz 30 fps", .rate = 16000, .fps = 30, .reverse = true});
     for (const double speed : {0.5, 2.0, 3.0}) {
