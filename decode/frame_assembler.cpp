@@ -281,16 +281,41 @@ void LtcFrameAssembler::FormatUserBits() {
         text[i] = kHex[tc_.userBits[7 - i] & 15];
     }
     tc_.userBitsText.assign(text, 8);
-    if (verdict_ == Verdict::kPublished) {
-        texts_.userBits = tc_.userBitsText;
-    }
 }
 
 void LtcFrameAssembler::EndFrame() {
     // BitCount stays at 78: in both directions a 0 comes before the next twelve ones.
     inFrame_ = 0;
     if (verdict_ == Verdict::kPublished) {
-        tc_.frameDecoded = 1;
+        // All eight user-bit groups are in only now (group 8 after the time in forward play):
+        // new user bits count once the next frame has them too.
+        std::uint32_t bits = 0;
+        for (int g = 7; g >= 0; --g) {
+            bits = bits * 16 +
+                   static_cast<std::uint32_t>(tc_.userBits[static_cast<std::size_t>(g)] & 15);
+        }
+        // A frame that confirms a held jump brings its user bits along with its time.
+        if (hasListedBits_ && bits != listedBits_ && !heldConfirmed_) {
+            if (hasPendingBits_ && bits == pendingBits_) {
+                heldConfirmed_ = true;
+                hasPendingBits_ = false;
+                listedBits_ = bits;
+            } else {
+                rejected_ += hasPendingBits_ ? 1 : 0;
+                hasPendingBits_ = true;
+                pendingBits_ = bits;
+                verdict_ = Verdict::kPendingBits;
+            }
+        } else {
+            rejected_ += hasPendingBits_ ? 1 : 0;
+            hasPendingBits_ = false;
+            hasListedBits_ = true;
+            listedBits_ = bits;
+        }
+        tc_.frameDecoded = 1;  // the time itself has been shown
+        if (verdict_ == Verdict::kPublished) {
+            texts_.userBits = tc_.userBitsText;
+        }
     }
     frameEnded_ = listener_ != nullptr && verdict_ != Verdict::kRejected;
 }
@@ -299,7 +324,7 @@ void LtcFrameAssembler::ReportFrame() {
     frameEnded_ = false;
     const std::int64_t start = bitBoundary_[frameStartSerial_ & kBoundaryMask];
     const std::int64_t end = bitBoundary_[bitSerial_ & kBoundaryMask] - 1;
-    if (verdict_ == Verdict::kHeld) {
+    if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         heldFrame_ = tc_;
         heldStart_ = start;
         heldEnd_ = end;

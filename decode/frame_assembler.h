@@ -112,7 +112,8 @@ class LtcFrameAssembler {
         int forward;
         std::uint32_t userBits;  // groups 1 to 7, four bits each (group 8 is not in yet at bit 57)
     };
-    enum class Verdict { kPublished, kHeld, kRejected };
+    // kPendingBits: shown, but its user bits are new; listed once the next frame has them too.
+    enum class Verdict { kPublished, kHeld, kPendingBits, kRejected };
 
     static constexpr int kMaxStep = 3;
     // f is p again or one of the kMaxStep frames after it in the direction of play.
@@ -156,6 +157,10 @@ class LtcFrameAssembler {
     std::int64_t heldStart_ = 0;
     std::int64_t heldEnd_ = 0;
     std::int64_t rejected_ = 0;
+    bool hasListedBits_ = false;  // listedBits_: the user bits of the frames listed
+    std::uint32_t listedBits_ = 0;
+    bool hasPendingBits_ = false;  // pendingBits_: new user bits waiting for a second frame
+    std::uint32_t pendingBits_ = 0;
 };
 
 }  // namespace orvane

@@ -39,6 +39,10 @@ void SignalConditioner::SetSliceThreshold(int threshold) {
     // samples: 7 at 25 fps and 48000 Hz, 13 at 96000 Hz, 3 at three times the speed. Shorter
     // than the half cell, so a half-cell symbol still reaches its full level in the middle.
     wantedHalf_ = std::clamp(threshold / 5, 0, kHalfSpan - 1);
+    // A third of a half cell, and a little more than one and a half cells.
+    minRun_ = std::max(2, threshold / 4);
+    maxRun_ = 2 * threshold + 2;
+    threshold_ = threshold;
 }
 
 std::size_t SignalConditioner::Process(const std::int16_t* in, std::size_t count,
@@ -142,7 +146,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1);
         if (active != active_) {
             active_ = active;
-            changes_.push_back({centre_, active ? (level_ ? kHigh : kLow) : kSilence});
+            outLevel_ = level_;
+            changes_.push_back(
+                {std::max(centre_, LastQueued()), active ? (level_ ? kHigh : kLow) : kSilence});
+            edges_ = {-1, -1};
         }
         // Pass 2: the Schmitt trigger; a change goes where the filtered signal crossed zero.
         const std::int64_t hyst = hysteresis_;
@@ -160,12 +167,7 @@ void SignalConditioner::Condition(std::size_t centres) {
             }
             if (level_ == 0 ? y > hyst : y < -hyst) {
                 level_ = 1 - level_;
-                std::int64_t at =
-                    std::max({lastCross_, oldest + static_cast<std::int64_t>(i), samplesOut_});
-                if (!changes_.empty()) {
-                    at = std::max(at, changes_.back().at);
-                }
-                changes_.push_back({at, level_ ? kHigh : kLow});
+                AddEdge(std::max({lastCross_, oldest + static_cast<std::int64_t>(i), samplesOut_}));
             }
         }
         centre_ += static_cast<std::int64_t>(n);
@@ -177,6 +179,52 @@ void SignalConditioner::Condition(std::size_t centres) {
         x_.erase(x_.begin(), x_.begin() + (keep - base_));
         base_ = keep;
     }
+}
+
+std::int64_t SignalConditioner::LastQueued() const {
+    return changes_.empty() ? samplesOut_ : changes_.back().at;
+}
+
+void SignalConditioner::AddEdge(std::int64_t at) {
+    at = std::max(at, LastQueued());
+    const std::int64_t previous = edges_[1];
+    if (previous >= 0) {
+        const std::int64_t run = at - previous;
+        // The runs longer than the threshold are whole cells: their mean, in sixteenths, tells
+        // whether the slicer's threshold has found the cell. Until it has (at the start, after a
+        // change of speed), every run goes through, so that the slicer can find it.
+        if (run > threshold_ && run < 4 * kHalfSpan * 4) {
+            wholeCell_ += (run * 16 - wholeCell_) / 16;
+        }
+        const std::int64_t expected = 3 * wholeCell_ / 4;
+        const bool settled = std::abs(expected - threshold_ * 16) * 4 <= threshold_ * 16;
+        if (!settled) {
+            outLevel_ = 1 - outLevel_;
+            changes_.push_back({at, outLevel_ ? kHigh : kLow});
+            edges_ = {edges_[1], at};
+            return;
+        }
+        // A level that went and came back within a third of a half cell was noise: neither
+        // change happened. (Both are still queued: the run is far shorter than kPlacement.)
+        if (run < minRun_ && !changes_.empty() && changes_.back().at == previous &&
+            changes_.back().value != kSilence) {
+            changes_.pop_back();
+            outLevel_ = 1 - outLevel_;
+            edges_ = {-1, edges_[0]};
+            return;
+        }
+        // A run longer than any cell means an edge was lost in noise. The bits around it are
+        // lost either way, but the slicer learns its threshold from the runs it sees: an
+        // over-long one would pull the threshold away from the cell, so a change goes halfway.
+        if (run > maxRun_ && previous + run / 2 >= samplesOut_ &&
+            previous + run / 2 > LastQueued()) {
+            outLevel_ = 1 - outLevel_;
+            changes_.push_back({previous + run / 2, outLevel_ ? kHigh : kLow});
+        }
+    }
+    outLevel_ = 1 - outLevel_;
+    changes_.push_back({at, outLevel_ ? kHigh : kLow});
+    edges_ = {edges_[1], at};
 }
 
 std::size_t SignalConditioner::Emit(std::int64_t upTo, std::uint8_t* out) {

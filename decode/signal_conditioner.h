@@ -15,6 +15,7 @@
 // The output is a square wave at 128 +/- 100, or 128 while silent.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,7 @@ class SignalConditioner {
     // Samples of latency inside the conditioner; Process emits nothing for the first of them
     // and Finish emits them, so positions are unchanged.
     static constexpr int kHalfSpan = 16;   // the widest filter reaches this far each way
-    static constexpr int kPlacement = 32;  // how far back a level change may be placed
+    static constexpr int kPlacement = 96;  // how far back a level change may be placed
     static constexpr int kBlock = 256;     // level statistics are taken per block
     // Mean absolute filtered level below which the input is silence: about -70 dBFS.
     static constexpr int kFloor = 10;
@@ -53,6 +54,8 @@ class SignalConditioner {
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
     std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
+    void AddEdge(std::int64_t at);
+    std::int64_t LastQueued() const;
 
     int half_ = 5;  // the moving average spans 2 x half_ + 1 samples
     int wantedHalf_ = 5;
@@ -89,8 +92,15 @@ class SignalConditioner {
         std::uint8_t value;
     };
     std::vector<Change> changes_;
-    std::vector<std::int64_t> ys_;  // the filtered block
-    std::uint8_t emitting_ = 128;   // value of the samples being emitted
+    std::vector<std::int64_t> ys_;               // the filtered block
+    std::uint8_t emitting_ = 128;                // value of the samples being emitted
+    int outLevel_ = 0;                           // level after the last queued change
+    std::array<std::int64_t, 2> edges_{-1, -1};  // the last two level changes queued
+    int minRun_ = 2;                             // shorter runs are noise
+    int maxRun_ = 32;
+    int threshold_ = 15;          // the slicer's, as last told
+    std::int64_t wholeCell_ = 0;  // mean of the whole-cell runs, sixteenths // longer runs lost an
+                                  // edge
 };
 
 }  // namespace orvane

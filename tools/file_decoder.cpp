@@ -173,6 +173,7 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     result.frames = counter.frames;
     result.rateText = decoder.Texts().rate;
     result.threshold = decoder.Slicer().Threshold();
+    result.rejected = decoder.Assembler().Rejected();
 
     // What was read is decoded and reported; a file that ends before its header says it does
     // is still an error.

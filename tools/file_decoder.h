@@ -39,6 +39,7 @@ struct FileDecodeResult {
     std::int64_t frames = 0;   // LTC frames decoded
     std::string rateText;      // the rate label's text, "-" when never measured
     int threshold = 0;         // the slicer's final threshold
+    std::int64_t rejected = 0;  // frames that were not a timecode or did not continue
 };
 
 // Decodes `path`; `channel` counts from 1. Every completed frame goes to `listener`.

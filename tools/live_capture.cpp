@@ -193,6 +193,8 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     out.Flush();
     if (options.stats) {
         latency.Print();
+        std::fprintf(stderr, "# frames rejected: %lld\n",
+                     static_cast<long long>(decoder.Assembler().Rejected()));
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

@@ -67,10 +67,15 @@ int main(int argc, char** argv) {
             out.Append("{\"summary\":{\"file\":" + orvane::JsonString(path) + ",\"frames\":" +
                        std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
                        ",\"threshold\":" + std::to_string(r.threshold) +
-                       ",\"sampling_rate\":" + std::to_string(r.samplingRate) + "}}\n");
+                       ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
+                       ",\"rejected\":" + std::to_string(r.rejected) + "}}\n");
         } else {
-            out.Append("# " + name + ": " + std::to_string(r.frames) + " frames, rate " +
-                       r.rateText + ", threshold " + std::to_string(r.threshold) + "\n");
+            // Rejected frames are named when there are any, so a clean file's line is as ever.
+            const std::string rejected =
+                r.rejected > 0 ? ", " + std::to_string(r.rejected) + " rejected" : "";
+            out.Append("# " + name + ": " + std::to_string(r.frames) + " frames" + rejected +
+                       ", rate " + r.rateText + ", threshold " + std::to_string(r.threshold) +
+                       "\n");
         }
         out.Flush();
         if (out.Error() != 0) {
