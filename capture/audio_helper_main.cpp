@@ -4,7 +4,7 @@
 //       one line per capture device: percent-encoded identifier, a tab, percent-encoded
 //       description; "!" stands for a missing field.
 //   orvane-audio-helper --capture ID RATE BUFFER_BYTES
-//       unsigned 8-bit mono samples at RATE on standard output, after the four bytes "OAH1" that
+//       signed 16-bit mono samples (native byte order) at RATE on standard output, after the four bytes "OAH1" that
 //       say the source started. Ends with status 0 when standard input closes (the reader is
 //       gone), 2 when the source cannot start, 3 when it fails while capturing.
 #include "audio_helper_protocol.h"
@@ -58,7 +58,7 @@ int Capture(QCoreApplication& app, const QByteArray& id, int rate, int bufferByt
     QAudioFormat format;
     format.setSampleRate(rate);
     format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::UInt8);
+    format.setSampleFormat(QAudioFormat::Int16);
     if (chosen.isNull() || !chosen.isFormatSupported(format)) {
         return orvane::helper::kExitCannotStart;
     }

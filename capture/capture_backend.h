@@ -36,6 +36,9 @@ class CaptureBufferObject : public CaptureBufferView {
     // True once after the device has vanished while capturing (the audio server died, the
     // interface was unplugged). The buffer then advances with silence at the nominal rate.
     virtual bool TakeDeviceLost() = 0;
+    // The slicer's threshold, told at every notification: the conditioning of the captured
+    // signal follows the bit cell it stands for. A buffer without conditioning ignores it.
+    virtual void SetSliceThreshold(int) {}
     // Steady-clock nanoseconds at which the block passing notification point i arrived; 0 when
     // unknown.
     virtual std::int64_t NotifiedAt(int) const { return 0; }

@@ -222,6 +222,7 @@ void CaptureStream::OnCaptureMessage(long index) {
         status_.SetPaneText(1, "Error");
         decoder_.SetDeviceLost(true);
     }
+    buffer_->SetSliceThreshold(decoder_.Slicer().Threshold());
     buffer_->BeginNotification(index);
     decoder_.OnCaptureNotify(buffer_.get(), index);
     buffer_->EndNotification();

@@ -1,6 +1,7 @@
 #include "qt_capture_backend.h"
 
 #include "audio_helper_protocol.h"
+#include "signal_conditioner.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -16,7 +17,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -205,14 +208,47 @@ class SourceWorker final : public QObject {
     }
 
     bool TakeLost() { return lostReported_.exchange(false); }
+    // Any thread: the slicer's threshold, which the conditioning filter follows.
+    void SetSliceThreshold(int threshold) { sliceThreshold_ = threshold; }
 
   private:
-    void OnData(const std::uint8_t* samples, std::uint32_t count) {
+    // 16-bit samples arrive as bytes, a block not always ending on a sample; they are
+    // conditioned into the 8-bit capture samples the decoder reads.
+    void OnData(const std::uint8_t* bytes, std::uint32_t count) {
         delivered_ = true;
         sinceData_.restart();
-        if (running_) {
-            buffer_.Write(samples, count);
+        if (!running_) {
+            return;
         }
+        conditioner_.SetSliceThreshold(sliceThreshold_.load(std::memory_order_relaxed));
+        while (count > 0) {
+            std::size_t n = 0;
+            if (oddByte_) {
+                wide_[n++] = FromBytes(pendingByte_, bytes[0]);
+                ++bytes;
+                --count;
+                oddByte_ = false;
+            }
+            while (count >= 2 && n < wide_.size()) {
+                wide_[n++] = FromBytes(bytes[0], bytes[1]);
+                bytes += 2;
+                count -= 2;
+            }
+            if (count == 1 && n < wide_.size()) {
+                pendingByte_ = bytes[0];
+                oddByte_ = true;
+                count = 0;
+            }
+            const std::size_t out = conditioner_.Process(wide_.data(), n, narrow_.data());
+            buffer_.Write(narrow_.data(), static_cast<std::uint32_t>(out));
+        }
+    }
+
+    static std::int16_t FromBytes(std::uint8_t first, std::uint8_t second) {
+        std::int16_t s;
+        const std::uint8_t b[2] = {first, second};
+        std::memcpy(&s, b, 2);  // the audio system's byte order is this machine's
+        return s;
     }
 
     void OnFailed() {
@@ -248,6 +284,13 @@ class SourceWorker final : public QObject {
 
     std::function<std::unique_ptr<Feed>()> makeFeed_;
     int samplingRate_;
+    SignalConditioner conditioner_{samplingRate_};
+    std::atomic<int> sliceThreshold_{samplingRate_ / 3200};
+    std::array<std::int16_t, 4096> wide_{};
+    std::array<std::uint8_t, 4096 + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement>
+        narrow_{};
+    std::uint8_t pendingByte_ = 0;
+    bool oddByte_ = false;
     CircularCaptureBuffer& buffer_;
     std::unique_ptr<Feed> feed_;
     QTimer watchdog_;
@@ -312,6 +355,7 @@ class QtCaptureBuffer final : public CaptureBufferObject {
         return OnThread(worker, [worker] { return worker->Stop(); });
     }
     bool TakeDeviceLost() override { return worker_->TakeLost(); }
+    void SetSliceThreshold(int threshold) override { worker_->SetSliceThreshold(threshold); }
     std::int64_t NotifiedAt(int i) const override { return ring_.NotifiedAt(i); }
 
     bool GetCurrentPosition(std::uint32_t& p) override { return ring_.GetCurrentPosition(p); }
@@ -337,13 +381,14 @@ class QtCaptureDevice final : public CaptureDeviceObject {
             QAudioFormat format;
             format.setSampleRate(samplingRate);
             format.setChannelCount(1);
-            format.setSampleFormat(QAudioFormat::UInt8);
+            format.setSampleFormat(QAudioFormat::Int16);
             if (!device_.isFormatSupported(format)) {
                 return nullptr;
             }
-            // About one notification quarter: blocks arrive every ~30 ms, not every 125 ms.
+            // About one notification quarter (two bytes a sample): blocks arrive every ~30 ms,
+            // not every 125 ms.
             makeFeed = [device = device_, format, bufferBytes] {
-                return std::make_unique<InProcessFeed>(device, format, bufferBytes / 4);
+                return std::make_unique<InProcessFeed>(device, format, bufferBytes / 2);
             };
         } else {
             const QStringList args = {"--capture",

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,7 +36,8 @@ void Spin(
     }
 }
 
-std::string WriteLtcWav(const SignalSpec& spec, const std::string& name) {
+// `gain` scales the encoder's -3 dBFS signal: 0.0079 puts its peak at -45 dBFS.
+std::string WriteLtcWav(const SignalSpec& spec, const std::string& name, double gain = 1.0) {
     const Signal signal = MakeLtcSignal(spec);
     const std::string path = ::testing::TempDir() + name;
     SF_INFO info{};
@@ -45,7 +47,7 @@ std::string WriteLtcWav(const SignalSpec& spec, const std::string& name) {
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     std::vector<short> pcm(signal.samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<short>((signal.samples[i] - 128) * 256);
+        pcm[i] = static_cast<short>(std::lround((signal.samples[i] - 128) * 256 * gain));
     }
     sf_write_short(f, pcm.data(), static_cast<sf_count_t>(pcm.size()));
     sf_close(f);
@@ -159,6 +161,28 @@ TEST_P(PulseCapture, DecodesWhatWasPlayedAndStopsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PulseCapture, ::testing::Values(48000, 96000));
+
+// A quiet source, its peak at -45 dBFS: below one step of 8-bit audio, so the capture is
+// taken in 16 bits and conditioned before it reaches the 8-bit capture buffer.
+TEST(PulseCaptureQuiet, Minus45DbfsDecodes) {
+    SignalSpec spec;
+    spec.frames = 25 * 12;
+    spec.start = {12, 0, 0, 0};
+    const std::string wav = WriteLtcWav(spec, "ltc-quiet.wav", std::pow(10, -42.0 / 20));
+
+    LiveRig rig(ORVANE_AUDIO_HELPER);
+    ASSERT_TRUE(rig.OpenLtcInput(48000)) << server->Log();
+    rig.stream.DecodeStart();
+    const pid_t player = server->Play(wav);
+    Spin(10000, [&] { return rig.frames.frames.size() > 150; });
+    PulseServer::StopPlayer(player);
+    ASSERT_GT(rig.frames.frames.size(), 150u);
+    for (const CollectedFrame& f : rig.frames.frames) {
+        EXPECT_EQ(f.text.substr(0, 3), "12:") << f.text;
+        EXPECT_EQ(f.userBits, "87654321");
+    }
+    EXPECT_EQ(rig.decoder.Assembler().Rejected(), 0);
+}
 
 // The audio server dies while decoding, captured as the window does it (through the helper): the
 // buffer goes on with silence, so the panel stops showing a time and says "Waiting", while the
