@@ -4,6 +4,7 @@
 #include "file_decoder.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
+#include "signal_conditioner.h"
 
 #include <benchmark/benchmark.h>
 #include <ltc.h>
@@ -51,6 +52,84 @@ void BM_OrvaneDecoder(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_OrvaneDecoder)->Unit(benchmark::kMillisecond);
+
+// The same signal as the 16-bit samples of a file.
+const std::vector<std::int16_t>& LongSignal16() {
+    static const std::vector<std::int16_t> samples = [] {
+        std::vector<std::int16_t> wide;
+        wide.reserve(LongSignal().size());
+        for (const std::uint8_t v : LongSignal()) {
+            wide.push_back(static_cast<std::int16_t>((v - 128) * 256));
+        }
+        return wide;
+    }();
+    return samples;
+}
+
+// The conditioning alone: 16-bit samples in, 8-bit capture samples out.
+void BM_SignalConditioner(benchmark::State& state) {
+    const auto& signal = LongSignal16();
+    std::vector<std::uint8_t> out(65536 + 256);
+    for (auto _ : state) {
+        orvane::SignalConditioner conditioner(48000);
+        conditioner.SetSliceThreshold(17);
+        for (std::size_t at = 0; at < signal.size(); at += 65536) {
+            const std::size_t n = std::min<std::size_t>(65536, signal.size() - at);
+            benchmark::DoNotOptimize(conditioner.Process(signal.data() + at, n, out.data()));
+        }
+        benchmark::DoNotOptimize(conditioner.Finish(out.data()));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
+}
+BENCHMARK(BM_SignalConditioner)->Unit(benchmark::kMillisecond);
+
+// What orvane-decode does with a file's samples: conditioning, then the decoder.
+void BM_OrvaneConditionedDecoder(benchmark::State& state) {
+    const auto& signal = LongSignal16();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        orvane::SilentHost host;
+        orvane::SystemClock clock;
+        orvane::LtcDecoder decoder({host, host, host, clock});
+        CountingListener listener;
+        orvane::ConditionedFeeder feeder(decoder, 48000);
+        feeder.SetFrameListener(&listener);
+        for (std::size_t at = 0; at < signal.size(); at += 65536) {
+            feeder.Feed(signal.data() + at, std::min<std::size_t>(65536, signal.size() - at));
+        }
+        feeder.Finish();
+        frames = listener.frames;
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_OrvaneConditionedDecoder)->Unit(benchmark::kMillisecond);
+
+// libltc's decoder over the same 16-bit samples, as a libltc-based file decoder reads them.
+void BM_LibltcDecoder16(benchmark::State& state) {
+    const auto& signal = LongSignal16();
+    std::vector<short> block(4096);
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        LTCDecoder* decoder = ltc_decoder_create(1920, 32);
+        LTCFrameExt frame;
+        frames = 0;
+        for (std::size_t at = 0; at < signal.size(); at += block.size()) {
+            const std::size_t n = std::min(block.size(), signal.size() - at);
+            std::copy_n(signal.data() + at, n, block.data());
+            ltc_decoder_write_s16(decoder, block.data(), n, static_cast<ltc_off_t>(at));
+            while (ltc_decoder_read(decoder, &frame) > 0) {
+                ++frames;
+            }
+        }
+        ltc_decoder_free(decoder);
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_LibltcDecoder16)->Unit(benchmark::kMillisecond);
 
 // libltc's decoder over the same 8-bit samples, in the same 1500-sample blocks.
 void BM_LibltcDecoder(benchmark::State& state) {

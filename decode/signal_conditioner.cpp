@@ -1,7 +1,9 @@
 #include "signal_conditioner.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace orvane {
@@ -60,11 +62,17 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
     while (count > 0) {
         // A block at a time: the DC and level statistics follow per block.
         const std::size_t n = std::min<std::size_t>(count, kBlock - dcCount_);
+        const std::size_t at = x_.size();
+        x_.resize(at + n);
+        std::int32_t* x = x_.data() + at;
+        std::int64_t blockSum = 0;
+        const std::int32_t dc = dc_;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t v = Wide(in[i]);
-            dcSum_ += v;
-            x_.push_back(v - dc_);
+            blockSum += v;
+            x[i] = v - dc;
         }
+        dcSum_ += blockSum;
         dcCount_ += static_cast<int>(n);
         samplesIn_ += static_cast<std::int64_t>(n);
         if (dcCount_ == kBlock) {
@@ -97,7 +105,7 @@ std::size_t SignalConditioner::Finish(std::uint8_t* out) {
 }
 
 void SignalConditioner::Condition(std::size_t centres) {
-    std::vector<std::int64_t>& ys = ys_;
+    std::vector<std::int32_t>& ys = ys_;
     while (centres > 0) {
         const std::size_t n = std::min<std::size_t>(centres, kBlock - statCount_);
         const std::int32_t* x = x_.data() + (centre_ - base_);  // x[0] is the centre
@@ -106,23 +114,28 @@ void SignalConditioner::Condition(std::size_t centres) {
             half_ = wantedHalf_;
         }
         const int h = half_;
-        std::int64_t sum = 0;
+        // Sums of 2h + 1 samples of at most 1e6 stay within 32 bits.
+        std::int32_t sum = 0;
         for (int k = -h; k <= h; ++k) {
             sum += x[k];
         }
-        // Pass 1: the filtered signal, as sums over 2h + 1 samples, and its level.
-        std::int64_t absSum = 0;
-        std::int64_t peak = 0;
+        // Pass 1: the filtered signal, as sums over 2h + 1 samples; then its level (a loop the
+        // compiler runs several samples at a time).
+        std::int32_t* y = ys.data();
         for (std::size_t i = 0; i < n; ++i) {
-            ys[i] = sum;
-            const std::int64_t a = sum < 0 ? -sum : sum;
-            absSum += a;
-            peak = std::max(peak, a);
+            y[i] = sum;
             const auto j = static_cast<std::ptrdiff_t>(i);
             sum += x[j + h + 1] - x[j - h];
         }
+        std::int64_t absSum = 0;
+        std::int32_t peak = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t a = y[i] < 0 ? -y[i] : y[i];
+            absSum += a;
+            peak = a > peak ? a : peak;
+        }
         absSum_ += absSum;
-        peak_ = std::max(peak_, peak);
+        peak_ = std::max<std::int64_t>(peak_, peak);
         statCount_ += static_cast<int>(n);
         if (statCount_ == kBlock || n < static_cast<std::size_t>(kBlock)) {
             // The level follows a rise at once and a fall over about eight blocks, so the
@@ -152,24 +165,29 @@ void SignalConditioner::Condition(std::size_t centres) {
             edges_ = {-1, -1};
         }
         // Pass 2: the Schmitt trigger; a change goes where the filtered signal crossed zero.
-        const std::int64_t hyst = hysteresis_;
+        const auto hyst = static_cast<std::int32_t>(std::min<std::int64_t>(hysteresis_, INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
+        // The sign's last change is kept as an index into this block (-1: before it).
+        std::ptrdiff_t cross = -1;
+        int sign = sign_;
+        // While inactive the trigger never fires: its thresholds are out of reach.
+        std::int32_t rise = active ? hyst : INT32_MAX;
+        std::int32_t fall = active ? -hyst : INT32_MIN;
         for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t y = ys[i];
-            const std::int64_t c = centre_ + static_cast<std::int64_t>(i);
-            const int s = y >= 0 ? 1 : 0;
-            if (s != sign_) {
-                sign_ = s;
-                lastCross_ = c;
-            }
-            if (!active) {
-                continue;
-            }
-            if (level_ == 0 ? y > hyst : y < -hyst) {
+            const int s = y[i] >= 0;
+            cross = s != sign ? static_cast<std::ptrdiff_t>(i) : cross;
+            sign = s;
+            if (level_ == 0 ? y[i] > rise : y[i] < fall) {
                 level_ = 1 - level_;
-                AddEdge(std::max({lastCross_, oldest + static_cast<std::int64_t>(i), samplesOut_}));
+                const std::int64_t crossed = cross >= 0 ? centre_ + cross : lastCross_;
+                AddEdge(std::max(std::max(crossed, oldest + static_cast<std::int64_t>(i)),
+                                 samplesOut_));
             }
         }
+        if (cross >= 0) {
+            lastCross_ = centre_ + cross;
+        }
+        sign_ = sign;
         centre_ += static_cast<std::int64_t>(n);
         centres -= n;
     }

@@ -92,7 +92,7 @@ class SignalConditioner {
         std::uint8_t value;
     };
     std::vector<Change> changes_;
-    std::vector<std::int64_t> ys_;               // the filtered block
+    std::vector<std::int32_t> ys_;               // the filtered block
     std::uint8_t emitting_ = 128;                // value of the samples being emitted
     int outLevel_ = 0;                           // level after the last queued change
     std::array<std::int64_t, 2> edges_{-1, -1};  // the last two level changes queued

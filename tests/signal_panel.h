@@ -11,15 +11,15 @@ namespace orvane::test {
 struct PanelSignal {
     std::string name;
     int rate = 48000;
-    double fps = 25.0;       // true frame rate: 24000/1001, 24, 25, 30000/1001, 30
+    double fps = 25.0;  // true frame rate: 24000/1001, 24, 25, 30000/1001, 30
     bool dropFrame = false;
     bool reverse = false;
-    double speed = 1.0;      // varispeed: the signal runs this much faster than its rate
-    double peakDb = -3.0;    // peak level, dBFS
-    double snrDb = 1000;     // RMS of the whole signal over RMS of Gaussian white noise
-    bool overdriven = false; // clipped square wave, high-passed near 100 Hz, with ripple
-    double spikeCells = 0;   // >0: first-order high-pass with this time constant, in bit cells
-    bool ringing = false;    // with spikes: a damped ring after each edge
+    double speed = 1.0;       // varispeed: the signal runs this much faster than its rate
+    double peakDb = -3.0;     // peak level, dBFS
+    double snrDb = 1000;      // RMS of the whole signal over RMS of Gaussian white noise
+    bool overdriven = false;  // clipped square wave, high-passed near 100 Hz, with ripple
+    double spikeCells = 0;    // >0: first-order high-pass with this time constant, in bit cells
+    bool ringing = false;     // with spikes: a damped ring after each edge
     int frames = 500;
     unsigned seed = 1;
 };
