@@ -40,6 +40,11 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
             // Longer silence than a half cell means the signal is gone; the count is then held
             // at the threshold, so the reset repeats every second sample while silence lasts.
             if (silence++ > sliceThreshold_) {
+                // The last cell of a signal ends in silence, not in a level change: the start
+                // of the silence ends it (in reverse play that cell is the last frame's bit 0).
+                if (run > sliceThreshold_ / 3) {
+                    OnLevelChange(run, base + static_cast<std::int64_t>(i) - silence + 1);
+                }
                 silence = sliceThreshold_;
                 run = 0;
                 SignalLossReset();
@@ -58,6 +63,13 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
     runLength_ = run;
     silenceCount_ = silence;
     samplesSliced_ = base + static_cast<std::int64_t>(count);
+}
+
+void BitSlicer::EndOfSignal() {
+    if (runLength_ > sliceThreshold_ / 3 && runLength_ <= kMaxRun) {
+        OnLevelChange(runLength_, samplesSliced_);
+    }
+    runLength_ = 0;
 }
 
 void BitSlicer::OnLevelChange(int run, std::int64_t position) {

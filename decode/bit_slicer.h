@@ -27,6 +27,9 @@ class BitSlicer {
     // Runs the slicer over `count` samples in order; bits go to the assembler as decided.
     void SliceSamples(const std::uint8_t* samples, std::size_t count);
 
+    // The input ended (the end of a file): its last run ends a cell, as silence would.
+    void EndOfSignal();
+
     // Set at every stream open: SamplingRate / 3200 gives 15 at 48000 Hz, 30 at 96000 Hz.
     void SetThreshold(int threshold) { sliceThreshold_ = threshold; }
     int Threshold() const { return sliceThreshold_; }

@@ -55,6 +55,7 @@ void CaptureFeeder::Finish() {
     if (pending_ > 0) {
         Notify();
     }
+    decoder_.Slicer().EndOfSignal();
     decoder_.Assembler().Flush();
 }
 

@@ -21,6 +21,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
         verdict_ = Verdict::kRejected;
         tc_.forward = static_cast<std::uint8_t>(bit);
         if (bit) {
+            RecoverPrecedingFrame();
             frameStartSerial_ = bitSerial_;  // bit 0 begins where bit 79 ends
         }
         return;
@@ -286,6 +287,55 @@ void LtcFrameAssembler::FormatUserBits() {
 void LtcFrameAssembler::EndFrame() {
     // BitCount stays at 78: in both directions a 0 comes before the next twelve ones.
     inFrame_ = 0;
+    if (tc_.forward) {
+        lastEndSerial_ = bitSerial_;
+    }
+    FinishFrame();
+    frameEnded_ = listener_ != nullptr && verdict_ != Verdict::kRejected;
+}
+
+void LtcFrameAssembler::RecoverPrecedingFrame() {
+    // The sync word ends at serial s (bit 79); the frame's bits 0 to 63 are s - 79 to s - 16.
+    const std::uint32_t s = bitSerial_;
+    if (lastEndSerial_ == s - 16 || s - 79 <= resetSerial_ || s < 80) {
+        return;  // assembled already, or its bits are not all of this signal
+    }
+    auto bits = [this, s](int first, int width) {
+        int v = 0;
+        for (int i = width - 1; i >= 0; --i) {
+            v = v * 2 + bitValue_[(s - 79 + static_cast<std::uint32_t>(first + i)) & kBoundaryMask];
+        }
+        return v;
+    };
+    badDigit_ = bits(0, 4) > 9 || bits(16, 4) > 9 || bits(32, 4) > 9 || bits(48, 4) > 9;
+    tc_.frames = bits(0, 4) + 10 * bits(8, 2);
+    tc_.dropFrameFlag = bits(10, 1);
+    tc_.separator = 58 + tc_.dropFrameFlag;
+    tc_.colorFrameFlag = bits(11, 1);
+    tc_.seconds = bits(16, 4) + 10 * bits(24, 3);
+    tc_.bit27 = bits(27, 1);
+    tc_.minutes = bits(32, 4) + 10 * bits(40, 3);
+    tc_.bit43 = bits(43, 1);
+    tc_.hours = bits(48, 4) + 10 * bits(56, 2);
+    tc_.bit58 = bits(58, 1);
+    tc_.bit59 = bits(59, 1);
+    for (int g = 0; g < 8; ++g) {
+        tc_.userBits[static_cast<std::size_t>(g)] = bits(4 + 8 * g, 4);
+    }
+    tc_.forward = 1;
+    Decide();
+    FormatUserBits();
+    lastEndSerial_ = s - 16;
+    FinishFrame();
+    if (listener_ != nullptr && verdict_ != Verdict::kRejected) {
+        ReportSpan(bitBoundary_[(s - 80) & kBoundaryMask],
+                   bitBoundary_[(s - 16) & kBoundaryMask] - 1);
+    }
+    badDigit_ = false;
+    verdict_ = Verdict::kRejected;
+}
+
+void LtcFrameAssembler::FinishFrame() {
     if (verdict_ == Verdict::kPublished) {
         // All eight user-bit groups are in only now (group 8 after the time in forward play):
         // new user bits count once the next frame has them too.
@@ -317,13 +367,15 @@ void LtcFrameAssembler::EndFrame() {
             texts_.userBits = tc_.userBitsText;
         }
     }
-    frameEnded_ = listener_ != nullptr && verdict_ != Verdict::kRejected;
 }
 
 void LtcFrameAssembler::ReportFrame() {
     frameEnded_ = false;
-    const std::int64_t start = bitBoundary_[frameStartSerial_ & kBoundaryMask];
-    const std::int64_t end = bitBoundary_[bitSerial_ & kBoundaryMask] - 1;
+    ReportSpan(bitBoundary_[frameStartSerial_ & kBoundaryMask],
+               bitBoundary_[bitSerial_ & kBoundaryMask] - 1);
+}
+
+void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         heldFrame_ = tc_;
         heldStart_ = start;

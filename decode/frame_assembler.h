@@ -60,6 +60,7 @@ class LtcFrameAssembler {
             ReportFrame();
         }
         bitBoundary_[++bitSerial_ & kBoundaryMask] = nextCellStart;
+        bitValue_[bitSerial_ & kBoundaryMask] = static_cast<std::uint8_t>(bit);
         if (!inFrame_) {
             // Held below a ceiling so that an endless run of ones cannot overflow; any value above
             // 78 compares the same everywhere.
@@ -95,7 +96,10 @@ class LtcFrameAssembler {
     }
 
     // Back to searching for the sync word; part of the slicer's signal-loss reset.
-    void LeaveFrame() { inFrame_ = 0; }
+    void LeaveFrame() {
+        inFrame_ = 0;
+        resetSerial_ = bitSerial_;  // the bits so far belong to a signal that is gone
+    }
 
     int InFrame() const { return inFrame_; }
     int BitCount() const { return bitCount_; }
@@ -126,6 +130,12 @@ class LtcFrameAssembler {
     void EndFrame();
     void JamCapture();
     void ReportFrame();
+    void ReportSpan(std::int64_t start, std::int64_t end);
+    // The verdict's consequences at a frame's end: user bits, FrameDecoded, the listener.
+    void FinishFrame();
+    // The frame before the sync word just read, from the bits kept, when it was not assembled:
+    // the first frame of a forward signal, which no sync word precedes.
+    void RecoverPrecedingFrame();
 
     static constexpr std::uint32_t kBoundaryMask = 127;  // holds a frame and its sync word
 
@@ -141,6 +151,9 @@ class LtcFrameAssembler {
 
     // Sample positions of recent cell boundaries, for the frame spans reported to the listener.
     std::array<std::int64_t, kBoundaryMask + 1> bitBoundary_{};
+    std::array<std::uint8_t, kBoundaryMask + 1> bitValue_{};  // the bits, by the same serial
+    std::uint32_t resetSerial_ = 0;    // last bit before the last signal loss
+    std::uint32_t lastEndSerial_ = 0;  // bit 63 of the last forward frame assembled
     std::uint32_t bitSerial_ = 0;
     std::uint32_t frameStartSerial_ = 0;  // boundary where the frame in progress began
     bool frameEnded_ = false;  // a frame is complete; reported once its last boundary is final

@@ -158,10 +158,13 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1);
         if (active != active_) {
+            // Going quiet, the output is silence at once; coming back, it stays silent until
+            // the first edge, so the signal starts where its first level change is.
             active_ = active;
-            outLevel_ = level_;
-            changes_.push_back(
-                {std::max(centre_, LastQueued()), active ? (level_ ? kHigh : kLow) : kSilence});
+            if (!active) {
+                changes_.push_back({std::max(centre_, LastQueued()), kSilence});
+                silent_ = true;
+            }
             edges_ = {-1, -1};
         }
         // Pass 2: the Schmitt trigger; a change goes where the filtered signal crossed zero.
@@ -173,15 +176,32 @@ void SignalConditioner::Condition(std::size_t centres) {
         // While inactive the trigger never fires: its thresholds are out of reach.
         std::int32_t rise = active ? hyst : INT32_MAX;
         std::int32_t fall = active ? -hyst : INT32_MIN;
+        // Near zero for longer than any cell: the signal has ended, and the last cell with it.
+        const std::int32_t still = hyst / 2;
+        const std::int64_t quietLimit = maxRun_;
         for (std::size_t i = 0; i < n; ++i) {
             const int s = y[i] >= 0;
             cross = s != sign ? static_cast<std::ptrdiff_t>(i) : cross;
             sign = s;
+            if (y[i] > still || y[i] < -still) {
+                quietSince_ = -1;
+            } else if (quietSince_ < 0) {
+                quietSince_ = centre_ + static_cast<std::int64_t>(i);
+            } else if (!silent_ &&
+                       centre_ + static_cast<std::int64_t>(i) - quietSince_ > quietLimit) {
+                changes_.push_back({std::max({quietSince_, LastQueued(), samplesOut_}), kSilence});
+                silent_ = true;
+                edges_ = {-1, -1};
+            }
             if (level_ == 0 ? y[i] > rise : y[i] < fall) {
                 level_ = 1 - level_;
+                // A filtered edge crosses zero at most a filter's length before it crosses the
+                // hysteresis; a crossing further back (silence before a signal, the baseline
+                // before a spike) is not this edge's.
                 const std::int64_t crossed = cross >= 0 ? centre_ + cross : lastCross_;
-                AddEdge(std::max(std::max(crossed, oldest + static_cast<std::int64_t>(i)),
-                                 samplesOut_));
+                const std::int64_t flip = centre_ + static_cast<std::int64_t>(i);
+                AddEdge(std::max({crossed, flip - 2 * h - 2, oldest + static_cast<std::int64_t>(i),
+                                  samplesOut_}));
             }
         }
         if (cross >= 0) {
@@ -205,6 +225,13 @@ std::int64_t SignalConditioner::LastQueued() const {
 
 void SignalConditioner::AddEdge(std::int64_t at) {
     at = std::max(at, LastQueued());
+    if (silent_) {
+        silent_ = false;
+        outLevel_ = level_;
+        changes_.push_back({at, outLevel_ ? kHigh : kLow});
+        edges_ = {-1, at};
+        return;
+    }
     const std::int64_t previous = edges_[1];
     if (previous >= 0) {
         const std::int64_t run = at - previous;

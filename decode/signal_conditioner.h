@@ -94,6 +94,8 @@ class SignalConditioner {
     std::vector<Change> changes_;
     std::vector<std::int32_t> ys_;               // the filtered block
     std::uint8_t emitting_ = 128;                // value of the samples being emitted
+    bool silent_ = true;                         // the output is silence until the first edge
+    std::int64_t quietSince_ = -1;               // where the filtered signal last fell near zero
     int outLevel_ = 0;                           // level after the last queued change
     std::array<std::int64_t, 2> edges_{-1, -1};  // the last two level changes queued
     int minRun_ = 2;                             // shorter runs are noise

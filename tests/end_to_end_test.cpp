@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace orvane::test {
 namespace {
 
@@ -67,12 +69,11 @@ TEST_P(EndToEnd, EveryFrameDecodedAndRateMeasured) {
     Decoded d(signal, samplingRate);
     const auto& got = d.collector.frames;
 
-    // Forward play completes a frame after the sync word that precedes it, so the first frame of
-    // the recording, having none, is not decoded. In reverse each sync word comes first.
-    const std::size_t skipped = reverse ? 0 : 1;
-    ASSERT_EQ(got.size(), signal.frames.size() - skipped);
+    // Every frame, the first too: in forward play no sync word precedes it, and it is read back
+    // from the bits kept once the sync word after it arrives.
+    ASSERT_EQ(got.size(), signal.frames.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-        const EncodedFrame& want = signal.frames[i + skipped];
+        const EncodedFrame& want = signal.frames[i];
         ASSERT_EQ(got[i].text, want.text) << "frame " << i;
         ASSERT_EQ(got[i].userBits, want.userBitsText) << "frame " << i;
         ASSERT_EQ(got[i].forward, !reverse);
@@ -105,6 +106,53 @@ INSTANTIATE_TEST_SUITE_P(AllRates, EndToEnd,
                                     std::to_string(std::get<1>(info.param)) +
                                     (std::get<2>(info.param) ? "_reverse" : "_forward");
                          });
+
+// The frames at the edges of a signal: the first of a forward signal (no sync word before it)
+// and the last of a reverse one (its last cell ends in silence or with the file, not in a level
+// change), through the 8-bit intake and through the conditioned 16-bit path.
+TEST(EdgeFrames, FirstForwardAndLastReverseAreRead) {
+    for (const bool reverse : {false, true}) {
+        for (const bool silenceAfter : {false, true}) {
+            for (const bool conditioned : {false, true}) {
+                SignalSpec spec;
+                spec.frames = 10;
+                spec.reverse = reverse;
+                Signal signal = MakeLtcSignal(spec);
+                // The encoder adds a quarter frame after the last one; without it the signal
+                // ends where the last frame ends.
+                signal.samples.resize(signal.samples.size() - 1920 / 4);
+                if (silenceAfter) {
+                    signal.samples.insert(signal.samples.end(), 4800, 128);
+                }
+                RecordingHost host;
+                FakeClock clock;
+                FrameCollector collector;
+                LtcDecoder decoder({host, host, host, clock});
+                if (conditioned) {
+                    std::vector<std::int16_t> wide;
+                    for (const std::uint8_t v : signal.samples) {
+                        wide.push_back(static_cast<std::int16_t>((v - 128) * 256));
+                    }
+                    ConditionedFeeder feeder(decoder, 48000);
+                    feeder.SetFrameListener(&collector);
+                    feeder.Feed(wide.data(), wide.size());
+                    feeder.Finish();
+                } else {
+                    decoder.SetFrameListener(&collector);
+                    CaptureFeeder feeder(decoder, 48000);
+                    feeder.Feed(signal.samples.data(), signal.samples.size());
+                    feeder.Finish();
+                }
+                const std::string where = std::string(reverse ? "reverse" : "forward") +
+                                          (silenceAfter ? ", silence after" : ", file ends") +
+                                          (conditioned ? ", conditioned" : ", 8-bit");
+                ASSERT_EQ(collector.frames.size(), signal.frames.size()) << where;
+                EXPECT_EQ(collector.frames.front().text, signal.frames.front().text) << where;
+                EXPECT_EQ(collector.frames.back().text, signal.frames.back().text) << where;
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace orvane::test
