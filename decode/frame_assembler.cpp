@@ -198,7 +198,7 @@ bool LtcFrameAssembler::InRange() const {
     return tc_.frames >= FirstOfSecond(tc_.minutes, tc_.seconds, tc_.dropFrameFlag != 0);
 }
 
-bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f) {
+bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f, int maxStep) {
     // A change of direction, of counting or of the user bits is a jump as well: shown once the
     // next frame repeats it.
     if (p.forward != f.forward || p.dropFrame != f.dropFrame || p.userBits != f.userBits) {
@@ -210,7 +210,7 @@ bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f) {
     // frame lost to a dropout or a corruption leaves a gap of one or two.
     const int step = f.forward ? f.frames - p.frames : p.frames - f.frames;
     if (fs == ps) {
-        return step >= 0 && step <= kMaxStep;
+        return step >= 0 && step <= maxStep;
     }
     const bool dropFrame = p.dropFrame != 0;
     // Across a second: from near its end to near the start of the next (the rate is not known
@@ -219,8 +219,8 @@ bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f) {
     const FrameTime& late = f.forward ? f : p;
     const int es = f.forward ? ps : fs;
     const int ls = f.forward ? fs : ps;
-    return (es + 1) % 86400 == ls && early.frames >= 24 - kMaxStep &&
-           late.frames <= FirstOfSecond(late.minutes, late.seconds, dropFrame) + kMaxStep - 1;
+    return (es + 1) % 86400 == ls && early.frames >= 24 - maxStep &&
+           late.frames <= FirstOfSecond(late.minutes, late.seconds, dropFrame) + maxStep - 1;
 }
 
 // Publishes the frame just assembled if it is a timecode and continues the one shown; a frame
@@ -239,21 +239,34 @@ void LtcFrameAssembler::Decide() {
         ++rejected_;
         return;
     }
-    if (held_ && Continues(heldTime_, f)) {
+    if (recovering_) {
+        // A frame read back from bits decided before the sync word was found: shown only once
+        // the next frame is exactly the one after it.
+        rejected_ += held_ ? 1 : 0;
+        held_ = true;
+        heldStrict_ = true;
+        heldTime_ = f;
+        verdict_ = Verdict::kHeld;
+        return;
+    }
+    if (held_ && Continues(heldTime_, f, heldStrict_ ? 1 : kMaxStep)) {
         // The held jump is confirmed: it is reported late, this frame is shown.
         heldConfirmed_ = true;
         held_ = false;
-    } else if (shown_ && !Continues(shownTime_, f)) {
+        heldStrict_ = false;
+    } else if (shown_ && !Continues(shownTime_, f, kMaxStep)) {
         if (held_) {
             ++rejected_;  // the frame held before led nowhere
         }
         held_ = true;
+        heldStrict_ = false;
         heldTime_ = f;
         verdict_ = Verdict::kHeld;
         return;
     } else if (held_) {
         ++rejected_;
         held_ = false;
+        heldStrict_ = false;
     }
     verdict_ = Verdict::kPublished;
     shown_ = true;
@@ -323,7 +336,9 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
         tc_.userBits[static_cast<std::size_t>(g)] = bits(4 + 8 * g, 4);
     }
     tc_.forward = 1;
+    recovering_ = true;
     Decide();
+    recovering_ = false;
     FormatUserBits();
     lastEndSerial_ = s - 16;
     FinishFrame();
@@ -378,6 +393,11 @@ void LtcFrameAssembler::ReportFrame() {
 void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         heldFrame_ = tc_;
+        // Not shown, so its text was not made; the listener reads it.
+        char text[48];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc_.hours, tc_.minutes,
+                      tc_.seconds, tc_.separator, tc_.frames);
+        heldFrame_.timecodeText = text;
         heldStart_ = start;
         heldEnd_ = end;
         return;

@@ -121,7 +121,7 @@ class LtcFrameAssembler {
 
     static constexpr int kMaxStep = 3;
     // f is p again or one of the kMaxStep frames after it in the direction of play.
-    static bool Continues(const FrameTime& p, const FrameTime& f);
+    static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep);
     bool InRange() const;
     void Decide();
     void OnFrameBit(int bit);
@@ -165,7 +165,9 @@ class LtcFrameAssembler {
     FrameTime shownTime_{};
     bool held_ = false;  // a jump waits for the next frame to continue it
     FrameTime heldTime_{};
-    bool heldConfirmed_ = false;  // the held frame is to be reported before this one
+    bool heldConfirmed_ = false;
+    bool heldStrict_ = false;  // the held frame was read back: only the very next confirms it
+    bool recovering_ = false;  // the held frame is to be reported before this one
     DecodedTimecode heldFrame_;
     std::int64_t heldStart_ = 0;
     std::int64_t heldEnd_ = 0;

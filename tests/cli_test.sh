@@ -85,9 +85,9 @@ cp "$work/pcm16.wav" "$newline_name"
 
 # status | arguments (tab-separated) | text on stderr, or on stdout after "out:"
 cases=(
-    "0|$work/float.wav|out:float.wav: 99 frames"
-    "0|$work/double.wav|out:double.wav: 99 frames"
-    "0|$work/pcm24.wav|out:pcm24.wav: 99 frames"
+    "0|$work/float.wav|out:float.wav: 100 frames"
+    "0|$work/double.wav|out:double.wav: 100 frames"
+    "0|$work/pcm24.wav|out:pcm24.wav: 100 frames"
     "2|$work/huge-rate.wav|sampling rate 2147483647 Hz is outside the 3200 to 192000 Hz"
     "2|$work/huge-rate-channels.wav|sampling rate 2147483647 Hz is outside"
     "0|$work/1024-channels.wav|out:1024-channels.wav: 0 frames"
@@ -125,7 +125,7 @@ run 2 "$work/truncated.wav"
 check "truncated file's frames printed" test "$(grep -c ' F ' "$work/out")" -ge 20
 # A newline in a file name is escaped, so the summary stays one line.
 check "newline in a name" run 0 "$newline_name"
-check "newline escaped" out_has "# $work/two\nlines.wav: 99 frames"
+check "newline escaped" out_has "# $work/two\nlines.wav: 100 frames"
 # Output that cannot be written ends with a reason and status 2; a closed pipe ends the decoder
 # by SIGPIPE, as it does other tools.
 "$decode" "$work/pcm16.wav" >/dev/full 2>"$work/err"

@@ -13,8 +13,8 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         double recall;
         int falseFrames;  // at most
     };
-    // Below 6 dB SNR the decoder still loses frames and, rarely, takes a frame whose last user
-    // bits were hit by noise twice in the same way; these rows hold what it does now.
+    // Below 6 dB SNR the decoder still loses frames; at 0 dB it rarely takes a frame whose last
+    // user bits were hit by noise twice in the same way. These rows hold what it does now.
     const Floor floors[] = {
         {"clean", 0.99, 0},     {"noise 10", 0.99, 0},   {"noise 6", 0.99, 0},
         {"noise 3", 0.75, 3},   {"noise 0", 0.0, 6},     {"1", 0.99, 0},
