@@ -81,7 +81,6 @@ class SignalConditioner {
     std::int64_t hysteresis_ = 0;
     bool active_ = false;
 
-    std::int64_t sum_ = 0;  // running sum over the filter window of the next centre
     int sign_ = 0;          // sign of the filtered signal at the last centre
     int level_ = 0;
     std::int64_t lastCross_ = 0;  // centre at which the filtered signal last crossed zero
