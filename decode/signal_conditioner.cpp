@@ -226,6 +226,7 @@ std::int64_t SignalConditioner::LastQueued() const {
 void SignalConditioner::AddEdge(std::int64_t at) {
     at = std::max(at, LastQueued());
     if (silent_) {
+        clock_ = static_cast<double>(at);
         silent_ = false;
         outLevel_ = level_;
         changes_.push_back({at, outLevel_ ? kHigh : kLow});
@@ -240,10 +241,13 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         // change of speed), every run goes through, so that the slicer can find it.
         if (run > threshold_ && run < 4 * kHalfSpan * 4) {
             wholeCell_ += (run * 16 - wholeCell_) / 16;
+            wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
         }
         const std::int64_t expected = 3 * wholeCell_ / 4;
         const bool settled = std::abs(expected - threshold_ * 16) * 4 <= threshold_ * 16;
         if (!settled) {
+            wholeRuns_ = 0;
+            clock_ = static_cast<double>(at);
             outLevel_ = 1 - outLevel_;
             changes_.push_back({at, outLevel_ ? kHigh : kLow});
             edges_ = {edges_[1], at};
@@ -266,7 +270,33 @@ void SignalConditioner::AddEdge(std::int64_t at) {
             outLevel_ = 1 - outLevel_;
             changes_.push_back({previous + run / 2, outLevel_ ? kHigh : kLow});
         }
+        // Every edge of LTC lies on a half-cell clock. An edge more than a sample away from
+        // where the clock puts it moved in noise: it is pulled most of the way back, so noise
+        // does not spread the runs the slicer learns its threshold from. A clean edge is left
+        // where it is, and sets the clock.
+        // The clock is trusted once the mean cell has been followed over some 40 whole cells.
+        const double half = static_cast<double>(wholeCell_) / 32.0;
+        const double cells = std::round((static_cast<double>(at) - clock_) / half);
+        if (wholeRuns_ >= 40 && half >= 2 && cells >= 1 && cells <= 2) {
+            const double predicted = clock_ + cells * half;
+            const double error = static_cast<double>(at) - predicted;
+            if (std::abs(error) > 1.0 && std::abs(error) <= half / 2) {
+                const double pulled = predicted + 0.3 * error;
+                clock_ = pulled;
+                at = std::max({static_cast<std::int64_t>(std::llround(pulled)), LastQueued() + 1,
+                               samplesOut_});
+            } else {
+                clock_ = static_cast<double>(at);
+            }
+        } else {
+            clock_ = static_cast<double>(at);
+        }
+        outLevel_ = 1 - outLevel_;
+        changes_.push_back({at, outLevel_ ? kHigh : kLow});
+        edges_ = {edges_[1], at};
+        return;
     }
+    clock_ = static_cast<double>(at);
     outLevel_ = 1 - outLevel_;
     changes_.push_back({at, outLevel_ ? kHigh : kLow});
     edges_ = {edges_[1], at};

@@ -81,7 +81,7 @@ class SignalConditioner {
     std::int64_t hysteresis_ = 0;
     bool active_ = false;
 
-    int sign_ = 0;          // sign of the filtered signal at the last centre
+    int sign_ = 0;  // sign of the filtered signal at the last centre
     int level_ = 0;
     std::int64_t lastCross_ = 0;  // centre at which the filtered signal last crossed zero
 
@@ -91,11 +91,13 @@ class SignalConditioner {
         std::uint8_t value;
     };
     std::vector<Change> changes_;
-    std::vector<std::int32_t> ys_;               // the filtered block
-    std::uint8_t emitting_ = 128;                // value of the samples being emitted
-    bool silent_ = true;                         // the output is silence until the first edge
-    std::int64_t quietSince_ = -1;               // where the filtered signal last fell near zero
-    int outLevel_ = 0;                           // level after the last queued change
+    std::vector<std::int32_t> ys_;  // the filtered block
+    std::uint8_t emitting_ = 128;   // value of the samples being emitted
+    bool silent_ = true;            // the output is silence until the first edge
+    double clock_ = 0;              // where the half-cell clock put the last edge
+    int wholeRuns_ = 0;             // whole-cell runs seen since the slicer's threshold fits them
+    std::int64_t quietSince_ = -1;  // where the filtered signal last fell near zero
+    int outLevel_ = 0;              // level after the last queued change
     std::array<std::int64_t, 2> edges_{-1, -1};  // the last two level changes queued
     int minRun_ = 2;                             // shorter runs are noise
     int maxRun_ = 32;
