@@ -171,8 +171,12 @@ void SignalConditioner::Condition(std::size_t centres) {
         const auto hyst = static_cast<std::int32_t>(std::min<std::int64_t>(hysteresis_, INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
         // The sign's last change is kept as an index into this block (-1: before it).
-        std::ptrdiff_t cross = -1;
-        int sign = sign_;
+        // The last samples at or below zero and at or above it, as indexes into this block (-1:
+        // before it). A rising edge starts after the last one at or below zero, a falling edge
+        // after the last one at or above: so an edge rising from an exact zero (a spike from a
+        // quiet baseline) starts where it leaves zero, as a falling one does.
+        std::ptrdiff_t notAbove = -1;
+        std::ptrdiff_t notBelow = -1;
         // While inactive the trigger never fires: its thresholds are out of reach.
         std::int32_t rise = active ? hyst : INT32_MAX;
         std::int32_t fall = active ? -hyst : INT32_MIN;
@@ -180,9 +184,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::int32_t still = hyst / 2;
         const std::int64_t quietLimit = maxRun_;
         for (std::size_t i = 0; i < n; ++i) {
-            const int s = y[i] >= 0;
-            cross = s != sign ? static_cast<std::ptrdiff_t>(i) : cross;
-            sign = s;
+            notAbove = y[i] <= 0 ? static_cast<std::ptrdiff_t>(i) : notAbove;
+            notBelow = y[i] >= 0 ? static_cast<std::ptrdiff_t>(i) : notBelow;
             if (y[i] > still || y[i] < -still) {
                 quietSince_ = -1;
             } else if (quietSince_ < 0) {
@@ -198,16 +201,20 @@ void SignalConditioner::Condition(std::size_t centres) {
                 // A filtered edge crosses zero at most a filter's length before it crosses the
                 // hysteresis; a crossing further back (silence before a signal, the baseline
                 // before a spike) is not this edge's.
-                const std::int64_t crossed = cross >= 0 ? centre_ + cross : lastCross_;
+                const std::ptrdiff_t last = level_ ? notAbove : notBelow;
+                const std::int64_t crossed =
+                    (last >= 0 ? centre_ + last : (level_ ? lastNotAbove_ : lastNotBelow_)) + 1;
                 const std::int64_t flip = centre_ + static_cast<std::int64_t>(i);
                 AddEdge(std::max({crossed, flip - 2 * h - 2, oldest + static_cast<std::int64_t>(i),
                                   samplesOut_}));
             }
         }
-        if (cross >= 0) {
-            lastCross_ = centre_ + cross;
+        if (notAbove >= 0) {
+            lastNotAbove_ = centre_ + notAbove;
         }
-        sign_ = sign;
+        if (notBelow >= 0) {
+            lastNotBelow_ = centre_ + notBelow;
+        }
         centre_ += static_cast<std::int64_t>(n);
         centres -= n;
     }

@@ -81,9 +81,9 @@ class SignalConditioner {
     std::int64_t hysteresis_ = 0;
     bool active_ = false;
 
-    int sign_ = 0;  // sign of the filtered signal at the last centre
     int level_ = 0;
-    std::int64_t lastCross_ = 0;  // centre at which the filtered signal last crossed zero
+    std::int64_t lastNotAbove_ = -1;  // last centre with the filtered signal at or below zero
+    std::int64_t lastNotBelow_ = -1;  // last centre with it at or above zero
 
     // Decided level changes not yet emitted: position and output value.
     struct Change {
