@@ -181,23 +181,30 @@ void SignalConditioner::Condition(std::size_t centres) {
         std::int32_t rise = active ? hyst : INT32_MAX;
         std::int32_t fall = active ? -hyst : INT32_MIN;
         // Near zero for longer than any cell: the signal has ended, and the last cell with it.
-        const std::int32_t still = hyst / 2;
+        // The per-sample state lives in locals, so that it stays in registers; the members are
+        // brought up to date where the rare paths below need them.
+        const std::uint32_t still = static_cast<std::uint32_t>(hyst / 2);
         const std::int64_t quietLimit = maxRun_;
+        std::int64_t quietSince = quietSince_;
+        int level = level_;
         for (std::size_t i = 0; i < n; ++i) {
-            notAbove = y[i] <= 0 ? static_cast<std::ptrdiff_t>(i) : notAbove;
-            notBelow = y[i] >= 0 ? static_cast<std::ptrdiff_t>(i) : notBelow;
-            if (y[i] > still || y[i] < -still) {
-                quietSince_ = -1;
-            } else if (quietSince_ < 0) {
-                quietSince_ = centre_ + static_cast<std::int64_t>(i);
+            const std::int32_t v = y[i];
+            notAbove = v <= 0 ? static_cast<std::ptrdiff_t>(i) : notAbove;
+            notBelow = v >= 0 ? static_cast<std::ptrdiff_t>(i) : notBelow;
+            // |v| beyond `still`, in one unsigned comparison.
+            if (static_cast<std::uint32_t>(v) + still > 2 * still) {
+                quietSince = -1;
+            } else if (quietSince < 0) {
+                quietSince = centre_ + static_cast<std::int64_t>(i);
             } else if (!silent_ &&
-                       centre_ + static_cast<std::int64_t>(i) - quietSince_ > quietLimit) {
-                changes_.push_back({std::max({quietSince_, LastQueued(), samplesOut_}), kSilence});
+                       centre_ + static_cast<std::int64_t>(i) - quietSince > quietLimit) {
+                changes_.push_back({std::max({quietSince, LastQueued(), samplesOut_}), kSilence});
                 silent_ = true;
                 edges_ = {-1, -1};
             }
-            if (level_ == 0 ? y[i] > rise : y[i] < fall) {
-                level_ = 1 - level_;
+            if (level == 0 ? v > rise : v < fall) {
+                level = 1 - level;
+                level_ = level;
                 // A filtered edge crosses zero at most a filter's length before it crosses the
                 // hysteresis; a crossing further back (silence before a signal, the baseline
                 // before a spike) is not this edge's.
@@ -209,6 +216,8 @@ void SignalConditioner::Condition(std::size_t centres) {
                                   samplesOut_}));
             }
         }
+        quietSince_ = quietSince;
+        level_ = level;
         if (notAbove >= 0) {
             lastNotAbove_ = centre_ + notAbove;
         }
