@@ -106,10 +106,12 @@ void BM_OrvaneConditionedDecoder(benchmark::State& state) {
 }
 BENCHMARK(BM_OrvaneConditionedDecoder)->Unit(benchmark::kMillisecond);
 
-// libltc's decoder over the same 16-bit samples, as a libltc-based file decoder reads them.
-void BM_LibltcDecoder16(benchmark::State& state) {
-    const auto& signal = LongSignal16();
-    std::vector<short> block(4096);
+// libltc's decoder over `signal` in blocks of `blockSize`; `write` is its write call for the
+// sample type.
+template <typename Sample, typename Write>
+void RunLibltc(benchmark::State& state, const std::vector<Sample>& signal, std::size_t blockSize,
+               Write write) {
+    std::vector<Sample> block(blockSize);
     std::int64_t frames = 0;
     for (auto _ : state) {
         LTCDecoder* decoder = ltc_decoder_create(1920, 32);
@@ -118,7 +120,7 @@ void BM_LibltcDecoder16(benchmark::State& state) {
         for (std::size_t at = 0; at < signal.size(); at += block.size()) {
             const std::size_t n = std::min(block.size(), signal.size() - at);
             std::copy_n(signal.data() + at, n, block.data());
-            ltc_decoder_write_s16(decoder, block.data(), n, static_cast<ltc_off_t>(at));
+            write(decoder, block.data(), n, static_cast<ltc_off_t>(at));
             while (ltc_decoder_read(decoder, &frame) > 0) {
                 ++frames;
             }
@@ -129,30 +131,16 @@ void BM_LibltcDecoder16(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
     state.counters["frames"] = static_cast<double>(frames);
 }
+
+// The same 16-bit samples, as a libltc-based file decoder reads them.
+void BM_LibltcDecoder16(benchmark::State& state) {
+    RunLibltc(state, LongSignal16(), 4096, ltc_decoder_write_s16);
+}
 BENCHMARK(BM_LibltcDecoder16)->Unit(benchmark::kMillisecond);
 
-// libltc's decoder over the same 8-bit samples, in the same 1500-sample blocks.
+// The same 8-bit samples, in the same 1500-sample blocks as the live reader.
 void BM_LibltcDecoder(benchmark::State& state) {
-    const auto& signal = LongSignal();
-    std::vector<ltcsnd_sample_t> block(1500);
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        LTCDecoder* decoder = ltc_decoder_create(1920, 32);
-        LTCFrameExt frame;
-        frames = 0;
-        for (std::size_t at = 0; at < signal.size(); at += block.size()) {
-            const std::size_t n = std::min(block.size(), signal.size() - at);
-            std::copy_n(signal.data() + at, n, block.data());
-            ltc_decoder_write(decoder, block.data(), n, static_cast<ltc_off_t>(at));
-            while (ltc_decoder_read(decoder, &frame) > 0) {
-                ++frames;
-            }
-        }
-        ltc_decoder_free(decoder);
-        benchmark::DoNotOptimize(frames);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
-    state.counters["frames"] = static_cast<double>(frames);
+    RunLibltc(state, LongSignal(), 1500, ltc_decoder_write);
 }
 BENCHMARK(BM_LibltcDecoder)->Unit(benchmark::kMillisecond);
 
