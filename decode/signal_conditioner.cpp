@@ -110,8 +110,12 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::size_t n = std::min<std::size_t>(centres, kBlock - statCount_);
         const std::int32_t* x = x_.data() + (centre_ - base_);  // x[0] is the centre
         // A new filter length starts with a fresh sum.
-        if (half_ != wantedHalf_ && statCount_ == 0) {
-            half_ = wantedHalf_;
+        // Until the slicer's threshold fits the cells seen, the filter stays short: a filter
+        // sized for the wrong cell (far faster or slower play than the rate suggests) would
+        // smear the runs the slicer needs to find the cell.
+        const int wanted = settled_ ? wantedHalf_ : std::min(wantedHalf_, 1);
+        if (half_ != wanted && statCount_ == 0) {
+            half_ = wanted;
         }
         const int h = half_;
         // Sums of 2h + 1 samples of at most 1e6 stay within 32 bits.
@@ -261,6 +265,7 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         }
         const std::int64_t expected = 3 * wholeCell_ / 4;
         const bool settled = std::abs(expected - threshold_ * 16) * 4 <= threshold_ * 16;
+        settled_ = settled;
         if (!settled) {
             wholeRuns_ = 0;
             clock_ = static_cast<double>(at);

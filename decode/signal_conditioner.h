@@ -96,6 +96,7 @@ class SignalConditioner {
     bool silent_ = true;            // the output is silence until the first edge
     double clock_ = 0;              // where the half-cell clock put the last edge
     int wholeRuns_ = 0;             // whole-cell runs seen since the slicer's threshold fits them
+    bool settled_ = false;          // the slicer's threshold fits the whole cells seen
     std::int64_t quietSince_ = -1;  // where the filtered signal last fell near zero
     int outLevel_ = 0;              // level after the last queued change
     std::array<std::int64_t, 2> edges_{-1, -1};  // the last two level changes queued
