@@ -11,6 +11,44 @@ namespace orvane {
 namespace {
 
 constexpr std::uint8_t kHigh = 228;
+
+// The first index from i on whose value is above t (below t), or n: eight at a time, which the
+// compiler does with a vector comparison.
+std::size_t FirstAbove(const std::int32_t* y, std::size_t i, std::size_t n, std::int32_t t) {
+    for (; i + 8 <= n; i += 8) {
+        bool any = false;
+        for (std::size_t k = 0; k < 8; ++k) {
+            any |= y[i + k] > t;
+        }
+        if (any) {
+            break;
+        }
+    }
+    for (; i < n; ++i) {
+        if (y[i] > t) {
+            return i;
+        }
+    }
+    return n;
+}
+
+std::size_t FirstBelow(const std::int32_t* y, std::size_t i, std::size_t n, std::int32_t t) {
+    for (; i + 8 <= n; i += 8) {
+        bool any = false;
+        for (std::size_t k = 0; k < 8; ++k) {
+            any |= y[i + k] < t;
+        }
+        if (any) {
+            break;
+        }
+    }
+    for (; i < n; ++i) {
+        if (y[i] < t) {
+            return i;
+        }
+    }
+    return n;
+}
 constexpr std::uint8_t kLow = 28;
 constexpr std::uint8_t kSilence = 128;
 
@@ -28,11 +66,12 @@ inline std::int32_t Wide(float s) {
 SignalConditioner::SignalConditioner(int samplingRate) {
     SetSliceThreshold(samplingRate / 3200);
     half_ = wantedHalf_;
-    x_.reserve(16384);
+    x_.resize(kCapacity);
     // Silence before the first sample, for the first windows.
-    x_.assign(kHalfSpan + 1, 0);
+    std::fill_n(x_.begin(), kHalfSpan + 1, 0);
+    xEnd_ = kHalfSpan + 1;
     base_ = -(kHalfSpan + 1);
-    ys_.resize(kBlock);
+    ys_.assign(kTail + kBlock, 0);
     changes_.reserve(64);
 }
 
@@ -62,9 +101,9 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
     while (count > 0) {
         // A block at a time: the DC and level statistics follow per block.
         const std::size_t n = std::min<std::size_t>(count, kBlock - dcCount_);
-        const std::size_t at = x_.size();
-        x_.resize(at + n);
-        std::int32_t* x = x_.data() + at;
+        // The buffer has room for a block past what is kept (see the end of Condition).
+        std::int32_t* x = x_.data() + xEnd_;
+        xEnd_ += n;
         std::int64_t blockSum = 0;
         const std::int32_t dc = dc_;
         for (std::size_t i = 0; i < n; ++i) {
@@ -94,18 +133,18 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
 
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
     // The filter looks past the end into silence.
-    x_.insert(x_.end(), kHalfSpan, 0);
+    std::fill_n(x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
     const std::int64_t end = samplesIn_;
     if (end > centre_) {
         Condition(static_cast<std::size_t>(end - centre_));
     }
     const std::size_t written = Emit(end, out);
-    x_.resize(x_.size() - kHalfSpan);
+
     return written;
 }
 
 void SignalConditioner::Condition(std::size_t centres) {
-    std::vector<std::int32_t>& ys = ys_;
+    std::vector<std::int32_t>& ys = ys_;  // kTail samples of the last block, then this one
     while (centres > 0) {
         const std::size_t n = std::min<std::size_t>(centres, kBlock - statCount_);
         const std::int32_t* x = x_.data() + (centre_ - base_);  // x[0] is the centre
@@ -125,7 +164,7 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         // Pass 1: the filtered signal, as sums over 2h + 1 samples; then its level (a loop the
         // compiler runs several samples at a time).
-        std::int32_t* y = ys.data();
+        std::int32_t* y = ys.data() + kTail;
         for (std::size_t i = 0; i < n; ++i) {
             y[i] = sum;
             const auto j = static_cast<std::ptrdiff_t>(i);
@@ -171,70 +210,67 @@ void SignalConditioner::Condition(std::size_t centres) {
             }
             edges_ = {-1, -1};
         }
-        // Pass 2: the Schmitt trigger; a change goes where the filtered signal crossed zero.
+        // Pass 2: the Schmitt trigger, from one crossing of the hysteresis to the next (a
+        // search several samples at a time); each change goes where the filtered signal left
+        // zero: after the last sample at or below zero for a rising edge, at or above it for a
+        // falling one (so an edge rising from an exact zero, a spike from a quiet baseline,
+        // starts where it leaves zero as a falling one does), and at most a filter's length
+        // back, since a crossing further back is not this edge's.
         const auto hyst = static_cast<std::int32_t>(std::min<std::int64_t>(hysteresis_, INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
-        // The sign's last change is kept as an index into this block (-1: before it).
-        // The last samples at or below zero and at or above it, as indexes into this block (-1:
-        // before it). A rising edge starts after the last one at or below zero, a falling edge
-        // after the last one at or above: so an edge rising from an exact zero (a spike from a
-        // quiet baseline) starts where it leaves zero, as a falling one does.
-        std::ptrdiff_t notAbove = -1;
-        std::ptrdiff_t notBelow = -1;
         // While inactive the trigger never fires: its thresholds are out of reach.
-        std::int32_t rise = active ? hyst : INT32_MAX;
-        std::int32_t fall = active ? -hyst : INT32_MIN;
-        // Near zero for longer than any cell: the signal has ended, and the last cell with it.
-        // The per-sample state lives in locals, so that it stays in registers; the members are
-        // brought up to date where the rare paths below need them.
-        const std::uint32_t still = static_cast<std::uint32_t>(hyst / 2);
-        const std::int64_t quietLimit = maxRun_;
-        std::int64_t quietSince = quietSince_;
+        const std::int32_t rise = active ? hyst : INT32_MAX;
+        const std::int32_t fall = active ? -hyst : INT32_MIN;
+        const std::ptrdiff_t reach = 2 * h + 2;
         int level = level_;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t v = y[i];
-            notAbove = v <= 0 ? static_cast<std::ptrdiff_t>(i) : notAbove;
-            notBelow = v >= 0 ? static_cast<std::ptrdiff_t>(i) : notBelow;
-            // |v| beyond `still`, in one unsigned comparison.
-            if (static_cast<std::uint32_t>(v) + still > 2 * still) {
-                quietSince = -1;
-            } else if (quietSince < 0) {
-                quietSince = centre_ + static_cast<std::int64_t>(i);
-            } else if (!silent_ &&
-                       centre_ + static_cast<std::int64_t>(i) - quietSince > quietLimit) {
-                changes_.push_back({std::max({quietSince, LastQueued(), samplesOut_}), kSilence});
-                silent_ = true;
-                edges_ = {-1, -1};
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t j =
+                level == 0 ? FirstAbove(y, i, n, rise) : FirstBelow(y, i, n, fall);
+            if (j >= n) {
+                break;
             }
-            if (level == 0 ? v > rise : v < fall) {
-                level = 1 - level;
-                level_ = level;
-                // A filtered edge crosses zero at most a filter's length before it crosses the
-                // hysteresis; a crossing further back (silence before a signal, the baseline
-                // before a spike) is not this edge's.
-                const std::ptrdiff_t last = level_ ? notAbove : notBelow;
-                const std::int64_t crossed =
-                    (last >= 0 ? centre_ + last : (level_ ? lastNotAbove_ : lastNotBelow_)) + 1;
-                const std::int64_t flip = centre_ + static_cast<std::int64_t>(i);
-                AddEdge(std::max({crossed, flip - 2 * h - 2, oldest + static_cast<std::int64_t>(i),
-                                  samplesOut_}));
+            level = 1 - level;
+            level_ = level;
+            const auto flip = static_cast<std::ptrdiff_t>(j);
+            std::ptrdiff_t start = flip - reach;
+            for (std::ptrdiff_t m = flip - 1; m >= flip - reach; --m) {
+                if (level ? y[m] <= 0 : y[m] >= 0) {
+                    start = m + 1;
+                    break;
+                }
+            }
+            AddEdge(std::max({centre_ + start, oldest + flip, samplesOut_}));
+            i = j + 1;
+        }
+        // Near zero for longer than any cell: the signal has ended, and its last cell with it.
+        // Silence starts after the last sample beyond half the hysteresis.
+        const std::int32_t still = hyst / 2;
+        for (std::ptrdiff_t m = static_cast<std::ptrdiff_t>(n) - 1; m >= 0; --m) {
+            if (y[m] > still || y[m] < -still) {
+                quietSince_ = centre_ + m + 1;
+                break;
             }
         }
-        quietSince_ = quietSince;
-        level_ = level;
-        if (notAbove >= 0) {
-            lastNotAbove_ = centre_ + notAbove;
+        const std::int64_t end = centre_ + static_cast<std::int64_t>(n);
+        if (!silent_ && quietSince_ >= 0 && end - quietSince_ > maxRun_) {
+            changes_.push_back({std::max({quietSince_, LastQueued(), samplesOut_}), kSilence});
+            silent_ = true;
+            edges_ = {-1, -1};
         }
-        if (notBelow >= 0) {
-            lastNotBelow_ = centre_ + notBelow;
-        }
+        // The filter's reach of this block's end, for the next block's look back.
+        std::copy(y + static_cast<std::ptrdiff_t>(n) - kTail, y + static_cast<std::ptrdiff_t>(n),
+                  ys_.data());
         centre_ += static_cast<std::int64_t>(n);
         centres -= n;
     }
     // Keep what the next window reaches back to.
     const std::int64_t keep = centre_ - kHalfSpan - 1;
     if (keep - base_ > 8192) {
-        x_.erase(x_.begin(), x_.begin() + (keep - base_));
+        const auto drop = static_cast<std::size_t>(keep - base_);
+        std::copy(x_.begin() + static_cast<std::ptrdiff_t>(drop),
+                  x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), x_.begin());
+        xEnd_ -= drop;
         base_ = keep;
     }
 }
@@ -297,7 +333,9 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         // where it is, and sets the clock.
         // The clock is trusted once the mean cell has been followed over some 40 whole cells.
         const double half = static_cast<double>(wholeCell_) / 32.0;
-        const double cells = std::round((static_cast<double>(at) - clock_) / half);
+        // Rounded to the nearest whole number of half cells (the distance is positive).
+        const double cells = static_cast<double>(
+            static_cast<std::int64_t>((static_cast<double>(at) - clock_) / half + 0.5));
         if (wholeRuns_ >= 40 && half >= 2 && cells >= 1 && cells <= 2) {
             const double predicted = clock_ + cells * half;
             const double error = static_cast<double>(at) - predicted;

@@ -26,9 +26,12 @@ class SignalConditioner {
   public:
     // Samples of latency inside the conditioner; Process emits nothing for the first of them
     // and Finish emits them, so positions are unchanged.
-    static constexpr int kHalfSpan = 16;   // the widest filter reaches this far each way
-    static constexpr int kPlacement = 96;  // how far back a level change may be placed
-    static constexpr int kBlock = 256;     // level statistics are taken per block
+    static constexpr int kHalfSpan = 16;             // the widest filter reaches this far each way
+    static constexpr int kPlacement = 96;            // how far back a level change may be placed
+    static constexpr int kBlock = 256;               // level statistics are taken per block
+    static constexpr int kTail = 2 * kHalfSpan + 4;  // filtered samples kept to look back on
+    // Input kept: at most 8192 + a window before the trim, a block of input, the end's padding.
+    static constexpr std::size_t kCapacity = 8192 + 2 * kHalfSpan + 2 + kBlock + kHalfSpan + 64;
     // Mean absolute filtered level below which the input is silence: about -70 dBFS.
     static constexpr int kFloor = 10;
 
@@ -63,6 +66,7 @@ class SignalConditioner {
     // Input after DC removal, from absolute index base_ on.
     std::vector<std::int32_t> x_;
     std::int64_t base_ = 0;
+    std::size_t xEnd_ = 0;  // x_ holds input up to here
     std::int64_t samplesIn_ = 0;
     std::int64_t centre_ = 0;  // next sample to be filtered and decided
     std::int64_t samplesOut_ = 0;
@@ -82,8 +86,6 @@ class SignalConditioner {
     bool active_ = false;
 
     int level_ = 0;
-    std::int64_t lastNotAbove_ = -1;  // last centre with the filtered signal at or below zero
-    std::int64_t lastNotBelow_ = -1;  // last centre with it at or above zero
 
     // Decided level changes not yet emitted: position and output value.
     struct Change {
