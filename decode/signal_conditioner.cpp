@@ -186,10 +186,11 @@ void SignalConditioner::Condition(std::size_t centres) {
             const std::int64_t meanAbs = absSum_ / std::max(statCount_, 1);
             meanAbs_ = meanAbs > meanAbs_ ? meanAbs : meanAbs_ + (meanAbs - meanAbs_) / 8;
             peakLevel_ = peak_ > peakLevel_ ? peak_ : peakLevel_ + (peak_ - peakLevel_) / 8;
-            // Two fifths of the mean level: a square wave with noise sits at its level most of
-            // the time. A spiky signal (an edge that decays back, as from a camera's input)
+            // A quarter of the mean level: a square wave with noise sits at its level most of
+            // the time, and the glitches a low hysteresis lets through are dropped below (and
+            // the edges pulled to the cell clock). A spiky signal (an edge that decays back, as from a camera's input)
             // spends most of its time near zero, so there a quarter of the peak decides.
-            hysteresis_ = meanAbs_ * 2 / 5;
+            hysteresis_ = meanAbs_ / 4;
             if (peakLevel_ * 2 > meanAbs_ * 5) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);
             }

@@ -13,11 +13,11 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         double recall;
         int falseFrames;  // at most
     };
-    // At 0 dB SNR the decoder still loses about half the frames, and rarely takes a frame whose
-    // last user bits were hit by noise twice in the same way. These rows hold what it does now.
+    // At 0 dB SNR the decoder still loses about a third of the frames, and rarely takes a frame
+    // whose last user bits were hit by noise twice in the same way. These rows hold what it does.
     const Floor floors[] = {
         {"clean", 0.99, 0},     {"noise 10", 0.99, 0},   {"noise 6", 0.99, 0},
-        {"noise 3", 0.95, 0},   {"noise 0", 0.4, 4},     {"1", 0.99, 0},
+        {"noise 3", 0.95, 0},   {"noise 0", 0.65, 2},     {"1", 0.99, 0},
         {"2", 0.99, 0},         {"3", 0.99, 0},          {"4", 0.99, 0},
         {"9", 0.99, 0},         {"reverse", 0.99, 0},    {"varispeed 3", 0.95, 0},
         {"varispeed", 0.99, 0}, {"overdriven", 0.99, 0}, {"spikes", 0.99, 0},
