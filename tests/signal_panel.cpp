@@ -155,7 +155,9 @@ PanelScore ScoreOrvane(const PanelSignal& p) {
         feeder.Feed(samples.data() + at, std::min<std::size_t>(4096, samples.size() - at));
     }
     feeder.Finish();
-    return Score(sent, collect.read);
+    PanelScore score = Score(sent, collect.read);
+    score.rate = decoder.Texts().rate;
+    return score;
 }
 
 PanelScore ScoreLibltc(const PanelSignal& p) {

@@ -26,8 +26,9 @@ struct PanelSignal {
 
 struct PanelScore {
     int sent = 0;
-    int read = 0;   // frames read that were sent
-    int wrong = 0;  // frames read that were never sent
+    int read = 0;      // frames read that were sent
+    int wrong = 0;     // frames read that were never sent
+    std::string rate;  // Orvane's measured rate at the end, as the rate label shows it
     double Recall() const { return sent ? static_cast<double>(read) / sent : 0; }
 };
 
