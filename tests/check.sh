@@ -1,5 +1,6 @@
 # Test-script helpers: `check NAME COMMAND...` counts a pass or a failure; `check_summary` prints
-# the closing "N passed, N failed" line and returns non-zero on any failure.
+# the closing "N passed, N failed" line and returns non-zero on any failure; `wait_for_window`
+# finds the program's window under X.
 passed=0
 failed=0
 
@@ -17,4 +18,16 @@ check() {
 check_summary() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
+}
+
+# Waits for the window with class Orvane: sets `window` (empty if none appears within ten
+# seconds).
+wait_for_window() {
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --class Orvane 2>/dev/null | head -n 1)
+        [ -n "$window" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }

@@ -61,12 +61,7 @@ printf '[Config]\ninternal=1\n\n[wa]\nr=255\ng=0\nb=0\n\n[bkw]\nr=0\ng=0\nb=128\
 ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --class Orvane 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+wait_for_window
 check "window with class Orvane" test -n "$window"
 check "WM_CLASS" bash -c "xprop -id '$window' WM_CLASS | grep -q '\"orvane\", \"Orvane\"'"
 check "caption" bash -c "xprop -id '$window' WM_NAME | grep -q 'Orvane3.0.3'"

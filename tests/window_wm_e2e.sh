@@ -29,12 +29,7 @@ export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime PULSE_SERVER=u
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
 app_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --class Orvane 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+wait_for_window
 check "window managed" test -n "$window"
 sleep 1
 
