@@ -278,11 +278,15 @@ void LtcFrameAssembler::Decide() {
     PublishTimecode();
 }
 
-void LtcFrameAssembler::PublishTimecode() {
+std::string LtcFrameAssembler::TimeText(const DecodedTimecode& tc) {
     char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc_.hours, tc_.minutes, tc_.seconds,
-                  tc_.separator, tc_.frames);
-    tc_.timecodeText = text;
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes, tc.seconds,
+                  tc.separator, tc.frames);
+    return text;
+}
+
+void LtcFrameAssembler::PublishTimecode() {
+    tc_.timecodeText = TimeText(tc_);
     texts_.timecode = tc_.timecodeText;
     panel_.PushTexts(texts_);
 }
@@ -394,10 +398,7 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         heldFrame_ = tc_;
         // Not shown, so its text was not made; the listener reads it.
-        char text[48];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc_.hours, tc_.minutes,
-                      tc_.seconds, tc_.separator, tc_.frames);
-        heldFrame_.timecodeText = text;
+        heldFrame_.timecodeText = TimeText(tc_);
         heldStart_ = start;
         heldEnd_ = end;
         return;

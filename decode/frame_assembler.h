@@ -126,6 +126,8 @@ class LtcFrameAssembler {
     void Decide();
     void OnFrameBit(int bit);
     void PublishTimecode();
+    // "%02d:%02d:%02d%c%02d" of the frame's fields, as the panel shows a timecode.
+    static std::string TimeText(const DecodedTimecode& tc);
     void FormatUserBits();
     void EndFrame();
     void JamCapture();

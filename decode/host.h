@@ -94,4 +94,12 @@ class CaptureBufferView {
     }
 };
 
+// Discards what the panel, status bar and properties would show: for hosts that want frames
+// only (the file decoder, benchmarks, tests of long runs).
+struct SilentHost final : PanelSink, StatusSink, PropertySink {
+    void PushTexts(const BoundTexts&) override {}
+    void SetPaneText(int, std::string_view) override {}
+    void SetPropertyValue(int, std::string_view) override {}
+};
+
 }  // namespace orvane

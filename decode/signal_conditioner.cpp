@@ -188,8 +188,9 @@ void SignalConditioner::Condition(std::size_t centres) {
             peakLevel_ = peak_ > peakLevel_ ? peak_ : peakLevel_ + (peak_ - peakLevel_) / 8;
             // A quarter of the mean level: a square wave with noise sits at its level most of
             // the time, and the glitches a low hysteresis lets through are dropped below (and
-            // the edges pulled to the cell clock). A spiky signal (an edge that decays back, as from a camera's input)
-            // spends most of its time near zero, so there a quarter of the peak decides.
+            // the edges pulled to the cell clock). A spiky signal (an edge that decays back, as
+            // from a camera's input) spends most of its time near zero, so there a quarter of the
+            // peak decides.
             hysteresis_ = meanAbs_ / 4;
             if (peakLevel_ * 2 > meanAbs_ * 5) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);
@@ -340,7 +341,7 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         if (wholeRuns_ >= 40 && half >= 2 && cells >= 1 && cells <= 2) {
             const double predicted = clock_ + cells * half;
             const double error = static_cast<double>(at) - predicted;
-            if (std::abs(error) > 1.0 && std::abs(error) <= half / 2) {
+            if (std::abs(error) > 1.0) {
                 const double pulled = predicted + 0.3 * error;
                 clock_ = pulled;
                 at = std::max({static_cast<std::int64_t>(std::llround(pulled)), LastQueued() + 1,

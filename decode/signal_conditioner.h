@@ -40,7 +40,6 @@ class SignalConditioner {
     // The slicer's threshold (samples above which a run is a whole bit cell, about three
     // quarters of a cell); the filter spans about half a bit cell.
     void SetSliceThreshold(int threshold);
-    int FilterLength() const { return 2 * half_ + 1; }
 
     // Appends `count` samples; writes the conditioned samples that are final to `out` (at most
     // `count`) and returns how many.
@@ -48,9 +47,6 @@ class SignalConditioner {
     std::size_t Process(const float* in, std::size_t count, std::uint8_t* out);  // 1.0 = 32768
     // The input ended: writes the samples still held (at most kHalfSpan + kPlacement).
     std::size_t Finish(std::uint8_t* out);
-
-    std::int64_t SamplesIn() const { return samplesIn_; }
-    std::int64_t SamplesOut() const { return samplesOut_; }
 
   private:
     template <typename Sample>

@@ -136,11 +136,7 @@ PanelScore Score(const std::vector<std::string>& sent, const std::vector<std::st
 PanelScore ScoreOrvane(const PanelSignal& p) {
     std::vector<std::string> sent;
     const std::vector<short> samples = MakePanelSignal(p, &sent);
-    struct Quiet final : PanelSink, StatusSink, PropertySink {
-        void PushTexts(const BoundTexts&) override {}
-        void SetPaneText(int, std::string_view) override {}
-        void SetPropertyValue(int, std::string_view) override {}
-    } quiet;
+    SilentHost quiet;
     FakeClock clock;
     LtcDecoder decoder({quiet, quiet, quiet, clock});
     struct Collect final : FrameListener {

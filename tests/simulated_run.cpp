@@ -70,11 +70,7 @@ bool Run(double days, double fps, bool dropFrame) {
     const int nominal = NominalFps(fps);
     const auto total = static_cast<std::int64_t>(days * 86400 * fps);
     FakeClock clock;
-    struct : PanelSink, StatusSink, PropertySink {
-        void PushTexts(const BoundTexts&) override {}
-        void SetPaneText(int, std::string_view) override {}
-        void SetPropertyValue(int, std::string_view) override {}
-    } host;
+    SilentHost host;
     LtcDecoder decoder({host, host, host, clock});
     Checker checker;
     checker.nominal = nominal;

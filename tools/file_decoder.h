@@ -16,14 +16,6 @@ struct SF_INFO;
 
 namespace orvane {
 
-// Discards what the panel, status bar and properties would show: the file decoder reports
-// frames and a summary only.
-struct SilentHost final : PanelSink, StatusSink, PropertySink {
-    void PushTexts(const BoundTexts&) override {}
-    void SetPaneText(int, std::string_view) override {}
-    void SetPropertyValue(int, std::string_view) override {}
-};
-
 // The sampling rates a file may have: LTC needs at least 3200 Hz (two samples per half cell at
 // 30 fps would be 4800, the slicer's threshold is rate / 3200), and the capture buffer and ring
 // are sized from the rate, so the header's value is bounded before anything is allocated.
@@ -35,10 +27,10 @@ struct FileDecodeResult {
     std::string error;      // why the file could not be decoded
     std::string shortRead;  // with ok: the file ended early or could not be read to its end
     int samplingRate = 0;
-    std::int64_t samples = 0;  // per channel
-    std::int64_t frames = 0;   // LTC frames decoded
-    std::string rateText;      // the rate label's text, "-" when never measured
-    int threshold = 0;         // the slicer's final threshold
+    std::int64_t samples = 0;   // per channel
+    std::int64_t frames = 0;    // LTC frames decoded
+    std::string rateText;       // the rate label's text, "-" when never measured
+    int threshold = 0;          // the slicer's final threshold
     std::int64_t rejected = 0;  // frames that were not a timecode or did not continue
 };
 

@@ -11,15 +11,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 
 namespace {
-
-struct Quiet final : orvane::PanelSink, orvane::StatusSink, orvane::PropertySink {
-    void PushTexts(const orvane::BoundTexts&) override {}
-    void SetPaneText(int, std::string_view) override {}
-    void SetPropertyValue(int, std::string_view) override {}
-};
 
 struct SpanCheck final : orvane::FrameListener {
     std::int64_t fed = 0;
@@ -46,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 3;
     size -= 3;
 
-    Quiet quiet;
+    orvane::SilentHost quiet;
     orvane::test::FakeClock clock;
     orvane::LtcDecoder decoder({quiet, quiet, quiet, clock});
     SpanCheck spans;
