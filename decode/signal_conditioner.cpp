@@ -12,43 +12,6 @@ namespace {
 
 constexpr std::uint8_t kHigh = 228;
 
-// The first index from i on whose value is above t (below t), or n: eight at a time, which the
-// compiler does with a vector comparison.
-std::size_t FirstAbove(const std::int32_t* y, std::size_t i, std::size_t n, std::int32_t t) {
-    for (; i + 8 <= n; i += 8) {
-        bool any = false;
-        for (std::size_t k = 0; k < 8; ++k) {
-            any |= y[i + k] > t;
-        }
-        if (any) {
-            break;
-        }
-    }
-    for (; i < n; ++i) {
-        if (y[i] > t) {
-            return i;
-        }
-    }
-    return n;
-}
-
-std::size_t FirstBelow(const std::int32_t* y, std::size_t i, std::size_t n, std::int32_t t) {
-    for (; i + 8 <= n; i += 8) {
-        bool any = false;
-        for (std::size_t k = 0; k < 8; ++k) {
-            any |= y[i + k] < t;
-        }
-        if (any) {
-            break;
-        }
-    }
-    for (; i < n; ++i) {
-        if (y[i] < t) {
-            return i;
-        }
-    }
-    return n;
-}
 constexpr std::uint8_t kLow = 28;
 constexpr std::uint8_t kSilence = 128;
 
@@ -63,7 +26,8 @@ inline std::int32_t Wide(float s) {
 
 }  // namespace
 
-SignalConditioner::SignalConditioner(int samplingRate) {
+SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
+    : kernels_(kernels) {
     SetSliceThreshold(samplingRate / 3200);
     half_ = wantedHalf_;
     x_.resize(kCapacity);
@@ -148,7 +112,6 @@ void SignalConditioner::Condition(std::size_t centres) {
     while (centres > 0) {
         const std::size_t n = std::min<std::size_t>(centres, kBlock - statCount_);
         const std::int32_t* x = x_.data() + (centre_ - base_);  // x[0] is the centre
-        // A new filter length starts with a fresh sum.
         // Until the slicer's threshold fits the cells seen, the filter stays short: a filter
         // sized for the wrong cell (far faster or slower play than the rate suggests) would
         // smear the runs the slicer needs to find the cell.
@@ -157,26 +120,11 @@ void SignalConditioner::Condition(std::size_t centres) {
             half_ = wanted;
         }
         const int h = half_;
-        // Sums of 2h + 1 samples of at most 1e6 stay within 32 bits.
-        std::int32_t sum = 0;
-        for (int k = -h; k <= h; ++k) {
-            sum += x[k];
-        }
-        // Pass 1: the filtered signal, as sums over 2h + 1 samples; then its level (a loop the
-        // compiler runs several samples at a time).
+        // Pass 1: the filtered signal, as sums over 2h + 1 samples, and its level.
         std::int32_t* y = ys.data() + kTail;
-        for (std::size_t i = 0; i < n; ++i) {
-            y[i] = sum;
-            const auto j = static_cast<std::ptrdiff_t>(i);
-            sum += x[j + h + 1] - x[j - h];
-        }
-        std::int64_t absSum = 0;
-        std::int32_t peak = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t a = y[i] < 0 ? -y[i] : y[i];
-            absSum += a;
-            peak = a > peak ? a : peak;
-        }
+        const ConditionerKernels::Level blockLevel = kernels_.movingSum(x, h, n, y);
+        const std::int64_t absSum = blockLevel.absSum;
+        const std::int32_t peak = blockLevel.peak;
         absSum_ += absSum;
         peak_ = std::max<std::int64_t>(peak_, peak);
         statCount_ += static_cast<int>(n);
@@ -224,11 +172,11 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::int32_t rise = active ? hyst : INT32_MAX;
         const std::int32_t fall = active ? -hyst : INT32_MIN;
         const std::ptrdiff_t reach = 2 * h + 2;
+        kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
         int level = level_;
         std::size_t i = 0;
         for (;;) {
-            const std::size_t j =
-                level == 0 ? FirstAbove(y, i, n, rise) : FirstBelow(y, i, n, fall);
+            const std::size_t j = NextSetBit(level == 0 ? above_.data() : below_.data(), i, n);
             if (j >= n) {
                 break;
             }
@@ -284,7 +232,7 @@ std::int64_t SignalConditioner::LastQueued() const {
 void SignalConditioner::AddEdge(std::int64_t at) {
     at = std::max(at, LastQueued());
     if (silent_) {
-        clock_ = static_cast<double>(at);
+        clock_ = at * 256;
         silent_ = false;
         outLevel_ = level_;
         changes_.push_back({at, outLevel_ ? kHigh : kLow});
@@ -306,7 +254,7 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         settled_ = settled;
         if (!settled) {
             wholeRuns_ = 0;
-            clock_ = static_cast<double>(at);
+            clock_ = at * 256;
             outLevel_ = 1 - outLevel_;
             changes_.push_back({at, outLevel_ ? kHigh : kLow});
             edges_ = {edges_[1], at};
@@ -334,30 +282,31 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         // does not spread the runs the slicer learns its threshold from. A clean edge is left
         // where it is, and sets the clock.
         // The clock is trusted once the mean cell has been followed over some 40 whole cells.
-        const double half = static_cast<double>(wholeCell_) / 32.0;
-        // Rounded to the nearest whole number of half cells (the distance is positive).
-        const double cells = static_cast<double>(
-            static_cast<std::int64_t>((static_cast<double>(at) - clock_) / half + 0.5));
-        if (wholeRuns_ >= 40 && half >= 2 && cells >= 1 && cells <= 2) {
-            const double predicted = clock_ + cells * half;
-            const double error = static_cast<double>(at) - predicted;
-            if (std::abs(error) > 1.0) {
-                const double pulled = predicted + 0.3 * error;
+        // It counts in 1/256 samples; the half cell is wholeCell_ / 32 samples.
+        const std::int64_t half = wholeCell_ * 8;
+        const std::int64_t distance = at * 256 - clock_;
+        // One or two half cells on, to the nearest whole number of them.
+        const std::int64_t cells = 2 * distance < 3 * half ? 1 : 2;
+        if (wholeRuns_ >= 40 && half >= 2 * 256 && 2 * distance >= half &&
+            2 * distance < 5 * half) {
+            const std::int64_t predicted = clock_ + cells * half;
+            const std::int64_t error = at * 256 - predicted;
+            if (error > 256 || error < -256) {
+                const std::int64_t pulled = predicted + error * 3 / 10;
                 clock_ = pulled;
-                at = std::max({static_cast<std::int64_t>(std::llround(pulled)), LastQueued() + 1,
-                               samplesOut_});
+                at = std::max({(pulled + 128) >> 8, LastQueued() + 1, samplesOut_});
             } else {
-                clock_ = static_cast<double>(at);
+                clock_ = at * 256;
             }
         } else {
-            clock_ = static_cast<double>(at);
+            clock_ = at * 256;
         }
         outLevel_ = 1 - outLevel_;
         changes_.push_back({at, outLevel_ ? kHigh : kLow});
         edges_ = {edges_[1], at};
         return;
     }
-    clock_ = static_cast<double>(at);
+    clock_ = at * 256;
     outLevel_ = 1 - outLevel_;
     changes_.push_back({at, outLevel_ ? kHigh : kLow});
     edges_ = {edges_[1], at};

@@ -15,6 +15,8 @@
 // The output is a square wave at 128 +/- 100, or 128 while silent.
 #pragma once
 
+#include "conditioner_kernels.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -26,16 +28,18 @@ class SignalConditioner {
   public:
     // Samples of latency inside the conditioner; Process emits nothing for the first of them
     // and Finish emits them, so positions are unchanged.
-    static constexpr int kHalfSpan = 16;             // the widest filter reaches this far each way
-    static constexpr int kPlacement = 96;            // how far back a level change may be placed
-    static constexpr int kBlock = 256;               // level statistics are taken per block
+    static constexpr int kHalfSpan = 16;   // the widest filter reaches this far each way
+    static constexpr int kPlacement = 96;  // how far back a level change may be placed
+    static constexpr int kBlock = 256;     // level statistics are taken per block
+    static_assert(kBlock <= static_cast<int>(ConditionerKernels::kMaxBlock));
     static constexpr int kTail = 2 * kHalfSpan + 4;  // filtered samples kept to look back on
     // Input kept: at most 8192 + a window before the trim, a block of input, the end's padding.
     static constexpr std::size_t kCapacity = 8192 + 2 * kHalfSpan + 2 + kBlock + kHalfSpan + 64;
     // Mean absolute filtered level below which the input is silence: about -70 dBFS.
     static constexpr int kFloor = 10;
 
-    explicit SignalConditioner(int samplingRate);
+    explicit SignalConditioner(int samplingRate,
+                               const ConditionerKernels& kernels = ConditionerKernels::Best());
 
     // The slicer's threshold (samples above which a run is a whole bit cell, about three
     // quarters of a cell); the filter spans about half a bit cell.
@@ -56,6 +60,7 @@ class SignalConditioner {
     void AddEdge(std::int64_t at);
     std::int64_t LastQueued() const;
 
+    const ConditionerKernels& kernels_;
     int half_ = 5;  // the moving average spans 2 x half_ + 1 samples
     int wantedHalf_ = 5;
 
@@ -89,10 +94,12 @@ class SignalConditioner {
         std::uint8_t value;
     };
     std::vector<Change> changes_;
-    std::vector<std::int32_t> ys_;  // the filtered block
+    std::vector<std::int32_t> ys_;                                       // the filtered block
+    std::array<std::uint64_t, ConditionerKernels::kMaskWords> above_{};  // y above the hysteresis
+    std::array<std::uint64_t, ConditionerKernels::kMaskWords> below_{};  // y below minus it
     std::uint8_t emitting_ = 128;   // value of the samples being emitted
     bool silent_ = true;            // the output is silence until the first edge
-    double clock_ = 0;              // where the half-cell clock put the last edge
+    std::int64_t clock_ = 0;        // where the half-cell clock put the last edge, 1/256 samples
     int wholeRuns_ = 0;             // whole-cell runs seen since the slicer's threshold fits them
     bool settled_ = false;          // the slicer's threshold fits the whole cells seen
     std::int64_t quietSince_ = -1;  // where the filtered signal last fell near zero

@@ -1,8 +1,14 @@
 // The panel of degraded signals: what Orvane's decoder must read of each, and that it makes up
 // no frame.
 #include "signal_panel.h"
+#include "signal_conditioner.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -38,6 +44,75 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         // Overdriven and spiky signals measure their rate as a clean one does.
         if (s.overdriven || s.spikeCells > 0 || s.name.rfind("clean", 0) == 0) {
             EXPECT_EQ(o.rate, "25fps NDF") << s.name;
+        }
+    }
+}
+
+// The conditioner's vector loops must decide exactly as the portable ones: every panel signal
+// conditioned both ways gives the same bytes, with the slicer's threshold moving as it does.
+TEST(SignalPanel, VectorAndPortableConditioningAgree) {
+    const ConditionerKernels& best = ConditionerKernels::Best();
+    if (&best == &ConditionerKernels::Portable()) {
+        GTEST_SKIP() << "this processor runs only the portable loops";
+    }
+    for (PanelSignal s : StandardPanel()) {
+        s.frames = 100;
+        const std::vector<short> in = MakePanelSignal(s, nullptr);
+        SignalConditioner vector(s.rate, best);
+        SignalConditioner portable(s.rate, ConditionerKernels::Portable());
+        std::vector<std::uint8_t> a(in.size() + 256);
+        std::vector<std::uint8_t> b(in.size() + 256);
+        std::size_t na = 0;
+        std::size_t nb = 0;
+        int threshold = s.rate / 3200;
+        for (std::size_t at = 0; at < in.size(); at += 1500) {
+            const std::size_t n = std::min<std::size_t>(1500, in.size() - at);
+            threshold = 10 + static_cast<int>(at / 1500 % 20);
+            vector.SetSliceThreshold(threshold);
+            portable.SetSliceThreshold(threshold);
+            na += vector.Process(in.data() + at, n, a.data() + na);
+            nb += portable.Process(in.data() + at, n, b.data() + nb);
+        }
+        na += vector.Finish(a.data() + na);
+        nb += portable.Finish(b.data() + nb);
+        ASSERT_EQ(na, in.size()) << s.name;
+        ASSERT_EQ(nb, in.size()) << s.name;
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(na), b.begin()))
+            << s.name;
+    }
+}
+
+// At the extremes the loops are built for (|x| up to 1e6, the widest filter, blocks that end
+// inside a vector) the sums and masks agree too.
+TEST(SignalPanel, VectorKernelsAtTheirLimits) {
+    const ConditionerKernels& best = ConditionerKernels::Best();
+    const ConditionerKernels& portable = ConditionerKernels::Portable();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> value(-1000000, 1000000);
+    std::vector<std::int32_t> x(ConditionerKernels::kMaxBlock + 64);
+    for (std::int32_t& v : x) {
+        v = value(random);
+    }
+    std::fill(x.begin() + 40, x.begin() + 120, 1000000);  // a long run at full scale
+    const std::int32_t* centre = x.data() + 32;
+    for (const int h : {0, 1, 3, 15}) {
+        for (const std::size_t n :
+             {std::size_t{1}, std::size_t{7}, std::size_t{129}, ConditionerKernels::kMaxBlock}) {
+            std::vector<std::int32_t> ya(n);
+            std::vector<std::int32_t> yb(n);
+            const auto la = best.movingSum(centre, h, n, ya.data());
+            const auto lb = portable.movingSum(centre, h, n, yb.data());
+            EXPECT_EQ(ya, yb) << h << " " << n;
+            EXPECT_EQ(la.absSum, lb.absSum) << h << " " << n;
+            EXPECT_EQ(la.peak, lb.peak) << h << " " << n;
+            std::uint64_t aa[ConditionerKernels::kMaskWords];
+            std::uint64_t ab[ConditionerKernels::kMaskWords];
+            std::uint64_t ba[ConditionerKernels::kMaskWords];
+            std::uint64_t bb[ConditionerKernels::kMaskWords];
+            best.crossings(ya.data(), n, 3000000, -2000000, aa, ba);
+            portable.crossings(yb.data(), n, 3000000, -2000000, ab, bb);
+            EXPECT_TRUE(std::equal(aa, aa + ConditionerKernels::kMaskWords, ab)) << h << " " << n;
+            EXPECT_TRUE(std::equal(ba, ba + ConditionerKernels::kMaskWords, bb)) << h << " " << n;
         }
     }
 }

@@ -1,0 +1,131 @@
+#include "conditioner_kernels.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVANE_HAVE_AVX2_KERNELS 1
+#include <immintrin.h>
+#endif
+
+namespace orvane {
+
+namespace {
+
+ConditionerKernels::Level PortableMovingSum(const std::int32_t* x, int h, std::size_t n,
+                                            std::int32_t* y) {
+    // A running sum: one sample enters and one leaves per step.
+    std::int32_t sum = 0;
+    for (int k = -h; k <= h; ++k) {
+        sum += x[k];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        y[i] = sum;
+        const auto j = static_cast<std::ptrdiff_t>(i);
+        sum += x[j + h + 1] - x[j - h];
+    }
+    ConditionerKernels::Level level;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t a = y[i] < 0 ? -y[i] : y[i];
+        level.absSum += a;
+        level.peak = std::max(level.peak, a);
+    }
+    return level;
+}
+
+void PortableCrossings(const std::int32_t* y, std::size_t n, std::int32_t rise, std::int32_t fall,
+                       std::uint64_t* above, std::uint64_t* below) {
+    std::fill_n(above, ConditionerKernels::kMaskWords, 0);
+    std::fill_n(below, ConditionerKernels::kMaskWords, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        above[i / 64] |= std::uint64_t{y[i] > rise} << (i % 64);
+        below[i / 64] |= std::uint64_t{y[i] < fall} << (i % 64);
+    }
+}
+
+#ifdef ORVANE_HAVE_AVX2_KERNELS
+
+__attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const std::int32_t* x,
+                                                                        int h, std::size_t n,
+                                                                        std::int32_t* y) {
+    // Each output vector is the sum of 2h + 1 shifted loads: no chain from one sample to the
+    // next, unlike the running sum.
+    __m256i absSum = _mm256_setzero_si256();
+    __m256i peak = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::int32_t* p = x + static_cast<std::ptrdiff_t>(i) - h;
+        __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        for (int k = 1; k <= 2 * h; ++k) {
+            sum =
+                _mm256_add_epi32(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), sum);
+        const __m256i a = _mm256_abs_epi32(sum);
+        absSum = _mm256_add_epi32(absSum, a);
+        peak = _mm256_max_epi32(peak, a);
+    }
+    alignas(32) std::int32_t sums[8];
+    alignas(32) std::int32_t peaks[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), absSum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
+    ConditionerKernels::Level level;
+    for (int k = 0; k < 8; ++k) {
+        level.absSum += sums[k];
+        level.peak = std::max(level.peak, peaks[k]);
+    }
+    for (; i < n; ++i) {
+        std::int32_t sum = 0;
+        for (int k = -h; k <= h; ++k) {
+            sum += x[static_cast<std::ptrdiff_t>(i) + k];
+        }
+        y[i] = sum;
+        const std::int32_t a = sum < 0 ? -sum : sum;
+        level.absSum += a;
+        level.peak = std::max(level.peak, a);
+    }
+    return level;
+}
+
+__attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::size_t n,
+                                                   std::int32_t rise, std::int32_t fall,
+                                                   std::uint64_t* above, std::uint64_t* below) {
+    std::fill_n(above, ConditionerKernels::kMaskWords, 0);
+    std::fill_n(below, ConditionerKernels::kMaskWords, 0);
+    const __m256i r = _mm256_set1_epi32(rise);
+    const __m256i f = _mm256_set1_epi32(fall);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+        const auto up = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(v, r))));
+        const auto down = static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(f, v))));
+        above[i / 64] |= std::uint64_t{up} << (i % 64);
+        below[i / 64] |= std::uint64_t{down} << (i % 64);
+    }
+    for (; i < n; ++i) {
+        above[i / 64] |= std::uint64_t{y[i] > rise} << (i % 64);
+        below[i / 64] |= std::uint64_t{y[i] < fall} << (i % 64);
+    }
+}
+
+#endif
+
+}  // namespace
+
+const ConditionerKernels& ConditionerKernels::Portable() {
+    static const ConditionerKernels kernels{PortableMovingSum, PortableCrossings, "portable"};
+    return kernels;
+}
+
+const ConditionerKernels& ConditionerKernels::Best() {
+#ifdef ORVANE_HAVE_AVX2_KERNELS
+    static const ConditionerKernels avx2{Avx2MovingSum, Avx2Crossings, "avx2"};
+    if (__builtin_cpu_supports("avx2")) {
+        return avx2;
+    }
+#endif
+    return Portable();
+}
+
+}  // namespace orvane

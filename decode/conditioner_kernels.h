@@ -1,0 +1,53 @@
+// The conditioner's per-sample loops, over one block of at most kMaxBlock samples: the moving
+// sum and the level statistics, then the hysteresis crossings as bit masks. A portable version,
+// and on x86-64 processors that have them, one on 256-bit integer vectors (eight samples at a
+// time); both give the same results to the bit.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace orvane {
+
+struct ConditionerKernels {
+    static constexpr std::size_t kMaxBlock = 256;
+    static constexpr std::size_t kMaskWords = kMaxBlock / 64;
+
+    struct Level {
+        std::int64_t absSum = 0;  // of |y| over the block
+        std::int32_t peak = 0;    // largest |y|
+    };
+    // y[i] = x[i - h] + ... + x[i + h] for i in [0, n); x is readable from x[-h] to x[n - 1 + h].
+    // |x| <= 1e6, h < 16, n <= kMaxBlock, so every sum and the absolute sum of one vector lane
+    // stay within 32 bits.
+    Level (*movingSum)(const std::int32_t* x, int h, std::size_t n, std::int32_t* y);
+    // Bit i of `above` (of `below`) is set when y[i] > rise (y[i] < fall); bits from n up are
+    // clear in all kMaskWords words.
+    void (*crossings)(const std::int32_t* y, std::size_t n, std::int32_t rise, std::int32_t fall,
+                      std::uint64_t* above, std::uint64_t* below);
+    const char* name;
+
+    // The fastest set this processor runs, and the portable one (for the tests that compare).
+    static const ConditionerKernels& Best();
+    static const ConditionerKernels& Portable();
+};
+
+// The first set bit at or after `from` in a mask of `n` bits, or n.
+inline std::size_t NextSetBit(const std::uint64_t* mask, std::size_t from, std::size_t n) {
+    std::size_t word = from / 64;
+    const std::size_t words = (n + 63) / 64;
+    if (word >= words) {
+        return n;
+    }
+    std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+        if (++word >= words) {
+            return n;
+        }
+        bits = mask[word];
+    }
+    return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+}  // namespace orvane
