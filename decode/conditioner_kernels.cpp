@@ -11,6 +11,16 @@ namespace orvane {
 
 namespace {
 
+std::int64_t PortableRemoveDc(const std::int16_t* in, std::size_t n, std::int32_t dc,
+                              std::int32_t* x) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += in[i];
+        x[i] = in[i] - dc;
+    }
+    return sum;
+}
+
 ConditionerKernels::Level PortableMovingSum(const std::int32_t* x, int h, std::size_t n,
                                             std::int32_t* y) {
     // A running sum: one sample enters and one leaves per step.
@@ -43,6 +53,31 @@ void PortableCrossings(const std::int32_t* y, std::size_t n, std::int32_t rise, 
 }
 
 #ifdef ORVANE_HAVE_AVX2_KERNELS
+
+__attribute__((target("avx2"))) std::int64_t Avx2RemoveDc(const std::int16_t* in, std::size_t n,
+                                                          std::int32_t dc, std::int32_t* x) {
+    // 32 samples of at most 32768 per lane: the lane sums stay within 32 bits.
+    const __m256i offset = _mm256_set1_epi32(dc);
+    __m256i sum = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        sum = _mm256_add_epi32(sum, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), _mm256_sub_epi32(v, offset));
+    }
+    alignas(32) std::int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
+    std::int64_t total = 0;
+    for (const std::int32_t lane : lanes) {
+        total += lane;
+    }
+    for (; i < n; ++i) {
+        total += in[i];
+        x[i] = in[i] - dc;
+    }
+    return total;
+}
 
 __attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const std::int32_t* x,
                                                                         int h, std::size_t n,
@@ -114,13 +149,14 @@ __attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::s
 }  // namespace
 
 const ConditionerKernels& ConditionerKernels::Portable() {
-    static const ConditionerKernels kernels{PortableMovingSum, PortableCrossings, "portable"};
+    static const ConditionerKernels kernels{PortableRemoveDc, PortableMovingSum, PortableCrossings,
+                                            "portable"};
     return kernels;
 }
 
 const ConditionerKernels& ConditionerKernels::Best() {
 #ifdef ORVANE_HAVE_AVX2_KERNELS
-    static const ConditionerKernels avx2{Avx2MovingSum, Avx2Crossings, "avx2"};
+    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings, "avx2"};
     if (__builtin_cpu_supports("avx2")) {
         return avx2;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 namespace orvane {
 
@@ -15,9 +16,6 @@ constexpr std::uint8_t kHigh = 228;
 constexpr std::uint8_t kLow = 28;
 constexpr std::uint8_t kSilence = 128;
 
-inline std::int32_t Wide(std::int16_t s) {
-    return s;
-}
 inline std::int32_t Wide(float s) {
     // 1.0 is 16-bit full scale; the clamp keeps sums of 2 x 16 + 1 samples far inside int64.
     const float x = std::isnan(s) ? 0.0f : std::clamp(s * 32768.0f, -1.0e6f, 1.0e6f);
@@ -35,8 +33,8 @@ SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels&
     std::fill_n(x_.begin(), kHalfSpan + 1, 0);
     xEnd_ = kHalfSpan + 1;
     base_ = -(kHalfSpan + 1);
-    ys_.assign(kTail + kBlock, 0);
-    changes_.reserve(64);
+    ys_.assign(kTail + 16 * kBlock, 0);
+    changes_.reserve(256);
 }
 
 void SignalConditioner::SetSliceThreshold(int threshold) {
@@ -70,10 +68,14 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         xEnd_ += n;
         std::int64_t blockSum = 0;
         const std::int32_t dc = dc_;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t v = Wide(in[i]);
-            blockSum += v;
-            x[i] = v - dc;
+        if constexpr (std::is_same_v<Sample, std::int16_t>) {
+            blockSum = kernels_.removeDc(in, n, dc, x);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int32_t v = Wide(in[i]);
+                blockSum += v;
+                x[i] = v - dc;
+            }
         }
         dcSum_ += blockSum;
         dcCount_ += static_cast<int>(n);
@@ -108,7 +110,6 @@ std::size_t SignalConditioner::Finish(std::uint8_t* out) {
 }
 
 void SignalConditioner::Condition(std::size_t centres) {
-    std::vector<std::int32_t>& ys = ys_;  // kTail samples of the last block, then this one
     while (centres > 0) {
         const std::size_t n = std::min<std::size_t>(centres, kBlock - statCount_);
         const std::int32_t* x = x_.data() + (centre_ - base_);  // x[0] is the centre
@@ -121,7 +122,14 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         const int h = half_;
         // Pass 1: the filtered signal, as sums over 2h + 1 samples, and its level.
-        std::int32_t* y = ys.data() + kTail;
+        // The filtered blocks follow each other in ys_, so an edge can look back into the one
+        // before; at the end of ys_ the last kTail samples move to its start.
+        if (yAt_ + kBlock > ys_.size()) {
+            std::copy(ys_.begin() + static_cast<std::ptrdiff_t>(yAt_ - kTail),
+                      ys_.begin() + static_cast<std::ptrdiff_t>(yAt_), ys_.begin());
+            yAt_ = kTail;
+        }
+        std::int32_t* y = ys_.data() + yAt_;
         const ConditionerKernels::Level blockLevel = kernels_.movingSum(x, h, n, y);
         const std::int64_t absSum = blockLevel.absSum;
         const std::int32_t peak = blockLevel.peak;
@@ -208,9 +216,7 @@ void SignalConditioner::Condition(std::size_t centres) {
             silent_ = true;
             edges_ = {-1, -1};
         }
-        // The filter's reach of this block's end, for the next block's look back.
-        std::copy(y + static_cast<std::ptrdiff_t>(n) - kTail, y + static_cast<std::ptrdiff_t>(n),
-                  ys_.data());
+        yAt_ += n;
         centre_ += static_cast<std::int64_t>(n);
         centres -= n;
     }
@@ -226,7 +232,7 @@ void SignalConditioner::Condition(std::size_t centres) {
 }
 
 std::int64_t SignalConditioner::LastQueued() const {
-    return changes_.empty() ? samplesOut_ : changes_.back().at;
+    return changes_.size() == emitted_ ? samplesOut_ : changes_.back().at;
 }
 
 void SignalConditioner::AddEdge(std::int64_t at) {
@@ -262,7 +268,7 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         }
         // A level that went and came back within a third of a half cell was noise: neither
         // change happened. (Both are still queued: the run is far shorter than kPlacement.)
-        if (run < minRun_ && !changes_.empty() && changes_.back().at == previous &&
+        if (run < minRun_ && changes_.size() > emitted_ && changes_.back().at == previous &&
             changes_.back().value != kSilence) {
             changes_.pop_back();
             outLevel_ = 1 - outLevel_;
@@ -317,7 +323,7 @@ std::size_t SignalConditioner::Emit(std::int64_t upTo, std::uint8_t* out) {
         return 0;
     }
     std::size_t written = 0;
-    std::size_t used = 0;
+    std::size_t used = emitted_;
     for (; used < changes_.size() && changes_[used].at < upTo; ++used) {
         const Change& c = changes_[used];
         if (c.at > samplesOut_) {
@@ -328,7 +334,15 @@ std::size_t SignalConditioner::Emit(std::int64_t upTo, std::uint8_t* out) {
         }
         emitting_ = c.value;
     }
-    changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(used));
+    // The emitted changes go when all are emitted or many have gathered.
+    emitted_ = used;
+    if (emitted_ == changes_.size()) {
+        changes_.clear();
+        emitted_ = 0;
+    } else if (emitted_ >= 64) {
+        changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(emitted_));
+        emitted_ = 0;
+    }
     const auto n = static_cast<std::size_t>(upTo - samplesOut_);
     std::fill_n(out + written, n, emitting_);
     written += n;

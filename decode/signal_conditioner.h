@@ -93,8 +93,10 @@ class SignalConditioner {
         std::int64_t at;
         std::uint8_t value;
     };
-    std::vector<Change> changes_;
-    std::vector<std::int32_t> ys_;                                       // the filtered block
+    std::vector<Change> changes_;  // from index emitted_ on
+    std::size_t emitted_ = 0;
+    std::vector<std::int32_t> ys_;  // the filtered blocks, the current one from yAt_ on
+    std::size_t yAt_ = kTail;
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> above_{};  // y above the hysteresis
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> below_{};  // y below minus it
     std::uint8_t emitting_ = 128;   // value of the samples being emitted

@@ -95,6 +95,10 @@ TEST(SignalPanel, VectorKernelsAtTheirLimits) {
     }
     std::fill(x.begin() + 40, x.begin() + 120, 1000000);  // a long run at full scale
     const std::int32_t* centre = x.data() + 32;
+    std::vector<std::int16_t> in(ConditionerKernels::kMaxBlock);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        in[i] = static_cast<std::int16_t>(i < 128 ? (i % 2 ? 32767 : -32768) : value(random) / 31);
+    }
     for (const int h : {0, 1, 3, 15}) {
         for (const std::size_t n :
              {std::size_t{1}, std::size_t{7}, std::size_t{129}, ConditionerKernels::kMaxBlock}) {
