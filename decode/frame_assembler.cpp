@@ -1,5 +1,6 @@
 #include "frame_assembler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvane {
@@ -199,9 +200,9 @@ bool LtcFrameAssembler::InRange() const {
 }
 
 bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f, int maxStep) {
-    // A change of direction, of counting or of the user bits is a jump as well: shown once the
-    // next frame repeats it.
-    if (p.forward != f.forward || p.dropFrame != f.dropFrame || p.userBits != f.userBits) {
+    // A change of direction or of counting is a jump as well: shown once the next frame repeats
+    // it. (The user bits are checked at the frame's end, when all of them are in.)
+    if (p.forward != f.forward || p.dropFrame != f.dropFrame) {
         return false;
     }
     const int ps = (p.hours * 60 + p.minutes) * 60 + p.seconds;
@@ -227,13 +228,8 @@ bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f, int ma
 // that is a timecode but jumps is held until the next frame continues it, so a one-off
 // corruption is never shown and a real jump shows one frame late.
 void LtcFrameAssembler::Decide() {
-    std::uint32_t userBits = 0;
-    for (int g = 6; g >= 0; --g) {
-        userBits = userBits * 16 +
-                   static_cast<std::uint32_t>(tc_.userBits[static_cast<std::size_t>(g)] & 15);
-    }
-    const FrameTime f{tc_.hours,         tc_.minutes, tc_.seconds, tc_.frames,
-                      tc_.dropFrameFlag, tc_.forward, userBits};
+    const FrameTime f{tc_.hours,  tc_.minutes,       tc_.seconds,
+                      tc_.frames, tc_.dropFrameFlag, tc_.forward};
     if (!InRange()) {
         verdict_ = Verdict::kRejected;
         ++rejected_;
@@ -249,18 +245,40 @@ void LtcFrameAssembler::Decide() {
         verdict_ = Verdict::kHeld;
         return;
     }
-    if (held_ && Continues(heldTime_, f, heldStrict_ ? 1 : kMaxStep)) {
+    // Above the last frame number learnt, a frame continues nothing. A held one is confirmed by
+    // the next frame of its own second (play at a higher rate, or a last frame number learnt
+    // too low after lost frames), or across a second if it came right after the frame shown and
+    // the first frame of the next second follows it; the last frame number then rises to it.
+    const bool aboveTop = topFrame_ >= 0 && f.frames > topFrame_;
+    const bool heldAboveTop = topFrame_ >= 0 && heldTime_.frames > topFrame_;
+    bool confirms = held_ && Continues(heldTime_, f, heldStrict_ ? 1 : kMaxStep);
+    if (confirms && heldAboveTop && SecondOf(heldTime_) != SecondOf(f)) {
+        confirms = heldNext_ && f.frames == FirstOfSecond(f.minutes, f.seconds, f.dropFrame != 0);
+    }
+    if (confirms) {
         // The held jump is confirmed: it is reported late, this frame is shown.
         heldConfirmed_ = true;
         held_ = false;
         heldStrict_ = false;
-    } else if (shown_ && !Continues(shownTime_, f, kMaxStep)) {
+        if (heldAboveTop || aboveTop) {
+            topFrame_ = std::max(
+                {topFrame_, heldTime_.frames, SecondOf(f) == SecondOf(heldTime_) ? f.frames : 0});
+        }
+        Shown(heldTime_);
+    } else if (shown_ && (aboveTop || !Continues(shownTime_, f, kMaxStep))) {
         if (held_) {
             ++rejected_;  // the frame held before led nowhere
+        }
+        if (hasPendingBits_) {
+            ++rejected_;  // its slot is taken: a frame with new bits waits no longer
+            hasPendingBits_ = false;
+            unconfirmedBits_ = 0;
         }
         held_ = true;
         heldStrict_ = false;
         heldTime_ = f;
+        heldNext_ = f.forward == shownTime_.forward && SecondOf(f) == SecondOf(shownTime_) &&
+                    f.frames == shownTime_.frames + (f.forward ? 1 : -1);
         verdict_ = Verdict::kHeld;
         return;
     } else if (held_) {
@@ -268,6 +286,7 @@ void LtcFrameAssembler::Decide() {
         held_ = false;
         heldStrict_ = false;
     }
+    Shown(f);
     verdict_ = Verdict::kPublished;
     shown_ = true;
     shownTime_ = f;
@@ -276,6 +295,22 @@ void LtcFrameAssembler::Decide() {
         JamCapture();
     }
     PublishTimecode();
+}
+
+// Follows the highest frame number of each second shown; where one shown frame continues
+// another across a second, the last frame number of a second is learnt if it is not known: the
+// highest shown in the earlier second (in reverse play, the frame just shown).
+void LtcFrameAssembler::Shown(const FrameTime& f) {
+    const int second = SecondOf(f);
+    if (second == secondShown_) {
+        secondTopShown_ = std::max(secondTopShown_, f.frames);
+        return;
+    }
+    if (topFrame_ < 0 && shown_ && Continues(shownTime_, f, kMaxStep)) {
+        topFrame_ = f.forward ? secondTopShown_ : f.frames;
+    }
+    secondShown_ = second;
+    secondTopShown_ = f.frames;
 }
 
 std::string LtcFrameAssembler::TimeText(const DecodedTimecode& tc) {
@@ -309,6 +344,9 @@ void LtcFrameAssembler::EndFrame() {
     }
     FinishFrame();
     frameEnded_ = listener_ != nullptr && verdict_ != Verdict::kRejected;
+    if (!frameEnded_) {
+        heldConfirmed_ = false;  // nothing reports it
+    }
 }
 
 void LtcFrameAssembler::RecoverPrecedingFrame() {
@@ -350,34 +388,63 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
         ReportSpan(bitBoundary_[(s - 80) & kBoundaryMask],
                    bitBoundary_[(s - 16) & kBoundaryMask] - 1);
     }
+    heldConfirmed_ = false;
     badDigit_ = false;
     verdict_ = Verdict::kRejected;
+}
+
+std::uint32_t LtcFrameAssembler::PackedUserBits(const DecodedTimecode& tc) {
+    std::uint32_t bits = 0;
+    for (int g = 7; g >= 0; --g) {
+        bits =
+            bits * 16 + static_cast<std::uint32_t>(tc.userBits[static_cast<std::size_t>(g)] & 15);
+    }
+    return bits;
 }
 
 void LtcFrameAssembler::FinishFrame() {
     if (verdict_ == Verdict::kPublished) {
         // All eight user-bit groups are in only now (group 8 after the time in forward play):
-        // new user bits count once the next frame has them too.
-        std::uint32_t bits = 0;
-        for (int g = 7; g >= 0; --g) {
-            bits = bits * 16 +
-                   static_cast<std::uint32_t>(tc_.userBits[static_cast<std::size_t>(g)] & 15);
-        }
-        // A frame that confirms a held jump brings its user bits along with its time.
-        if (hasListedBits_ && bits != listedBits_ && !heldConfirmed_) {
-            if (hasPendingBits_ && bits == pendingBits_) {
-                heldConfirmed_ = true;
-                hasPendingBits_ = false;
-                listedBits_ = bits;
-            } else {
-                rejected_ += hasPendingBits_ ? 1 : 0;
-                hasPendingBits_ = true;
-                pendingBits_ = bits;
-                verdict_ = Verdict::kPendingBits;
+        // new user bits count once the next frame has them too. User bits that change with
+        // every frame (a counter, a second timecode) cannot be confirmed by the next frame:
+        // after three frames in a row with new bits that none repeated, they are taken as they
+        // come until two frames have the same again.
+        const std::uint32_t bits = PackedUserBits(tc_);
+        bool checked = hasListedBits_ && !bitsChanging_;
+        if (heldConfirmed_ && checked) {
+            // This frame confirms a held jump's time. A jump may bring new user bits: the two
+            // frames agree on them. Otherwise the held frame keeps its place only if it has the
+            // bits listed before, and this frame's bits are checked as any.
+            const std::uint32_t heldBits = PackedUserBits(heldFrame_);
+            if (heldBits == bits) {
+                checked = false;
+            } else if (heldBits != listedBits_) {
+                heldConfirmed_ = false;
+                ++rejected_;
             }
+        } else if (heldConfirmed_) {
+            checked = false;
+        }
+        if (checked && bits != listedBits_ && hasPendingBits_ && bits == pendingBits_) {
+            heldConfirmed_ = true;
+            hasPendingBits_ = false;
+            unconfirmedBits_ = 0;
+            listedBits_ = bits;
+        } else if (checked && bits != listedBits_ && unconfirmedBits_ < 2) {
+            rejected_ += hasPendingBits_ ? 1 : 0;
+            hasPendingBits_ = true;
+            pendingBits_ = bits;
+            ++unconfirmedBits_;
+            verdict_ = Verdict::kPendingBits;
         } else {
+            if (checked && bits != listedBits_) {
+                bitsChanging_ = true;
+            } else if (bitsChanging_ && bits == listedBits_) {
+                bitsChanging_ = false;
+            }
             rejected_ += hasPendingBits_ ? 1 : 0;
             hasPendingBits_ = false;
+            unconfirmedBits_ = 0;
             hasListedBits_ = true;
             listedBits_ = bits;
         }
@@ -395,6 +462,11 @@ void LtcFrameAssembler::ReportFrame() {
 }
 
 void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
+    // A confirmed frame comes first, also before a frame that is held in its turn.
+    if (heldConfirmed_) {
+        heldConfirmed_ = false;
+        listener_->OnFrame(heldFrame_, heldStart_, heldEnd_);
+    }
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         heldFrame_ = tc_;
         // Not shown, so its text was not made; the listener reads it.
@@ -402,10 +474,6 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
         heldStart_ = start;
         heldEnd_ = end;
         return;
-    }
-    if (heldConfirmed_) {
-        heldConfirmed_ = false;
-        listener_->OnFrame(heldFrame_, heldStart_, heldEnd_);
     }
     listener_->OnFrame(tc_, start, end);
 }

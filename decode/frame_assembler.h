@@ -114,7 +114,6 @@ class LtcFrameAssembler {
         int hours, minutes, seconds, frames;
         int dropFrame;
         int forward;
-        std::uint32_t userBits;  // groups 1 to 7, four bits each (group 8 is not in yet at bit 57)
     };
     // kPendingBits: shown, but its user bits are new; listed once the next frame has them too.
     enum class Verdict { kPublished, kHeld, kPendingBits, kRejected };
@@ -122,6 +121,9 @@ class LtcFrameAssembler {
     static constexpr int kMaxStep = 3;
     // f is p again or one of the kMaxStep frames after it in the direction of play.
     static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep);
+    static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
+    void Shown(const FrameTime& f);
+    static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
     bool InRange() const;
     void Decide();
     void OnFrameBit(int bit);
@@ -165,7 +167,14 @@ class LtcFrameAssembler {
     Verdict verdict_ = Verdict::kRejected;
     bool shown_ = false;  // a frame has been published; shownTime_ is it
     FrameTime shownTime_{};
-    bool held_ = false;  // a jump waits for the next frame to continue it
+    // The last frame number of a second, learnt where the shown frames cross a second (-1 until
+    // then): a frame above it is a jump, so a corrupted frame number within reach of the last
+    // one shown (23 read as 26 at 25 fps) is not taken for the next frame.
+    int topFrame_ = -1;
+    bool heldNext_ = false;    // the held frame is the one right after the frame shown
+    int secondShown_ = -1;     // the second of the frames shown last, 0..86399
+    int secondTopShown_ = -1;  // the highest frame number shown in it
+    bool held_ = false;        // a jump waits for the next frame to continue it
     FrameTime heldTime_{};
     bool heldConfirmed_ = false;
     bool heldStrict_ = false;  // the held frame was read back: only the very next confirms it
@@ -178,6 +187,8 @@ class LtcFrameAssembler {
     std::uint32_t listedBits_ = 0;
     bool hasPendingBits_ = false;  // pendingBits_: new user bits waiting for a second frame
     std::uint32_t pendingBits_ = 0;
+    int unconfirmedBits_ = 0;    // frames in a row with new user bits that no frame repeated
+    bool bitsChanging_ = false;  // the user bits change with every frame: not checked
 };
 
 }  // namespace orvane

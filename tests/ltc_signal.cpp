@@ -114,7 +114,12 @@ Signal MakeLtcSignal(const SignalSpec& spec) {
     std::size_t extraEnd = 0;
     for (int i = 0; i < spec.frames + 1; ++i) {
         const bool extra = spec.reverse ? i == 0 : i == spec.frames;
-        const auto& u = spec.userBits;
+        std::array<int, 8> u = spec.userBits;
+        if (spec.countingUserBits) {
+            for (int g = 0, v = i; g < 8; ++g, v /= 10) {
+                u[static_cast<std::size_t>(g)] = v % 10;
+            }
+        }
         const std::span<const std::uint8_t> encoded = encoder.Encode(t, u, spec.dropFrame);
         const auto n = encoded.size();
         if (extra) {

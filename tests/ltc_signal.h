@@ -30,6 +30,7 @@ struct SignalSpec {
     bool dropFrame = false;  // sets the drop-frame flag and counts drop-frame timecode
     Timecode start{10, 59, 58, 1};
     std::array<int, 8> userBits{1, 2, 3, 4, 5, 6, 7, 8};  // groups 1..8
+    bool countingUserBits = false;  // instead: the frame's index in decimal, group 1 lowest
     int frames = 50;
     bool reverse = false;     // the whole signal played backwards
     bool squareWave = false;  // no rise-time filter

@@ -49,6 +49,7 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     spec.frames = p.frames;
     spec.squareWave = p.overdriven;
     spec.userBits = {1, 2, 3, 4, 5, 6, 7, 8};
+    spec.countingUserBits = p.countingUserBits;
     const Signal signal = MakeLtcSignal(spec);
     if (sent != nullptr) {
         for (const EncodedFrame& f : signal.frames) {
@@ -121,11 +122,13 @@ PanelScore Score(const std::vector<std::string>& sent, const std::vector<std::st
     score.sent = static_cast<int>(sent.size());
     const std::set<std::string> known(sent.begin(), sent.end());
     std::set<std::string> seen;
-    for (const std::string& r : read) {
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const std::string& r = read[i];
         if (known.count(r) != 0) {
             score.read += seen.insert(r).second ? 1 : 0;
         } else {
             ++score.wrong;
+            score.falseFrames.push_back((i > 0 ? read[i - 1] : std::string("(none)")) + " -> " + r);
         }
     }
     return score;
@@ -218,6 +221,8 @@ std::vector<PanelSignal> StandardPanel() {
     add({.name = "spikes (high-pass, 1/4 cell)", .spikeCells = 0.25});
     add({.name = "spikes with ringing", .spikeCells = 0.25, .ringing = true});
     add({.name = "spikes -30 dBFS, 20 dB SNR", .peakDb = -30, .snrDb = 20, .spikeCells = 0.25});
+    add({.name = "user bits counting", .countingUserBits = true});
+    add({.name = "user bits counting, noise 6 dB", .snrDb = 6, .countingUserBits = true});
     add({.name = "silence and noise only", .peakDb = -200, .snrDb = -1000, .frames = 0});
     return panel;
 }

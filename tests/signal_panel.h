@@ -20,6 +20,7 @@ struct PanelSignal {
     bool overdriven = false;  // clipped square wave, high-passed near 100 Hz, with ripple
     double spikeCells = 0;    // >0: first-order high-pass with this time constant, in bit cells
     bool ringing = false;     // with spikes: a damped ring after each edge
+    bool countingUserBits = false;  // user bits that change with every frame
     int frames = 500;
     unsigned seed = 1;
 };
@@ -29,6 +30,7 @@ struct PanelScore {
     int read = 0;      // frames read that were sent
     int wrong = 0;     // frames read that were never sent
     std::string rate;  // Orvane's measured rate at the end, as the rate label shows it
+    std::vector<std::string> falseFrames;  // each as "previous frame read -> false frame"
     double Recall() const { return sent ? static_cast<double>(read) / sent : 0; }
 };
 

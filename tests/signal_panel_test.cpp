@@ -27,7 +27,7 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         {"2", 0.99, 0},         {"3", 0.99, 0},          {"4", 0.99, 0},
         {"9", 0.99, 0},         {"reverse", 0.99, 0},    {"varispeed 3", 0.95, 0},
         {"varispeed", 0.99, 0}, {"overdriven", 0.99, 0}, {"spikes", 0.99, 0},
-        {"silence", 0.0, 0},
+        {"user bits", 0.99, 0}, {"silence", 0.0, 0},
     };
     for (const PanelSignal& s : StandardPanel()) {
         const Floor* floor = nullptr;
