@@ -242,6 +242,7 @@ void LtcFrameAssembler::Decide() {
         held_ = true;
         heldStrict_ = true;
         heldTime_ = f;
+        heldNext_ = IsNextShown(f);
         verdict_ = Verdict::kHeld;
         return;
     }
@@ -277,8 +278,7 @@ void LtcFrameAssembler::Decide() {
         held_ = true;
         heldStrict_ = false;
         heldTime_ = f;
-        heldNext_ = f.forward == shownTime_.forward && SecondOf(f) == SecondOf(shownTime_) &&
-                    f.frames == shownTime_.frames + (f.forward ? 1 : -1);
+        heldNext_ = IsNextShown(f);
         verdict_ = Verdict::kHeld;
         return;
     } else if (held_) {
@@ -295,6 +295,12 @@ void LtcFrameAssembler::Decide() {
         JamCapture();
     }
     PublishTimecode();
+}
+
+// f is the frame right after the one shown, within its second.
+bool LtcFrameAssembler::IsNextShown(const FrameTime& f) const {
+    return shown_ && f.forward == shownTime_.forward && SecondOf(f) == SecondOf(shownTime_) &&
+           f.frames == shownTime_.frames + (f.forward ? 1 : -1);
 }
 
 // Follows the highest frame number of each second shown; where one shown frame continues
@@ -402,6 +408,14 @@ std::uint32_t LtcFrameAssembler::PackedUserBits(const DecodedTimecode& tc) {
     return bits;
 }
 
+void LtcFrameAssembler::ListBits(std::uint32_t bits) {
+    rejected_ += hasPendingBits_ ? 1 : 0;
+    hasPendingBits_ = false;
+    unconfirmedBits_ = 0;
+    hasListedBits_ = true;
+    listedBits_ = bits;
+}
+
 void LtcFrameAssembler::FinishFrame() {
     if (verdict_ == Verdict::kPublished) {
         // All eight user-bit groups are in only now (group 8 after the time in forward play):
@@ -410,46 +424,40 @@ void LtcFrameAssembler::FinishFrame() {
         // after three frames in a row with new bits that none repeated, they are taken as they
         // come until two frames have the same again.
         const std::uint32_t bits = PackedUserBits(tc_);
-        bool checked = hasListedBits_ && !bitsChanging_;
-        if (heldConfirmed_ && checked) {
-            // This frame confirms a held jump's time. A jump may bring new user bits: the two
-            // frames agree on them. Otherwise the held frame keeps its place only if it has the
-            // bits listed before, and this frame's bits are checked as any.
-            const std::uint32_t heldBits = PackedUserBits(heldFrame_);
-            if (heldBits == bits) {
-                checked = false;
-            } else if (heldBits != listedBits_) {
-                heldConfirmed_ = false;
-                ++rejected_;
-            }
-        } else if (heldConfirmed_) {
-            checked = false;
+        // The first frame's bits show at once, as its time does; they are listed once the next
+        // frame has them too.
+        const bool first = !hasListedBits_ && !hasPendingBits_;
+        if (heldConfirmed_ && !bitsChanging_ && PackedUserBits(heldFrame_) != bits &&
+            (!hasListedBits_ || PackedUserBits(heldFrame_) != listedBits_)) {
+            // This frame confirms a held frame's time, but not its user bits, and the held frame
+            // does not have the bits listed before either: one of the two was hit, and it is
+            // the held frame that goes. (A jump that brings new user bits has them twice.)
+            heldConfirmed_ = false;
+            ++rejected_;
         }
-        if (checked && bits != listedBits_ && hasPendingBits_ && bits == pendingBits_) {
-            heldConfirmed_ = true;
+        const bool known = hasListedBits_ && bits == listedBits_;
+        if (known || bitsChanging_ || (heldConfirmed_ && PackedUserBits(heldFrame_) == bits)) {
+            // The bits listed, bits taken as they come, or a confirmed frame's bits again.
+            bitsChanging_ = bitsChanging_ && !known;
+            ListBits(bits);
+        } else if (hasPendingBits_ && bits == pendingBits_) {
+            heldConfirmed_ = true;  // the frame that waited for its bits goes first
             hasPendingBits_ = false;
-            unconfirmedBits_ = 0;
-            listedBits_ = bits;
-        } else if (checked && bits != listedBits_ && unconfirmedBits_ < 2) {
+            ListBits(bits);
+        } else if (unconfirmedBits_ < 2) {
             rejected_ += hasPendingBits_ ? 1 : 0;
             hasPendingBits_ = true;
             pendingBits_ = bits;
             ++unconfirmedBits_;
             verdict_ = Verdict::kPendingBits;
         } else {
-            if (checked && bits != listedBits_) {
-                bitsChanging_ = true;
-            } else if (bitsChanging_ && bits == listedBits_) {
-                bitsChanging_ = false;
-            }
+            bitsChanging_ = true;
             rejected_ += hasPendingBits_ ? 1 : 0;
             hasPendingBits_ = false;
-            unconfirmedBits_ = 0;
-            hasListedBits_ = true;
-            listedBits_ = bits;
+            ListBits(bits);
         }
         tc_.frameDecoded = 1;  // the time itself has been shown
-        if (verdict_ == Verdict::kPublished) {
+        if (verdict_ == Verdict::kPublished || first) {
             texts_.userBits = tc_.userBitsText;
         }
     }

@@ -123,6 +123,8 @@ class LtcFrameAssembler {
     static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep);
     static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
     void Shown(const FrameTime& f);
+    bool IsNextShown(const FrameTime& f) const;
+    void ListBits(std::uint32_t bits);  // the user bits listed from now on
     static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
     bool InRange() const;
     void Decide();
