@@ -418,14 +418,16 @@ void LtcFrameAssembler::ListBits(std::uint32_t bits) {
 
 void LtcFrameAssembler::FinishFrame() {
     if (verdict_ == Verdict::kPublished) {
-        // All eight user-bit groups are in only now (group 8 after the time in forward play):
-        // new user bits count once the next frame has them too. User bits that change with
-        // every frame (a counter, a second timecode) cannot be confirmed by the next frame:
-        // after three frames in a row with new bits that none repeated, they are taken as they
-        // come until two frames have the same again.
+        // All eight user-bit groups are in only now (group 8 after the time in forward play).
+        // New user bits are listed once frames in a row have them: two for the first bits of a
+        // signal, three to change from the bits listed (noise hits the same bit of two frames
+        // in a row now and then). Meanwhile the frames are shown, and the last of them waits to
+        // be listed. User bits that change with every frame (a counter, a second timecode)
+        // never repeat: after kChangingAfter frames in a row without the bits listed and
+        // without new bits confirmed, they are taken as they come until two frames have the
+        // same again.
         const std::uint32_t bits = PackedUserBits(tc_);
-        // The first frame's bits show at once, as its time does; they are listed once the next
-        // frame has them too.
+        // The first frame's bits show at once, as its time does.
         const bool first = !hasListedBits_ && !hasPendingBits_;
         if (heldConfirmed_ && !bitsChanging_ && PackedUserBits(heldFrame_) != bits &&
             (!hasListedBits_ || PackedUserBits(heldFrame_) != listedBits_)) {
@@ -436,25 +438,24 @@ void LtcFrameAssembler::FinishFrame() {
             ++rejected_;
         }
         const bool known = hasListedBits_ && bits == listedBits_;
+        const bool repeated = hasPendingBits_ && bits == pendingBits_;
         if (known || bitsChanging_ || (heldConfirmed_ && PackedUserBits(heldFrame_) == bits)) {
             // The bits listed, bits taken as they come, or a confirmed frame's bits again.
             bitsChanging_ = bitsChanging_ && !known;
             ListBits(bits);
-        } else if (hasPendingBits_ && bits == pendingBits_) {
+        } else if (repeated && pendingCount_ + 1 >= (hasListedBits_ ? 3 : 2)) {
             heldConfirmed_ = true;  // the frame that waited for its bits goes first
             hasPendingBits_ = false;
             ListBits(bits);
-        } else if (unconfirmedBits_ < 2) {
+        } else {
+            if (++unconfirmedBits_ >= kChangingAfter && !repeated) {
+                bitsChanging_ = true;  // from the next frame on
+            }
             rejected_ += hasPendingBits_ ? 1 : 0;
+            pendingCount_ = repeated ? pendingCount_ + 1 : 1;
             hasPendingBits_ = true;
             pendingBits_ = bits;
-            ++unconfirmedBits_;
             verdict_ = Verdict::kPendingBits;
-        } else {
-            bitsChanging_ = true;
-            rejected_ += hasPendingBits_ ? 1 : 0;
-            hasPendingBits_ = false;
-            ListBits(bits);
         }
         tc_.frameDecoded = 1;  // the time itself has been shown
         if (verdict_ == Verdict::kPublished || first) {

@@ -119,6 +119,7 @@ class LtcFrameAssembler {
     enum class Verdict { kPublished, kHeld, kPendingBits, kRejected };
 
     static constexpr int kMaxStep = 3;
+    static constexpr int kChangingAfter = 6;
     // f is p again or one of the kMaxStep frames after it in the direction of play.
     static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep);
     static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
@@ -189,7 +190,8 @@ class LtcFrameAssembler {
     std::uint32_t listedBits_ = 0;
     bool hasPendingBits_ = false;  // pendingBits_: new user bits waiting for a second frame
     std::uint32_t pendingBits_ = 0;
-    int unconfirmedBits_ = 0;    // frames in a row with new user bits that no frame repeated
+    int pendingCount_ = 0;       // frames in a row with pendingBits_
+    int unconfirmedBits_ = 0;    // frames in a row without the bits listed
     bool bitsChanging_ = false;  // the user bits change with every frame: not checked
 };
 

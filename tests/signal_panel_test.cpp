@@ -19,15 +19,15 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         double recall;
         int falseFrames;  // at most
     };
-    // At 0 dB SNR the decoder still loses about a third of the frames, and rarely takes a frame
-    // whose last user bits were hit by noise twice in the same way. These rows hold what it does.
+    // At 0 dB SNR the decoder still loses about a third of the frames. User bits that count
+    // with every frame are listed from the seventh frame on (six frames tell them from noise).
     const Floor floors[] = {
         {"clean", 0.99, 0},     {"noise 10", 0.99, 0},   {"noise 6", 0.99, 0},
-        {"noise 3", 0.95, 0},   {"noise 0", 0.65, 2},    {"1", 0.99, 0},
+        {"noise 3", 0.95, 0},   {"noise 0", 0.65, 0},    {"1", 0.99, 0},
         {"2", 0.99, 0},         {"3", 0.99, 0},          {"4", 0.99, 0},
         {"9", 0.99, 0},         {"reverse", 0.99, 0},    {"varispeed 3", 0.95, 0},
         {"varispeed", 0.99, 0}, {"overdriven", 0.99, 0}, {"spikes", 0.99, 0},
-        {"user bits", 0.99, 0}, {"silence", 0.0, 0},
+        {"user bits", 0.98, 0}, {"silence", 0.0, 0},
     };
     for (const PanelSignal& s : StandardPanel()) {
         const Floor* floor = nullptr;
