@@ -38,10 +38,11 @@ SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels&
 }
 
 void SignalConditioner::SetSliceThreshold(int threshold) {
-    // A threshold of three quarters of a cell gives a filter of 0.6 half cells, 2 x (T / 5) + 1
-    // samples: 7 at 25 fps and 48000 Hz, 13 at 96000 Hz, 3 at three times the speed. Shorter
-    // than the half cell, so a half-cell symbol still reaches its full level in the middle.
-    wantedHalf_ = std::clamp(threshold / 5, 0, kHalfSpan - 1);
+    // A threshold of three quarters of a cell gives a filter of 0.75 half cells, 2 x (T / 4) + 1
+    // samples: 9 at 25 fps and 48000 Hz, 19 at 96000 Hz, 3 at three times the speed. Shorter
+    // than the half cell, so a half-cell symbol still reaches its full level in the middle;
+    // at 0 dB SNR, 9 samples read about a tenth more frames than 7 and a fifth more than 13.
+    wantedHalf_ = std::clamp(threshold / 4, 0, kHalfSpan - 1);
     // A third of a half cell, and a little more than one and a half cells.
     minRun_ = std::max(2, threshold / 4);
     maxRun_ = 2 * threshold + 2;
@@ -142,12 +143,12 @@ void SignalConditioner::Condition(std::size_t centres) {
             const std::int64_t meanAbs = absSum_ / std::max(statCount_, 1);
             meanAbs_ = meanAbs > meanAbs_ ? meanAbs : meanAbs_ + (meanAbs - meanAbs_) / 8;
             peakLevel_ = peak_ > peakLevel_ ? peak_ : peakLevel_ + (peak_ - peakLevel_) / 8;
-            // A quarter of the mean level: a square wave with noise sits at its level most of
+            // A sixth of the mean level: a square wave with noise sits at its level most of
             // the time, and the glitches a low hysteresis lets through are dropped below (and
-            // the edges pulled to the cell clock). A spiky signal (an edge that decays back, as
+            // the edges pulled to the cell clock); a quarter loses a few frames more at 0 dB. A spiky signal (an edge that decays back, as
             // from a camera's input) spends most of its time near zero, so there a quarter of the
             // peak decides.
-            hysteresis_ = meanAbs_ / 4;
+            hysteresis_ = meanAbs_ / 6;
             if (peakLevel_ * 2 > meanAbs_ * 5) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);
             }

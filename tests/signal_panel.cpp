@@ -131,6 +131,11 @@ PanelScore Score(const std::vector<std::string>& sent, const std::vector<std::st
             score.falseFrames.push_back((i > 0 ? read[i - 1] : std::string("(none)")) + " -> " + r);
         }
     }
+    for (const std::string& f : sent) {
+        if (seen.count(f) == 0) {
+            score.missed.push_back(f);
+        }
+    }
     return score;
 }
 

@@ -31,6 +31,7 @@ struct PanelScore {
     int wrong = 0;     // frames read that were never sent
     std::string rate;  // Orvane's measured rate at the end, as the rate label shows it
     std::vector<std::string> falseFrames;  // each as "previous frame read -> false frame"
+    std::vector<std::string> missed;       // frames sent and never read
     double Recall() const { return sent ? static_cast<double>(read) / sent : 0; }
 };
 
