@@ -1,6 +1,6 @@
 // signal-panel: prints, for every signal of the standard panel, the frames Orvane's decoder and
 // libltc's read (recall) and the frames they made up (false). With -v, Orvane's false frames
-// follow their row, each after the frame read before it.
+// (each after the frame read before it) and the frames it missed follow their row.
 #include "signal_panel.h"
 
 #include <cstdio>
@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
         if (verbose) {
             for (const std::string& f : o.falseFrames) {
                 std::printf("    false: %s\n", f.c_str());
+            }
+            for (const std::string& f : o.missed) {
+                std::printf("    missed: %s\n", f.c_str());
             }
         }
         std::fflush(stdout);
