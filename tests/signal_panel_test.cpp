@@ -48,6 +48,23 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
     }
 }
 
+// Noise hits bits at random: beyond the panel's two seeds, more seeds at the lowest SNRs must
+// not make up a frame either.
+TEST(SignalPanel, NoFalseFrameOverMoreNoiseSeeds) {
+    for (const double snr : {3.0, 0.0}) {
+        for (unsigned seed = 3; seed <= 10; ++seed) {
+            PanelSignal s;
+            s.name = "noise";
+            s.peakDb = -6;
+            s.snrDb = snr;
+            s.seed = seed;
+            const PanelScore o = ScoreOrvane(s);
+            EXPECT_EQ(o.wrong, 0) << snr << " dB seed " << seed;
+            EXPECT_GE(o.Recall(), snr > 0 ? 0.95 : 0.70) << snr << " dB seed " << seed;
+        }
+    }
+}
+
 // The conditioner's vector loops must decide exactly as the portable ones: every panel signal
 // conditioned both ways gives the same bytes, with the slicer's threshold moving as it does.
 TEST(SignalPanel, VectorAndPortableConditioningAgree) {
