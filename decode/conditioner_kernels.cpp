@@ -11,14 +11,17 @@ namespace orvane {
 
 namespace {
 
-std::int64_t PortableRemoveDc(const std::int16_t* in, std::size_t n, std::int32_t dc,
-                              std::int32_t* x) {
-    std::int64_t sum = 0;
+ConditionerKernels::Input PortableRemoveDc(const std::int16_t* in, std::size_t n, std::int32_t dc,
+                                           std::int32_t* x) {
+    ConditionerKernels::Input input;
     for (std::size_t i = 0; i < n; ++i) {
-        sum += in[i];
+        input.sum += in[i];
         x[i] = in[i] - dc;
+        const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
+        input.absSum += a;
+        input.peak = std::max(input.peak, a);
     }
-    return sum;
+    return input;
 }
 
 ConditionerKernels::Level PortableMovingSum(const std::int32_t* x, int h, std::size_t n,
@@ -54,29 +57,46 @@ void PortableCrossings(const std::int32_t* y, std::size_t n, std::int32_t rise, 
 
 #ifdef ORVANE_HAVE_AVX2_KERNELS
 
-__attribute__((target("avx2"))) std::int64_t Avx2RemoveDc(const std::int16_t* in, std::size_t n,
-                                                          std::int32_t dc, std::int32_t* x) {
-    // 32 samples of at most 32768 per lane: the lane sums stay within 32 bits.
+__attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std::int16_t* in,
+                                                                       std::size_t n,
+                                                                       std::int32_t dc,
+                                                                       std::int32_t* x) {
+    // 32 samples of at most 65536 per lane: the lane sums stay within 32 bits.
     const __m256i offset = _mm256_set1_epi32(dc);
     __m256i sum = _mm256_setzero_si256();
+    __m256i absSum = _mm256_setzero_si256();
+    __m256i peak = _mm256_setzero_si256();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v =
             _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
         sum = _mm256_add_epi32(sum, v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), _mm256_sub_epi32(v, offset));
+        const __m256i d = _mm256_sub_epi32(v, offset);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), d);
+        const __m256i a = _mm256_abs_epi32(d);
+        absSum = _mm256_add_epi32(absSum, a);
+        peak = _mm256_max_epi32(peak, a);
     }
-    alignas(32) std::int32_t lanes[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
-    std::int64_t total = 0;
-    for (const std::int32_t lane : lanes) {
-        total += lane;
+    alignas(32) std::int32_t sums[8];
+    alignas(32) std::int32_t absSums[8];
+    alignas(32) std::int32_t peaks[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(absSums), absSum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
+    ConditionerKernels::Input input;
+    for (int k = 0; k < 8; ++k) {
+        input.sum += sums[k];
+        input.absSum += absSums[k];
+        input.peak = std::max(input.peak, peaks[k]);
     }
     for (; i < n; ++i) {
-        total += in[i];
+        input.sum += in[i];
         x[i] = in[i] - dc;
+        const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
+        input.absSum += a;
+        input.peak = std::max(input.peak, a);
     }
-    return total;
+    return input;
 }
 
 __attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const std::int32_t* x,

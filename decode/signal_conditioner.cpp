@@ -1,6 +1,7 @@
 #include "signal_conditioner.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -70,13 +71,33 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         std::int64_t blockSum = 0;
         const std::int32_t dc = dc_;
         if constexpr (std::is_same_v<Sample, std::int16_t>) {
-            blockSum = kernels_.removeDc(in, n, dc, x);
+            const ConditionerKernels::Input input = kernels_.removeDc(in, n, dc, x);
+            blockSum = input.sum;
+            rawAbsSum_ += input.absSum;
+            rawPeak_ = std::max(rawPeak_, input.peak);
         } else {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::int32_t v = Wide(in[i]);
                 blockSum += v;
                 x[i] = v - dc;
+                const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
+                rawAbsSum_ += a;
+                rawPeak_ = std::max(rawPeak_, a);
             }
+        }
+        if (crest_ * 10 > 16 * 26) {
+            // Only where the crest factor asks whether this is noise: the input's correlation
+            // with itself one sample on.
+            std::int64_t previous = lastRaw_;
+            for (std::size_t i = 0; i < n; ++i) {
+                rawLagSum_ += previous * x[i];
+                rawSquareSum_ += std::int64_t{x[i]} * x[i];
+                previous = x[i];
+            }
+        }
+        lastRaw_ = x[n - 1];
+        if (integrating_) {
+            Integrate(x, n);
         }
         dcSum_ += blockSum;
         dcCount_ += static_cast<int>(n);
@@ -85,6 +106,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
             dc_ += static_cast<std::int32_t>((dcSum_ / kBlock - dc_) / 8);
             dcSum_ = 0;
             dcCount_ = 0;
+            FollowCrest();
         }
         in += n;
         count -= n;
@@ -96,6 +118,53 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         written += Emit(centre_ - kPlacement, out + written);
     }
     return written;
+}
+
+// The input's crest factor (peak over mean level, per block, followed over about eight blocks)
+// tells a square wave (1, about 2.5 with noise at 6 dB SNR) from the spikes of LTC behind a
+// strong high-pass (3.4 to 8 for time constants of a quarter to a twentieth of a cell, with or
+// without ringing). Above 3 the spikes are summed back into steps; below 2.6 no longer.
+void SignalConditioner::FollowCrest() {
+    const std::int64_t mean = rawAbsSum_ / kBlock;
+    if (mean >= 4) {
+        const std::int64_t crest = std::int64_t{rawPeak_} * 16 / mean;  // sixteenths
+        crest_ += (crest - crest_) / 8;
+        // Noise alone (an idle input) has a crest factor of 3.5 to 5 as well, before the filter
+        // and after it; a spike train's falls to about 2 in the filter, and the steps summed
+        // from it are a square wave's. A block below 2.2 (LTC starting after noise) ends it at
+        // once.
+        const bool filteredLow = peakLevel_ < 3 * meanAbs_;
+        const bool correlated = rawLagSum_ * 10 > rawSquareSum_ * 3;
+        const bool spiky = filteredLow && correlated &&
+                           (integrating_ ? crest_ * 10 > 16 * 26 && crest * 10 > 16 * 22
+                                         : crest_ * 10 > 16 * 33 && crest * 10 > 16 * 33);
+        if (spiky != integrating_) {
+            integrating_ = spiky;
+            integral_ = 0;
+            centreLevel_ = 0;
+        }
+    }
+    rawAbsSum_ = 0;
+    rawPeak_ = 0;
+    rawLagSum_ = 0;
+    rawSquareSum_ = 0;
+}
+
+// Behind a high-pass whose time constant is a fraction of a cell, each level change arrives as
+// a spike (ringing after it, from some adapters) whose area is the step. Their running sum
+// restores the steps; it leaks over some sixteen cells, and its own mean, followed over about
+// three cells, is taken off so that it swings around zero as a square wave does. Fixed point,
+// eight bits of fraction, so that a -60 dBFS signal keeps its steps.
+void SignalConditioner::Integrate(std::int32_t* x, std::size_t n) {
+    const int leak = std::bit_width(static_cast<unsigned>(16 * threshold_));
+    const int follow = std::bit_width(static_cast<unsigned>(4 * threshold_)) - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        integral_ +=
+            std::int64_t{x[i]} * 256 - ((integral_ + (std::int64_t{1} << (leak - 1))) >> leak);
+        centreLevel_ += (integral_ - centreLevel_ + (std::int64_t{1} << (follow - 1))) >> follow;
+        x[i] = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>((integral_ - centreLevel_) / 256, -1000000, 1000000));
+    }
 }
 
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
@@ -145,9 +214,9 @@ void SignalConditioner::Condition(std::size_t centres) {
             peakLevel_ = peak_ > peakLevel_ ? peak_ : peakLevel_ + (peak_ - peakLevel_) / 8;
             // A sixth of the mean level: a square wave with noise sits at its level most of
             // the time, and the glitches a low hysteresis lets through are dropped below (and
-            // the edges pulled to the cell clock); a quarter loses a few frames more at 0 dB. A spiky signal (an edge that decays back, as
-            // from a camera's input) spends most of its time near zero, so there a quarter of the
-            // peak decides.
+            // the edges pulled to the cell clock); a quarter loses a few frames more at 0 dB. A
+            // spiky signal (an edge that decays back, as from a camera's input) spends most of its
+            // time near zero, so there a quarter of the peak decides.
             hysteresis_ = meanAbs_ / 6;
             if (peakLevel_ * 2 > meanAbs_ * 5) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);

@@ -56,6 +56,8 @@ class SignalConditioner {
     template <typename Sample>
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
+    void FollowCrest();
+    void Integrate(std::int32_t* x, std::size_t n);
     std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
     void AddEdge(std::int64_t at);
     std::int64_t LastQueued() const;
@@ -76,6 +78,15 @@ class SignalConditioner {
     std::int64_t dcSum_ = 0;
     int dcCount_ = 0;
     std::int32_t dc_ = 0;
+    std::int64_t rawAbsSum_ = 0;  // of the block's input after DC removal
+    std::int32_t rawPeak_ = 0;
+    std::int64_t crest_ = 16;        // the input's crest factor, followed, in sixteenths
+    std::int64_t rawLagSum_ = 0;     // of x[i] x[i - 1] over the block
+    std::int64_t rawSquareSum_ = 0;  // of x[i]^2
+    std::int32_t lastRaw_ = 0;
+    bool integrating_ = false;      // spikes: the input is summed back into steps
+    std::int64_t integral_ = 0;     // the running sum, x 256
+    std::int64_t centreLevel_ = 0;  // its mean, x 256
 
     // Level statistics of the filtered signal (in sums over the filter, i.e. x (2h + 1)).
     std::int64_t absSum_ = 0;

@@ -225,6 +225,8 @@ std::vector<PanelSignal> StandardPanel() {
     add({.name = "overdriven AC-coupled", .overdriven = true});
     add({.name = "spikes (high-pass, 1/4 cell)", .spikeCells = 0.25});
     add({.name = "spikes with ringing", .spikeCells = 0.25, .ringing = true});
+    add({.name = "spikes (high-pass, 1/20 cell)", .spikeCells = 0.05});
+    add({.name = "spikes 1/20 cell with ringing", .spikeCells = 0.05, .ringing = true});
     add({.name = "spikes -30 dBFS, 20 dB SNR", .peakDb = -30, .snrDb = 20, .spikeCells = 0.25});
     add({.name = "user bits counting", .countingUserBits = true});
     add({.name = "user bits counting, noise 6 dB", .snrDb = 6, .countingUserBits = true});

@@ -119,6 +119,14 @@ TEST(SignalPanel, VectorKernelsAtTheirLimits) {
     for (const int h : {0, 1, 3, 15}) {
         for (const std::size_t n :
              {std::size_t{1}, std::size_t{7}, std::size_t{129}, ConditionerKernels::kMaxBlock}) {
+            std::vector<std::int32_t> xa(n);
+            std::vector<std::int32_t> xb(n);
+            const auto ia = best.removeDc(in.data(), n, -32768 + h * 1000, xa.data());
+            const auto ib = portable.removeDc(in.data(), n, -32768 + h * 1000, xb.data());
+            EXPECT_EQ(xa, xb) << h << " " << n;
+            EXPECT_EQ(ia.sum, ib.sum) << h << " " << n;
+            EXPECT_EQ(ia.absSum, ib.absSum) << h << " " << n;
+            EXPECT_EQ(ia.peak, ib.peak) << h << " " << n;
             std::vector<std::int32_t> ya(n);
             std::vector<std::int32_t> yb(n);
             const auto la = best.movingSum(centre, h, n, ya.data());
