@@ -57,6 +57,32 @@ void PortableCrossings(const std::int32_t* y, std::size_t n, std::int32_t rise, 
 
 #ifdef ORVANE_HAVE_AVX2_KERNELS
 
+// |v| summed and its largest value kept, eight lanes at a time.
+struct Avx2Level {
+    __m256i absSum;
+    __m256i peak;
+
+    __attribute__((target("avx2"))) void Start() {
+        absSum = _mm256_setzero_si256();
+        peak = _mm256_setzero_si256();
+    }
+    __attribute__((target("avx2"))) void Add(__m256i v) {
+        const __m256i a = _mm256_abs_epi32(v);
+        absSum = _mm256_add_epi32(absSum, a);
+        peak = _mm256_max_epi32(peak, a);
+    }
+    __attribute__((target("avx2"))) void AddTo(std::int64_t& sum, std::int32_t& largest) const {
+        alignas(32) std::int32_t sums[8];
+        alignas(32) std::int32_t peaks[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums), absSum);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
+        for (int k = 0; k < 8; ++k) {
+            sum += sums[k];
+            largest = std::max(largest, peaks[k]);
+        }
+    }
+};
+
 __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std::int16_t* in,
                                                                        std::size_t n,
                                                                        std::int32_t dc,
@@ -64,8 +90,8 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
     // 32 samples of at most 65536 per lane: the lane sums stay within 32 bits.
     const __m256i offset = _mm256_set1_epi32(dc);
     __m256i sum = _mm256_setzero_si256();
-    __m256i absSum = _mm256_setzero_si256();
-    __m256i peak = _mm256_setzero_si256();
+    Avx2Level level;
+    level.Start();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v =
@@ -73,29 +99,16 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
         sum = _mm256_add_epi32(sum, v);
         const __m256i d = _mm256_sub_epi32(v, offset);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), d);
-        const __m256i a = _mm256_abs_epi32(d);
-        absSum = _mm256_add_epi32(absSum, a);
-        peak = _mm256_max_epi32(peak, a);
+        level.Add(d);
     }
+    // The last samples of the block, one at a time.
+    ConditionerKernels::Input input = PortableRemoveDc(in + i, n - i, dc, x + i);
     alignas(32) std::int32_t sums[8];
-    alignas(32) std::int32_t absSums[8];
-    alignas(32) std::int32_t peaks[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(absSums), absSum);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
-    ConditionerKernels::Input input;
-    for (int k = 0; k < 8; ++k) {
-        input.sum += sums[k];
-        input.absSum += absSums[k];
-        input.peak = std::max(input.peak, peaks[k]);
+    for (const std::int32_t lane : sums) {
+        input.sum += lane;
     }
-    for (; i < n; ++i) {
-        input.sum += in[i];
-        x[i] = in[i] - dc;
-        const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
-        input.absSum += a;
-        input.peak = std::max(input.peak, a);
-    }
+    level.AddTo(input.absSum, input.peak);
     return input;
 }
 
@@ -104,8 +117,8 @@ __attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const st
                                                                         std::int32_t* y) {
     // Each output vector is the sum of 2h + 1 shifted loads: no chain from one sample to the
     // next, unlike the running sum.
-    __m256i absSum = _mm256_setzero_si256();
-    __m256i peak = _mm256_setzero_si256();
+    Avx2Level level;
+    level.Start();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const std::int32_t* p = x + static_cast<std::ptrdiff_t>(i) - h;
@@ -115,19 +128,10 @@ __attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const st
                 _mm256_add_epi32(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), sum);
-        const __m256i a = _mm256_abs_epi32(sum);
-        absSum = _mm256_add_epi32(absSum, a);
-        peak = _mm256_max_epi32(peak, a);
+        level.Add(sum);
     }
-    alignas(32) std::int32_t sums[8];
-    alignas(32) std::int32_t peaks[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), absSum);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(peaks), peak);
-    ConditionerKernels::Level level;
-    for (int k = 0; k < 8; ++k) {
-        level.absSum += sums[k];
-        level.peak = std::max(level.peak, peaks[k]);
-    }
+    ConditionerKernels::Level result;
+    level.AddTo(result.absSum, result.peak);
     for (; i < n; ++i) {
         std::int32_t sum = 0;
         for (int k = -h; k <= h; ++k) {
@@ -135,10 +139,10 @@ __attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const st
         }
         y[i] = sum;
         const std::int32_t a = sum < 0 ? -sum : sum;
-        level.absSum += a;
-        level.peak = std::max(level.peak, a);
+        result.absSum += a;
+        result.peak = std::max(result.peak, a);
     }
-    return level;
+    return result;
 }
 
 __attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::size_t n,
