@@ -11,7 +11,9 @@
 //    level, and each change is placed where the filtered signal crossed zero, so a clean edge
 //    stays where it was;
 //  - below a floor (an idle input, silence) the output is silence, 128, so the noise floor never
-//    turns into bits.
+//    turns into bits;
+//  - LTC behind a strong high-pass (a camera's input: each edge a spike back to the baseline,
+//    ringing after it from some adapters) is summed back into steps before the filter.
 // The output is a square wave at 128 +/- 100, or 128 while silent.
 #pragma once
 
