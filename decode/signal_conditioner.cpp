@@ -228,6 +228,7 @@ void SignalConditioner::Condition(std::size_t centres) {
             }
         }
         const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1);
+        const bool becameActive = active && !active_;
         if (active != active_) {
             // Going quiet, the output is silence at once; coming back, it stays silent until
             // the first edge, so the signal starts where its first level change is.
@@ -250,25 +251,36 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::int32_t rise = active ? hyst : INT32_MAX;
         const std::int32_t fall = active ? -hyst : INT32_MIN;
         const std::ptrdiff_t reach = 2 * h + 2;
-        kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
-        int level = level_;
-        std::size_t i = 0;
-        for (;;) {
-            const std::size_t j = NextSetBit(level == 0 ? above_.data() : below_.data(), i, n);
-            if (j >= n) {
-                break;
-            }
-            level = 1 - level;
-            level_ = level;
-            const auto flip = static_cast<std::ptrdiff_t>(j);
+        auto flipAt = [&](std::ptrdiff_t flip) {
+            level_ = 1 - level_;
             std::ptrdiff_t start = flip - reach;
             for (std::ptrdiff_t m = flip - 1; m >= flip - reach; --m) {
-                if (level ? y[m] <= 0 : y[m] >= 0) {
+                if (level_ ? y[m] <= 0 : y[m] >= 0) {
                     start = m + 1;
                     break;
                 }
             }
             AddEdge(std::max({centre_ + start, oldest + flip, samplesOut_}));
+        };
+        if (becameActive) {
+            // A signal that starts late in a block leaves that block's level below the floor:
+            // its first changes are looked for there too, back to what has been emitted.
+            const auto back = static_cast<std::ptrdiff_t>(std::min<std::int64_t>(
+                {kTail - reach, centre_ - samplesOut_, static_cast<std::int64_t>(yAt_) - reach}));
+            for (std::ptrdiff_t m = -back; m < 0; ++m) {
+                if (level_ == 0 ? y[m] > rise : y[m] < fall) {
+                    flipAt(m);
+                }
+            }
+        }
+        kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t j = NextSetBit(level_ == 0 ? above_.data() : below_.data(), i, n);
+            if (j >= n) {
+                break;
+            }
+            flipAt(static_cast<std::ptrdiff_t>(j));
             i = j + 1;
         }
         // Near zero for longer than any cell: the signal has ended, and its last cell with it.

@@ -34,7 +34,9 @@ class SignalConditioner {
     static constexpr int kPlacement = 96;  // how far back a level change may be placed
     static constexpr int kBlock = 256;     // level statistics are taken per block
     static_assert(kBlock <= static_cast<int>(ConditionerKernels::kMaxBlock));
-    static constexpr int kTail = 2 * kHalfSpan + 4;  // filtered samples kept to look back on
+    // Filtered samples kept to look back on: a filter's length for an edge, as far as nothing is
+    // emitted for a signal's first edges.
+    static constexpr int kTail = kPlacement + 2 * kHalfSpan + 4;
     // Input kept: at most 8192 + a window before the trim, a block of input, the end's padding.
     static constexpr std::size_t kCapacity = 8192 + 2 * kHalfSpan + 2 + kBlock + kHalfSpan + 64;
     // Mean absolute filtered level below which the input is silence: about -70 dBFS.

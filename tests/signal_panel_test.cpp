@@ -19,10 +19,12 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         double recall;
         int falseFrames;  // at most
     };
-    // At 0 dB SNR the decoder still loses about a third of the frames. User bits that count
+    // Clean signals lose no frame at any level, the first included (a quiet one starts late in
+    // a block whose level stays below the floor). At 0 dB SNR the decoder still loses about a
+    // quarter of the frames. User bits that count
     // with every frame are listed from the seventh frame on (six frames tell them from noise).
     const Floor floors[] = {
-        {"clean", 0.99, 0},     {"noise 10", 0.99, 0},   {"noise 6", 0.99, 0},
+        {"clean", 1.0, 0},      {"noise 10", 0.99, 0},   {"noise 6", 0.99, 0},
         {"noise 3", 0.95, 0},   {"noise 0", 0.65, 0},    {"1", 0.99, 0},
         {"2", 0.99, 0},         {"3", 0.99, 0},          {"4", 0.99, 0},
         {"9", 0.99, 0},         {"reverse", 0.99, 0},    {"varispeed 3", 0.95, 0},
