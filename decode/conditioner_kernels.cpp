@@ -20,6 +20,9 @@ ConditionerKernels::Input PortableRemoveDc(const std::int16_t* in, std::size_t n
         const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
         input.absSum += a;
         input.peak = std::max(input.peak, a);
+        const auto j = static_cast<std::ptrdiff_t>(i);
+        input.lagSum += std::int64_t{x[j]} * x[j - 1];
+        input.squareSum += std::int64_t{x[j]} * x[j];
     }
     return input;
 }
@@ -90,8 +93,14 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
     // 32 samples of at most 65536 per lane: the lane sums stay within 32 bits.
     const __m256i offset = _mm256_set1_epi32(dc);
     __m256i sum = _mm256_setzero_si256();
+    __m256i lagSum = _mm256_setzero_si256();  // four 64-bit lanes
+    __m256i squareSum = _mm256_setzero_si256();
     Avx2Level level;
     level.Start();
+    // The sample before each lane: the vector rotated up one lane, the last of the vector
+    // before coming into lane 0.
+    const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
+    __m256i carried = _mm256_set1_epi32(x[-1]);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v =
@@ -100,6 +109,16 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
         const __m256i d = _mm256_sub_epi32(v, offset);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), d);
         level.Add(d);
+        const __m256i rotated = _mm256_permutevar8x32_epi32(d, rotate);
+        const __m256i previous = _mm256_blend_epi32(rotated, carried, 0x01);
+        carried = rotated;
+        // 32 x 32 -> 64-bit products of the even lanes, then of the odd ones.
+        lagSum = _mm256_add_epi64(lagSum, _mm256_mul_epi32(d, previous));
+        lagSum = _mm256_add_epi64(
+            lagSum, _mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(previous, 32)));
+        squareSum = _mm256_add_epi64(squareSum, _mm256_mul_epi32(d, d));
+        const __m256i odd = _mm256_srli_epi64(d, 32);
+        squareSum = _mm256_add_epi64(squareSum, _mm256_mul_epi32(odd, odd));
     }
     // The last samples of the block, one at a time.
     ConditionerKernels::Input input = PortableRemoveDc(in + i, n - i, dc, x + i);
@@ -107,6 +126,14 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
     _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
     for (const std::int32_t lane : sums) {
         input.sum += lane;
+    }
+    alignas(32) std::int64_t lags[4];
+    alignas(32) std::int64_t squares[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lags), lagSum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(squares), squareSum);
+    for (int k = 0; k < 4; ++k) {
+        input.lagSum += lags[k];
+        input.squareSum += squares[k];
     }
     level.AddTo(input.absSum, input.peak);
     return input;

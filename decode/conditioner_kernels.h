@@ -19,11 +19,14 @@ struct ConditionerKernels {
         std::int32_t peak = 0;    // largest |y|
     };
     struct Input {
-        std::int64_t sum = 0;     // of in
-        std::int64_t absSum = 0;  // of |x|
-        std::int32_t peak = 0;    // largest |x|
+        std::int64_t sum = 0;        // of in
+        std::int64_t absSum = 0;     // of |x|
+        std::int32_t peak = 0;       // largest |x|
+        std::int64_t lagSum = 0;     // of x[i] x[i - 1]
+        std::int64_t squareSum = 0;  // of x[i]^2
     };
-    // x[i] = in[i] - dc for i in [0, n), n <= kMaxBlock, |dc| <= 32768.
+    // x[i] = in[i] - dc for i in [0, n), n <= kMaxBlock, |dc| <= 32768; x[-1] holds the sample
+    // before the block.
     Input (*removeDc)(const std::int16_t* in, std::size_t n, std::int32_t dc, std::int32_t* x);
     // y[i] = x[i - h] + ... + x[i + h] for i in [0, n); x is readable from x[-h] to x[n - 1 + h].
     // |x| <= 1e6, h < 16, n <= kMaxBlock, so every sum and the absolute sum of one vector lane

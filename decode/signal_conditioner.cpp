@@ -75,6 +75,8 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
             blockSum = input.sum;
             rawAbsSum_ += input.absSum;
             rawPeak_ = std::max(rawPeak_, input.peak);
+            rawLagSum_ += input.lagSum;
+            rawSquareSum_ += input.squareSum;
         } else {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::int32_t v = Wide(in[i]);
@@ -83,19 +85,11 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
                 const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
                 rawAbsSum_ += a;
                 rawPeak_ = std::max(rawPeak_, a);
+                const auto j = static_cast<std::ptrdiff_t>(i);
+                rawLagSum_ += std::int64_t{x[j]} * x[j - 1];
+                rawSquareSum_ += std::int64_t{x[j]} * x[j];
             }
         }
-        if (crest_ * 10 > 16 * 26) {
-            // Only where the crest factor asks whether this is noise: the input's correlation
-            // with itself one sample on.
-            std::int64_t previous = lastRaw_;
-            for (std::size_t i = 0; i < n; ++i) {
-                rawLagSum_ += previous * x[i];
-                rawSquareSum_ += std::int64_t{x[i]} * x[i];
-                previous = x[i];
-            }
-        }
-        lastRaw_ = x[n - 1];
         if (integrating_) {
             Integrate(x, n);
         }
@@ -120,19 +114,25 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
     return written;
 }
 
-// The input's crest factor (peak over mean level, per block, followed over about eight blocks)
-// tells a square wave (1, about 2.5 with noise at 6 dB SNR) from the spikes of LTC behind a
-// strong high-pass (3.4 to 8 for time constants of a quarter to a twentieth of a cell, with or
-// without ringing). Above 3 the spikes are summed back into steps; below 2.6 no longer.
+// Two measures of the block's input, before the filter:
+//  - its correlation with itself one sample on: about 0 for white noise (the hiss of an idle
+//    input), 0.45 and more for LTC down to 0 dB SNR (a square wave's is near 1). Below 0.15
+//    the input is noise, and the output silence: noise must not teach the slicer a threshold
+//    before the signal starts (at 6 dB SNR a second of such noise cost up to eight frames);
+//  - its crest factor (peak over mean level, per block, followed over about eight blocks),
+//    which tells a square wave (1, about 2.5 with noise at 6 dB SNR) from the spikes of LTC
+//    behind a strong high-pass (3.4 to 8 for time constants of a quarter to a twentieth of a
+//    cell, with or without ringing). Above 3.3 the spikes are summed back into steps; below
+//    2.6, or from a block below 2.2 (LTC starting after them), no longer. Noise has a crest
+//    factor of 3.5 to 5 too, before the filter and after it, but no correlation; a spike
+//    train's crest factor falls to about 2 in the filter, and the steps summed from it are a
+//    square wave's.
 void SignalConditioner::FollowCrest() {
+    white_ = rawLagSum_ * 100 < rawSquareSum_ * 15;
     const std::int64_t mean = rawAbsSum_ / kBlock;
     if (mean >= 4) {
         const std::int64_t crest = std::int64_t{rawPeak_} * 16 / mean;  // sixteenths
         crest_ += (crest - crest_) / 8;
-        // Noise alone (an idle input) has a crest factor of 3.5 to 5 as well, before the filter
-        // and after it; a spike train's falls to about 2 in the filter, and the steps summed
-        // from it are a square wave's. A block below 2.2 (LTC starting after noise) ends it at
-        // once.
         const bool filteredLow = peakLevel_ < 3 * meanAbs_;
         const bool correlated = rawLagSum_ * 10 > rawSquareSum_ * 3;
         const bool spiky = filteredLow && correlated &&
@@ -227,7 +227,8 @@ void SignalConditioner::Condition(std::size_t centres) {
                 statCount_ = 0;
             }
         }
-        const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1);
+        // Above the floor and not white noise.
+        const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1) && !white_;
         const bool becameActive = active && !active_;
         if (active != active_) {
             // Going quiet, the output is silence at once; coming back, it stays silent until

@@ -10,8 +10,8 @@
 //  - a Schmitt trigger whose hysteresis follows the signal's level (automatic gain) decides the
 //    level, and each change is placed where the filtered signal crossed zero, so a clean edge
 //    stays where it was;
-//  - below a floor (an idle input, silence) the output is silence, 128, so the noise floor never
-//    turns into bits;
+//  - below a floor (an idle input, silence), and for white noise (an idle input's hiss), the
+//    output is silence, 128, so the noise floor never turns into bits;
 //  - LTC behind a strong high-pass (a camera's input: each edge a spike back to the baseline,
 //    ringing after it from some adapters) is summed back into steps before the filter.
 // The output is a square wave at 128 +/- 100, or 128 while silent.
@@ -87,10 +87,10 @@ class SignalConditioner {
     std::int64_t crest_ = 16;        // the input's crest factor, followed, in sixteenths
     std::int64_t rawLagSum_ = 0;     // of x[i] x[i - 1] over the block
     std::int64_t rawSquareSum_ = 0;  // of x[i]^2
-    std::int32_t lastRaw_ = 0;
-    bool integrating_ = false;      // spikes: the input is summed back into steps
-    std::int64_t integral_ = 0;     // the running sum, x 256
-    std::int64_t centreLevel_ = 0;  // its mean, x 256
+    bool white_ = false;             // the input is white noise: the output is silence
+    bool integrating_ = false;       // spikes: the input is summed back into steps
+    std::int64_t integral_ = 0;      // the running sum, x 256
+    std::int64_t centreLevel_ = 0;   // its mean, x 256
 
     // Level statistics of the filtered signal (in sums over the filter, i.e. x (2h + 1)).
     std::int64_t absSum_ = 0;

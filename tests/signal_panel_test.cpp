@@ -25,7 +25,7 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
     // with every frame are listed from the seventh frame on (six frames tell them from noise).
     const Floor floors[] = {
         {"clean", 1.0, 0},      {"noise 10", 0.99, 0},   {"noise 6", 0.99, 0},
-        {"noise 3", 0.95, 0},   {"noise 0", 0.65, 0},    {"1", 0.99, 0},
+        {"noise 3", 0.95, 0},   {"noise 0", 0.70, 0},    {"1", 0.99, 0},
         {"2", 0.99, 0},         {"3", 0.99, 0},          {"4", 0.99, 0},
         {"9", 0.99, 0},         {"reverse", 0.99, 0},    {"varispeed 3", 0.95, 0},
         {"varispeed", 0.99, 0}, {"overdriven", 0.99, 0}, {"spikes", 0.99, 0},
@@ -121,14 +121,17 @@ TEST(SignalPanel, VectorKernelsAtTheirLimits) {
     for (const int h : {0, 1, 3, 15}) {
         for (const std::size_t n :
              {std::size_t{1}, std::size_t{7}, std::size_t{129}, ConditionerKernels::kMaxBlock}) {
-            std::vector<std::int32_t> xa(n);
-            std::vector<std::int32_t> xb(n);
-            const auto ia = best.removeDc(in.data(), n, -32768 + h * 1000, xa.data());
-            const auto ib = portable.removeDc(in.data(), n, -32768 + h * 1000, xb.data());
+            // The sample before the block comes first.
+            std::vector<std::int32_t> xa(n + 1, -65535);
+            std::vector<std::int32_t> xb(n + 1, -65535);
+            const auto ia = best.removeDc(in.data(), n, -32768 + h * 1000, xa.data() + 1);
+            const auto ib = portable.removeDc(in.data(), n, -32768 + h * 1000, xb.data() + 1);
             EXPECT_EQ(xa, xb) << h << " " << n;
             EXPECT_EQ(ia.sum, ib.sum) << h << " " << n;
             EXPECT_EQ(ia.absSum, ib.absSum) << h << " " << n;
             EXPECT_EQ(ia.peak, ib.peak) << h << " " << n;
+            EXPECT_EQ(ia.lagSum, ib.lagSum) << h << " " << n;
+            EXPECT_EQ(ia.squareSum, ib.squareSum) << h << " " << n;
             std::vector<std::int32_t> ya(n);
             std::vector<std::int32_t> yb(n);
             const auto la = best.movingSum(centre, h, n, ya.data());
