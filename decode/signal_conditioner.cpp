@@ -156,8 +156,9 @@ void SignalConditioner::FollowCrest() {
 // three cells, is taken off so that it swings around zero as a square wave does. Fixed point,
 // eight bits of fraction, so that a -60 dBFS signal keeps its steps.
 void SignalConditioner::Integrate(std::int32_t* x, std::size_t n) {
-    const int leak = std::bit_width(static_cast<unsigned>(16 * threshold_));
-    const int follow = std::bit_width(static_cast<unsigned>(4 * threshold_)) - 1;
+    const auto threshold = static_cast<unsigned>(std::max(threshold_, 2));
+    const int leak = std::bit_width(16 * threshold);
+    const int follow = std::bit_width(4 * threshold) - 1;
     for (std::size_t i = 0; i < n; ++i) {
         integral_ +=
             std::int64_t{x[i]} * 256 - ((integral_ + (std::int64_t{1} << (leak - 1))) >> leak);
