@@ -130,9 +130,12 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
 void SignalConditioner::FollowCrest() {
     white_ = rawLagSum_ * 100 < rawSquareSum_ * 15;
     const std::int64_t mean = rawAbsSum_ / kBlock;
-    if (mean >= 4) {
+    if (mean < 4) {
+        crestKnown_ = false;  // silence: the next signal sets the crest factor afresh
+    } else {
         const std::int64_t crest = std::int64_t{rawPeak_} * 16 / mean;  // sixteenths
-        crest_ += (crest - crest_) / 8;
+        crest_ = crestKnown_ ? crest_ + (crest - crest_) / 8 : crest;
+        crestKnown_ = true;
         const bool filteredLow = peakLevel_ < 3 * meanAbs_;
         const bool correlated = rawLagSum_ * 10 > rawSquareSum_ * 3;
         const bool spiky = filteredLow && correlated &&

@@ -85,6 +85,7 @@ class SignalConditioner {
     std::int64_t rawAbsSum_ = 0;  // of the block's input after DC removal
     std::int32_t rawPeak_ = 0;
     std::int64_t crest_ = 16;        // the input's crest factor, followed, in sixteenths
+    bool crestKnown_ = false;        // crest_ follows a signal (not silence)
     std::int64_t rawLagSum_ = 0;     // of x[i] x[i - 1] over the block
     std::int64_t rawSquareSum_ = 0;  // of x[i]^2
     bool white_ = false;             // the input is white noise: the output is silence
