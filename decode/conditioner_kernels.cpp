@@ -13,18 +13,7 @@ namespace {
 
 ConditionerKernels::Input PortableRemoveDc(const std::int16_t* in, std::size_t n, std::int32_t dc,
                                            std::int32_t* x) {
-    ConditionerKernels::Input input;
-    for (std::size_t i = 0; i < n; ++i) {
-        input.sum += in[i];
-        x[i] = in[i] - dc;
-        const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
-        input.absSum += a;
-        input.peak = std::max(input.peak, a);
-        const auto j = static_cast<std::ptrdiff_t>(i);
-        input.lagSum += std::int64_t{x[j]} * x[j - 1];
-        input.squareSum += std::int64_t{x[j]} * x[j];
-    }
-    return input;
+    return RemoveDcOneByOne(in, n, dc, x, [](std::int16_t s) { return std::int32_t{s}; });
 }
 
 ConditionerKernels::Level PortableMovingSum(const std::int32_t* x, int h, std::size_t n,
@@ -200,19 +189,18 @@ __attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::s
 }  // namespace
 
 const ConditionerKernels& ConditionerKernels::Portable() {
-    static const ConditionerKernels kernels{PortableRemoveDc, PortableMovingSum, PortableCrossings,
-                                            "portable"};
+    static const ConditionerKernels kernels{PortableRemoveDc, PortableMovingSum, PortableCrossings};
     return kernels;
 }
 
 const ConditionerKernels& ConditionerKernels::Best() {
 #ifdef ORVANE_HAVE_AVX2_KERNELS
-    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings, "avx2"};
-    if (__builtin_cpu_supports("avx2")) {
-        return avx2;
-    }
-#endif
+    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings};
+    static const ConditionerKernels& best = __builtin_cpu_supports("avx2") ? avx2 : Portable();
+    return best;
+#else
     return Portable();
+#endif
 }
 
 }  // namespace orvane

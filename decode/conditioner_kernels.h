@@ -36,12 +36,30 @@ struct ConditionerKernels {
     // clear in all kMaskWords words.
     void (*crossings)(const std::int32_t* y, std::size_t n, std::int32_t rise, std::int32_t fall,
                       std::uint64_t* above, std::uint64_t* below);
-    const char* name;
 
     // The fastest set this processor runs, and the portable one (for the tests that compare).
     static const ConditionerKernels& Best();
     static const ConditionerKernels& Portable();
 };
+
+// removeDc's portable loop for any sample type, `widen` bringing a sample to 16-bit full scale.
+template <typename Sample, typename Widen>
+ConditionerKernels::Input RemoveDcOneByOne(const Sample* in, std::size_t n, std::int32_t dc,
+                                           std::int32_t* x, Widen widen) {
+    ConditionerKernels::Input input;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t v = widen(in[i]);
+        input.sum += v;
+        x[i] = v - dc;
+        const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
+        input.absSum += a;
+        input.peak = a > input.peak ? a : input.peak;
+        const auto j = static_cast<std::ptrdiff_t>(i);
+        input.lagSum += std::int64_t{x[j]} * x[j - 1];
+        input.squareSum += std::int64_t{x[j]} * x[j];
+    }
+    return input;
+}
 
 // The first set bit at or after `from` in a mask of `n` bits, or n.
 inline std::size_t NextSetBit(const std::uint64_t* mask, std::size_t from, std::size_t n) {

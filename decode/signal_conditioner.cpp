@@ -18,7 +18,7 @@ constexpr std::uint8_t kLow = 28;
 constexpr std::uint8_t kSilence = 128;
 
 inline std::int32_t Wide(float s) {
-    // 1.0 is 16-bit full scale; the clamp keeps sums of 2 x 16 + 1 samples far inside int64.
+    // 1.0 is 16-bit full scale; the clamp keeps the filter's sums within 32 bits.
     const float x = std::isnan(s) ? 0.0f : std::clamp(s * 32768.0f, -1.0e6f, 1.0e6f);
     return static_cast<std::int32_t>(std::lrint(x));
 }
@@ -68,32 +68,20 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         // The buffer has room for a block past what is kept (see the end of Condition).
         std::int32_t* x = x_.data() + xEnd_;
         xEnd_ += n;
-        std::int64_t blockSum = 0;
-        const std::int32_t dc = dc_;
+        ConditionerKernels::Input input;
         if constexpr (std::is_same_v<Sample, std::int16_t>) {
-            const ConditionerKernels::Input input = kernels_.removeDc(in, n, dc, x);
-            blockSum = input.sum;
-            rawAbsSum_ += input.absSum;
-            rawPeak_ = std::max(rawPeak_, input.peak);
-            rawLagSum_ += input.lagSum;
-            rawSquareSum_ += input.squareSum;
+            input = kernels_.removeDc(in, n, dc_, x);
         } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::int32_t v = Wide(in[i]);
-                blockSum += v;
-                x[i] = v - dc;
-                const std::int32_t a = x[i] < 0 ? -x[i] : x[i];
-                rawAbsSum_ += a;
-                rawPeak_ = std::max(rawPeak_, a);
-                const auto j = static_cast<std::ptrdiff_t>(i);
-                rawLagSum_ += std::int64_t{x[j]} * x[j - 1];
-                rawSquareSum_ += std::int64_t{x[j]} * x[j];
-            }
+            input = RemoveDcOneByOne(in, n, dc_, x, [](float s) { return Wide(s); });
         }
+        rawAbsSum_ += input.absSum;
+        rawPeak_ = std::max(rawPeak_, input.peak);
+        rawLagSum_ += input.lagSum;
+        rawSquareSum_ += input.squareSum;
         if (integrating_) {
             Integrate(x, n);
         }
-        dcSum_ += blockSum;
+        dcSum_ += input.sum;
         dcCount_ += static_cast<int>(n);
         samplesIn_ += static_cast<std::int64_t>(n);
         if (dcCount_ == kBlock) {
@@ -325,11 +313,11 @@ std::int64_t SignalConditioner::LastQueued() const {
 void SignalConditioner::AddEdge(std::int64_t at) {
     at = std::max(at, LastQueued());
     if (silent_) {
-        clock_ = at * 256;
+        // The output starts at the trigger's level.
         silent_ = false;
-        outLevel_ = level_;
-        changes_.push_back({at, outLevel_ ? kHigh : kLow});
-        edges_ = {-1, at};
+        outLevel_ = 1 - level_;
+        edges_ = {-1, -1};
+        QueueEdge(at);
         return;
     }
     const std::int64_t previous = edges_[1];
@@ -347,10 +335,7 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         settled_ = settled;
         if (!settled) {
             wholeRuns_ = 0;
-            clock_ = at * 256;
-            outLevel_ = 1 - outLevel_;
-            changes_.push_back({at, outLevel_ ? kHigh : kLow});
-            edges_ = {edges_[1], at};
+            QueueEdge(at);
             return;
         }
         // A level that went and came back within a third of a half cell was noise: neither
@@ -386,19 +371,17 @@ void SignalConditioner::AddEdge(std::int64_t at) {
             const std::int64_t error = at * 256 - predicted;
             if (error > 256 || error < -256) {
                 const std::int64_t pulled = predicted + error * 3 / 10;
+                QueueEdge(std::max({(pulled + 128) >> 8, LastQueued() + 1, samplesOut_}));
                 clock_ = pulled;
-                at = std::max({(pulled + 128) >> 8, LastQueued() + 1, samplesOut_});
-            } else {
-                clock_ = at * 256;
+                return;
             }
-        } else {
-            clock_ = at * 256;
         }
-        outLevel_ = 1 - outLevel_;
-        changes_.push_back({at, outLevel_ ? kHigh : kLow});
-        edges_ = {edges_[1], at};
-        return;
     }
+    QueueEdge(at);
+}
+
+// The output changes level at `at`, which the half-cell clock takes for its last edge.
+void SignalConditioner::QueueEdge(std::int64_t at) {
     clock_ = at * 256;
     outLevel_ = 1 - outLevel_;
     changes_.push_back({at, outLevel_ ? kHigh : kLow});

@@ -64,6 +64,7 @@ class SignalConditioner {
     void Integrate(std::int32_t* x, std::size_t n);
     std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
     void AddEdge(std::int64_t at);
+    void QueueEdge(std::int64_t at);
     std::int64_t LastQueued() const;
 
     const ConditionerKernels& kernels_;
@@ -124,10 +125,9 @@ class SignalConditioner {
     int outLevel_ = 0;              // level after the last queued change
     std::array<std::int64_t, 2> edges_{-1, -1};  // the last two level changes queued
     int minRun_ = 2;                             // shorter runs are noise
-    int maxRun_ = 32;
-    int threshold_ = 15;          // the slicer's, as last told
-    std::int64_t wholeCell_ = 0;  // mean of the whole-cell runs, sixteenths // longer runs lost an
-                                  // edge
+    int maxRun_ = 32;                            // longer runs lost an edge
+    int threshold_ = 15;                         // the slicer's, as last told
+    std::int64_t wholeCell_ = 0;  // mean of the whole-cell runs, in sixteenths of a sample
 };
 
 }  // namespace orvane
