@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -64,9 +65,8 @@ struct ConditionedFeeder::Impl {
 
 ConditionedFeeder::ConditionedFeeder(LtcDecoder& decoder, int samplingRate)
     : decoder_(decoder),
-      rate_(samplingRate),
       factor_(std::max(1, (samplingRate + 95999) / 96000)),
-      impl_(new Impl(decoder, samplingRate / factor_)) {
+      impl_(std::make_unique<Impl>(decoder, samplingRate / factor_)) {
     if (factor_ > 1) {
         impl_->taps = AntiAliasTaps(factor_);
         impl_->history.assign(impl_->taps.size() - 1, 0.0f);
@@ -74,9 +74,7 @@ ConditionedFeeder::ConditionedFeeder(LtcDecoder& decoder, int samplingRate)
     }
 }
 
-ConditionedFeeder::~ConditionedFeeder() {
-    delete impl_;
-}
+ConditionedFeeder::~ConditionedFeeder() = default;
 
 void ConditionedFeeder::SetFrameListener(FrameListener* listener) {
     if (factor_ > 1) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace orvane {
@@ -73,18 +74,14 @@ class ConditionedFeeder {
     void Feed(const float* samples, std::size_t count);
     void Finish();
 
-    int DecimationFactor() const { return factor_; }
-    int DecoderRate() const { return rate_ / factor_; }
-
   private:
     struct Impl;
     template <typename Sample>
     void FeedAny(const Sample* samples, std::size_t count);
 
     LtcDecoder& decoder_;
-    int rate_;
     int factor_;
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace orvane
