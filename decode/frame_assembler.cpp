@@ -205,8 +205,8 @@ bool LtcFrameAssembler::Continues(const FrameTime& p, const FrameTime& f, int ma
     if (p.forward != f.forward || p.dropFrame != f.dropFrame) {
         return false;
     }
-    const int ps = (p.hours * 60 + p.minutes) * 60 + p.seconds;
-    const int fs = (f.hours * 60 + f.minutes) * 60 + f.seconds;
+    const int ps = SecondOf(p);
+    const int fs = SecondOf(f);
     // The same frame again (a still), or one of the next three in the direction of play: a
     // frame lost to a dropout or a corruption leaves a gap of one or two.
     const int step = f.forward ? f.frames - p.frames : p.frames - f.frames;
@@ -238,12 +238,7 @@ void LtcFrameAssembler::Decide() {
     if (recovering_) {
         // A frame read back from bits decided before the sync word was found: shown only once
         // the next frame is exactly the one after it.
-        rejected_ += held_ ? 1 : 0;
-        held_ = true;
-        heldStrict_ = true;
-        heldTime_ = f;
-        heldNext_ = IsNextShown(f);
-        verdict_ = Verdict::kHeld;
+        Hold(f, true);
         return;
     }
     // Above the last frame number learnt, a frame continues nothing. A held one is confirmed by
@@ -267,19 +262,7 @@ void LtcFrameAssembler::Decide() {
         }
         Shown(heldTime_);
     } else if (shown_ && (aboveTop || !Continues(shownTime_, f, kMaxStep))) {
-        if (held_) {
-            ++rejected_;  // the frame held before led nowhere
-        }
-        if (hasPendingBits_) {
-            ++rejected_;  // its slot is taken: a frame with new bits waits no longer
-            hasPendingBits_ = false;
-            unconfirmedBits_ = 0;
-        }
-        held_ = true;
-        heldStrict_ = false;
-        heldTime_ = f;
-        heldNext_ = IsNextShown(f);
-        verdict_ = Verdict::kHeld;
+        Hold(f, false);
         return;
     } else if (held_) {
         ++rejected_;
@@ -295,6 +278,21 @@ void LtcFrameAssembler::Decide() {
         JamCapture();
     }
     PublishTimecode();
+}
+
+// f waits for the next frame: a frame held before led nowhere, and a frame waiting for its user
+// bits gives up its place (one frame waits at a time).
+void LtcFrameAssembler::Hold(const FrameTime& f, bool strict) {
+    rejected_ += (held_ ? 1 : 0) + (hasPendingBits_ ? 1 : 0);
+    if (hasPendingBits_) {
+        hasPendingBits_ = false;
+        unconfirmedBits_ = 0;
+    }
+    held_ = true;
+    heldStrict_ = strict;
+    heldTime_ = f;
+    heldNext_ = IsNextShown(f);
+    verdict_ = Verdict::kHeld;
 }
 
 // f is the frame right after the one shown, within its second.
@@ -429,8 +427,9 @@ void LtcFrameAssembler::FinishFrame() {
         const std::uint32_t bits = PackedUserBits(tc_);
         // The first frame's bits show at once, as its time does.
         const bool first = !hasListedBits_ && !hasPendingBits_;
-        if (heldConfirmed_ && !bitsChanging_ && PackedUserBits(heldFrame_) != bits &&
-            (!hasListedBits_ || PackedUserBits(heldFrame_) != listedBits_)) {
+        const std::uint32_t heldBits = PackedUserBits(heldFrame_);
+        if (heldConfirmed_ && !bitsChanging_ && heldBits != bits &&
+            (!hasListedBits_ || heldBits != listedBits_)) {
             // This frame confirms a held frame's time, but not its user bits, and the held frame
             // does not have the bits listed before either: one of the two was hit, and it is
             // the held frame that goes. (A jump that brings new user bits has them twice.)
@@ -439,7 +438,7 @@ void LtcFrameAssembler::FinishFrame() {
         }
         const bool known = hasListedBits_ && bits == listedBits_;
         const bool repeated = hasPendingBits_ && bits == pendingBits_;
-        if (known || bitsChanging_ || (heldConfirmed_ && PackedUserBits(heldFrame_) == bits)) {
+        if (known || bitsChanging_ || (heldConfirmed_ && heldBits == bits)) {
             // The bits listed, bits taken as they come, or a confirmed frame's bits again.
             bitsChanging_ = bitsChanging_ && !known;
             ListBits(bits);

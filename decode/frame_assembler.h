@@ -115,7 +115,7 @@ class LtcFrameAssembler {
         int dropFrame;
         int forward;
     };
-    // kPendingBits: shown, but its user bits are new; listed once the next frame has them too.
+    // kPendingBits: shown, but its user bits are new; listed once they repeat (FinishFrame).
     enum class Verdict { kPublished, kHeld, kPendingBits, kRejected };
 
     static constexpr int kMaxStep = 3;
@@ -125,6 +125,7 @@ class LtcFrameAssembler {
     static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
     void Shown(const FrameTime& f);
     bool IsNextShown(const FrameTime& f) const;
+    void Hold(const FrameTime& f, bool strict);
     void ListBits(std::uint32_t bits);  // the user bits listed from now on
     static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
     bool InRange() const;
@@ -188,7 +189,7 @@ class LtcFrameAssembler {
     std::int64_t rejected_ = 0;
     bool hasListedBits_ = false;  // listedBits_: the user bits of the frames listed
     std::uint32_t listedBits_ = 0;
-    bool hasPendingBits_ = false;  // pendingBits_: new user bits waiting for a second frame
+    bool hasPendingBits_ = false;  // pendingBits_: new user bits waiting to repeat
     std::uint32_t pendingBits_ = 0;
     int pendingCount_ = 0;       // frames in a row with pendingBits_
     int unconfirmedBits_ = 0;    // frames in a row without the bits listed
