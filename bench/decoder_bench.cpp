@@ -31,25 +31,34 @@ struct CountingListener final : orvane::FrameListener {
     void OnFrame(const orvane::DecodedTimecode&, std::int64_t, std::int64_t) override { ++frames; }
 };
 
-// Intake, slicer, assembler and the lap-end measurement, fed a quarter buffer per notification
-// as the live reader is.
-void BM_OrvaneDecoder(benchmark::State& state) {
-    const auto& signal = LongSignal();
+// Runs `signal` through a fresh decoder per iteration: `feed(decoder, listener)` feeds it and
+// finishes. Reports samples per second and the frames decoded.
+template <typename Sample, typename Feed>
+void RunOrvane(benchmark::State& state, const std::vector<Sample>& signal, Feed feed) {
     std::int64_t frames = 0;
     for (auto _ : state) {
         orvane::SilentHost host;
         orvane::SystemClock clock;
         orvane::LtcDecoder decoder({host, host, host, clock});
         CountingListener listener;
-        decoder.SetFrameListener(&listener);
-        orvane::CaptureFeeder feeder(decoder, 48000);
-        feeder.Feed(signal.data(), signal.size());
-        feeder.Finish();
+        feed(decoder, listener);
         frames = listener.frames;
         benchmark::DoNotOptimize(frames);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
     state.counters["frames"] = static_cast<double>(frames);
+}
+
+// Intake, slicer, assembler and the lap-end measurement, fed a quarter buffer per notification
+// as the live reader is.
+void BM_OrvaneDecoder(benchmark::State& state) {
+    const auto& signal = LongSignal();
+    RunOrvane(state, signal, [&](orvane::LtcDecoder& decoder, CountingListener& listener) {
+        decoder.SetFrameListener(&listener);
+        orvane::CaptureFeeder feeder(decoder, 48000);
+        feeder.Feed(signal.data(), signal.size());
+        feeder.Finish();
+    });
 }
 BENCHMARK(BM_OrvaneDecoder)->Unit(benchmark::kMillisecond);
 
@@ -86,23 +95,14 @@ BENCHMARK(BM_SignalConditioner)->Unit(benchmark::kMillisecond);
 // What orvane-decode does with a file's samples: conditioning, then the decoder.
 void BM_OrvaneConditionedDecoder(benchmark::State& state) {
     const auto& signal = LongSignal16();
-    std::int64_t frames = 0;
-    for (auto _ : state) {
-        orvane::SilentHost host;
-        orvane::SystemClock clock;
-        orvane::LtcDecoder decoder({host, host, host, clock});
-        CountingListener listener;
+    RunOrvane(state, signal, [&](orvane::LtcDecoder& decoder, CountingListener& listener) {
         orvane::ConditionedFeeder feeder(decoder, 48000);
         feeder.SetFrameListener(&listener);
         for (std::size_t at = 0; at < signal.size(); at += 65536) {
             feeder.Feed(signal.data() + at, std::min<std::size_t>(65536, signal.size() - at));
         }
         feeder.Finish();
-        frames = listener.frames;
-        benchmark::DoNotOptimize(frames);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
-    state.counters["frames"] = static_cast<double>(frames);
+    });
 }
 BENCHMARK(BM_OrvaneConditionedDecoder)->Unit(benchmark::kMillisecond);
 
