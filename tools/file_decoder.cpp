@@ -84,6 +84,31 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
     return text;
 }
 
+// Reads the whole file in blocks with `read` (sf_readf_float or sf_readf_short) and feeds the
+// chosen channel; returns the sample frames read.
+template <typename Sample, typename Read>
+std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
+                     ConditionedFeeder& feeder) {
+    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
+    std::vector<Sample> block(blockFrames * channels);
+    std::int64_t samples = 0;
+    for (;;) {
+        const sf_count_t got = read(file, block.data(), static_cast<sf_count_t>(blockFrames));
+        if (got <= 0) {
+            return samples;
+        }
+        const auto frames = static_cast<std::size_t>(got);
+        // One channel, moved to the front of the block.
+        if (channels > 1) {
+            for (std::size_t i = 0; i < frames; ++i) {
+                block[i] = block[i * channels + pick];
+            }
+        }
+        feeder.Feed(block.data(), frames);
+        samples += got;
+    }
+}
+
 }  // namespace
 
 FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener) {
@@ -138,34 +163,8 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
 
     const auto channels = static_cast<std::size_t>(info.channels);
     const auto pick = static_cast<std::size_t>(channel - 1);
-    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
-    std::vector<std::int16_t> shorts(floating ? 0 : blockFrames * channels);
-    std::vector<float> floats(floating ? blockFrames * channels : 0);
-    for (;;) {
-        const sf_count_t got =
-            floating ? sf_readf_float(file, floats.data(), static_cast<sf_count_t>(blockFrames))
-                     : sf_readf_short(file, shorts.data(), static_cast<sf_count_t>(blockFrames));
-        if (got <= 0) {
-            break;
-        }
-        const auto frames = static_cast<std::size_t>(got);
-        // One channel, moved to the front of the block.
-        if (channels > 1) {
-            for (std::size_t i = 0; i < frames; ++i) {
-                if (floating) {
-                    floats[i] = floats[i * channels + pick];
-                } else {
-                    shorts[i] = shorts[i * channels + pick];
-                }
-            }
-        }
-        if (floating) {
-            feeder.Feed(floats.data(), frames);
-        } else {
-            feeder.Feed(shorts.data(), frames);
-        }
-        result.samples += got;
-    }
+    result.samples = floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder)
+                              : FeedAll<short>(file, channels, pick, sf_readf_short, feeder);
     feeder.Finish();
 
     result.ok = true;
