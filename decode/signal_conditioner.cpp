@@ -240,9 +240,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         // back, since a crossing further back is not this edge's.
         const auto hyst = static_cast<std::int32_t>(std::min<std::int64_t>(hysteresis_, INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
-        // While inactive the trigger never fires: its thresholds are out of reach.
-        const std::int32_t rise = active ? hyst : INT32_MAX;
-        const std::int32_t fall = active ? -hyst : INT32_MIN;
+        const std::int32_t rise = hyst;
+        const std::int32_t fall = -hyst;
         const std::ptrdiff_t reach = 2 * h + 2;
         auto flipAt = [&](std::ptrdiff_t flip) {
             level_ = 1 - level_;
@@ -266,15 +265,17 @@ void SignalConditioner::Condition(std::size_t centres) {
                 }
             }
         }
-        kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
-        std::size_t i = 0;
-        for (;;) {
-            const std::size_t j = NextSetBit(level_ == 0 ? above_.data() : below_.data(), i, n);
-            if (j >= n) {
-                break;
+        // While inactive the trigger does not fire.
+        if (active) {
+            kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
+            for (std::size_t i = 0;;) {
+                const std::size_t j = NextSetBit(level_ == 0 ? above_.data() : below_.data(), i, n);
+                if (j >= n) {
+                    break;
+                }
+                flipAt(static_cast<std::ptrdiff_t>(j));
+                i = j + 1;
             }
-            flipAt(static_cast<std::ptrdiff_t>(j));
-            i = j + 1;
         }
         // Near zero for longer than any cell: the signal has ended, and its last cell with it.
         // Silence starts after the last sample beyond half the hysteresis.
