@@ -141,11 +141,13 @@ mark=$(log_lines)
 kill "$player_pid" 2>/dev/null
 player_pid=
 sleep 3
-tail -n +"$((mark + 1))" "$work/panel.log" | grep -v '^#' >"$work/after-silence"
-check "clock continues the time" awk -F'\t' '
+# The last decoded (drop-frame) time may come just before or after the player stops; the
+# clock's times come after it.
+check "clock continues the time" awk -F'\t' -v mark="$mark" '
     function secs(t, f) { split(t, f, /[:;]/); return ((f[1] * 60 + f[2]) * 60 + f[3]) + f[4] / 30 }
-    $1 ~ /;/ { last = secs($1) }                       # still decoded (drop-frame separator)
-    $1 ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9]$/ {
+    /^#/ { next }
+    $1 ~ /;/ && !first { last = secs($1) }             # still decoded (drop-frame separator)
+    FNR > mark && $1 ~ /^[0-9][0-9]:[0-9][0-9]:[0-9][0-9]:[0-9][0-9]$/ {
         if (!first) { first = secs($1); gap = first - last }
         if (secs($1) > latest) latest = secs($1)
         if ($3 == "Internal") internal++
@@ -155,7 +157,7 @@ check "clock continues the time" awk -F'\t' '
             print "gap " gap ", ran " latest - first " s, " internal " lines Internal" > "/dev/stderr"
             exit 1
         }
-    }' "$work/after-silence"
+    }' "$work/panel.log"
 
 # View > Minimum makes a 220 x 50 clock without caption or menu; Alt+N brings the normal view.
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
