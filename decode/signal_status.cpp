@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace orvane {
@@ -12,7 +14,15 @@ SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes
                                  int sliceThreshold) {
     // No dead band here: every sample counts for one of the two levels, 1 above 132.
     const auto n = static_cast<std::size_t>(captureBufferBytes);
-    int level = 1;
+    if (n == 0) {
+        return {};
+    }
+    // The lap starts anywhere in a run, so its first run is cut short and says nothing of the
+    // cell it belongs to. Counted as a half cell, the end of a zero just before a sync word's
+    // ones made a 24th short run one half cell early: a mark 20 samples early in one lap of
+    // eight at some phases, enough to read 25 fps as 24. The count starts at the first change.
+    int level = lap[0] > 132 ? 1 : 0;
+    bool firstRun = true;
     int run = 0;
     int shortRuns = 0;
     int marks[2] = {0, 0};
@@ -26,7 +36,9 @@ SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes
         if (i == n) {
             break;
         }
-        if (run > sliceThreshold) {
+        if (firstRun) {
+            firstRun = false;
+        } else if (run > sliceThreshold) {
             shortRuns = 0;
         } else if (++shortRuns == 24) {
             marks[found++] = static_cast<int>(i);
@@ -57,22 +69,104 @@ std::string RateText(int measuredFps) {
     return text + "fps";
 }
 
+namespace {
+
+// The standard frame rates as exact fractions, with the integer the panel's rate text is made
+// from; a family holds the rates less than 0.1 % apart, told apart only by the mean.
+struct StandardRate {
+    int fps;  // 23 stands for 23.976, 29 for 29.97
+    int numerator;
+    int denominator;
+    int family;
+};
+constexpr StandardRate kStandardRates[] = {
+    {23, 24000, 1001, 0}, {24, 24, 1, 0}, {25, 25, 1, 1}, {29, 30000, 1001, 2}, {30, 30, 1, 2}};
+constexpr int kFamilies = 3;
+
+// The frame period of `rate` at `samplingRate`, in thousandths of a sample.
+std::int64_t PeriodMilli(const StandardRate& rate, int samplingRate) {
+    return static_cast<std::int64_t>(samplingRate) * rate.denominator * 1000 / rate.numerator;
+}
+
+}  // namespace
+
+void FrameRateEstimate::SetSamplingRate(int samplingRate) {
+    samplingRate_ = samplingRate > 0 ? samplingRate : 48000;
+    intervalCount_ = 0;
+    rejected_ = 0;
+}
+
+int FrameRateEstimate::StandardOf(int interval) const {
+    const std::int64_t milli = static_cast<std::int64_t>(interval) * 1000;
+    for (int i = 0; i < static_cast<int>(std::size(kStandardRates)); ++i) {
+        const std::int64_t period = PeriodMilli(kStandardRates[i], samplingRate_);
+        if (std::abs(milli - period) * 1000 <= period * kTolerancePerMille) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int FrameRateEstimate::Decide() {
+    std::array<int, kFamilies> members{};
+    for (int d : intervals_) {
+        ++members[static_cast<std::size_t>(kStandardRates[StandardOf(d)].family)];
+    }
+    const auto leading =
+        static_cast<int>(std::max_element(members.begin(), members.end()) - members.begin());
+    if (members[static_cast<std::size_t>(leading)] < kAgreeing) {
+        return 0;
+    }
+    std::array<int, kIntervalsPerEstimate> own{};
+    int n = 0;
+    for (int d : intervals_) {
+        if (kStandardRates[StandardOf(d)].family == leading) {
+            own[static_cast<std::size_t>(n++)] = d;
+        }
+    }
+    // A sync word placed a half cell off moves its interval by 10 to 24 samples; the mean must
+    // tell periods 2 samples apart, so a sixth at each end is left out.
+    std::sort(own.begin(), own.begin() + n);
+    const int cut = n / 6;
+    std::int64_t sum = 0;
+    for (int i = cut; i < n - cut; ++i) {
+        sum += own[static_cast<std::size_t>(i)];
+    }
+    const std::int64_t meanMilli = sum * 1000 / (n - 2 * cut);
+    int best = 0;
+    std::int64_t bestDistance = -1;
+    for (const StandardRate& rate : kStandardRates) {
+        const std::int64_t distance = std::abs(meanMilli - PeriodMilli(rate, samplingRate_));
+        if (rate.family == leading && (bestDistance < 0 || distance < bestDistance)) {
+            best = rate.fps;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& tc,
                                  int sliceThreshold, BoundTexts& texts, PanelSink& panel,
                                  PropertySink& properties) {
     if (frameLengthSamples == 0) {
         // One lap without two sync words starts the average again.
         intervalCount_ = 0;
-        intervalSum_ = 0;
         return;
     }
-    intervalSum_ += frameLengthSamples;
+    if (StandardOf(frameLengthSamples) < 0) {
+        ++rejected_;
+        return;
+    }
+    intervals_[static_cast<std::size_t>(intervalCount_)] = frameLengthSamples;
     if (++intervalCount_ != kIntervalsPerEstimate) {
         return;
     }
-    if (intervalSum_ > 0) {
-        measuredFps_ = fpsReference_ / intervalSum_;
+    intervalCount_ = 0;
+    const int fps = Decide();
+    if (fps == 0) {
+        return;  // the intervals disagree: every text keeps its value
     }
+    measuredFps_ = fps;
 
     // Pulled-down rates counted without dropped frames run 0.1 % slow, so the internal clock's
     // seconds last 1 ms longer; drop-frame counting at a whole rate runs fast, 1 ms shorter.
@@ -105,8 +199,6 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     panel.PushTexts(texts);
     properties.SetPropertyValue(kRowThreshold, std::to_string(sliceThreshold) + "Bits");
     properties.SetPropertyValue(kRowDirection, tc.forward ? "Forward" : "Reverse");
-    intervalCount_ = 0;
-    intervalSum_ = 0;
 }
 
 void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& texts,

@@ -4,6 +4,7 @@
 #include "frame_assembler.h"
 #include "host.h"
 
+#include <array>
 #include <cstdint>
 
 namespace orvane {
@@ -21,34 +22,48 @@ struct SyncInterval {
 SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes,
                                  int sliceThreshold);
 
-// Averages 30 sync intervals into an integer frame rate and shows rate, flags, threshold and
-// direction.
+// Averages 30 sync intervals into a frame rate and shows rate, flags, threshold and direction.
+//
+// Only intervals within kTolerance of a standard frame period (23.976, 24, 25, 29.97 or 30 fps)
+// are gathered: a sync word missed or found in noise, or a gap in the signal, gives an interval
+// that no standard rate has, and averaged in it moved the truncated estimate across a whole
+// frame rate (25 read as 24, 0 dB noise as 144). Thirty gathered intervals make an estimate
+// when most of them belong to one rate family (23.976/24, 25, 29.97/30); within the family the
+// trimmed mean decides to the sample (2000 or 2002 samples at 48000 Hz for 24 or 23.976 fps).
 class FrameRateEstimate {
   public:
     static constexpr int kIntervalsPerEstimate = 30;
+    // How far an interval may lie from a standard frame period, in parts per thousand: a tape
+    // machine's varispeed or a sound card's clock stays well inside, the nearest other family
+    // (24 against 25 fps) is 40 parts away.
+    static constexpr int kTolerancePerMille = 10;
+    // Intervals of the leading family needed out of the 30 for an estimate.
+    static constexpr int kAgreeing = 24;
 
-    // trunc(SamplingRate x 30.015) in integer arithmetic: exact at both rates (1440720 at
-    // 48000 Hz, 2881440 at 96000 Hz). 30.015 is 30 intervals x 1.0005, so the quotient is the mean
-    // rate raised by 0.05 % before truncation: 23.976 gives 23, 29.97 gives 29, 30 gives 30.
-    void SetSamplingRate(int samplingRate) {
-        fpsReference_ = static_cast<int>(static_cast<std::int64_t>(samplingRate) * 30015 / 1000);
-    }
+    // The frame periods at `samplingRate`.
+    void SetSamplingRate(int samplingRate);
 
     void Estimate(int frameLengthSamples, const DecodedTimecode& tc, int sliceThreshold,
                   BoundTexts& texts, PanelSink& panel, PropertySink& properties);
 
-    int IntervalSum() const { return intervalSum_; }
     int IntervalCount() const { return intervalCount_; }
+    int Rejected() const { return rejected_; }
     int MeasuredFps() const { return measuredFps_; }
-    int FpsReference() const { return fpsReference_; }
+    int SamplingRate() const { return samplingRate_; }
     int MsPerFrame() const { return msPerFrame_; }
     int DriftStep() const { return driftStep_; }
 
   private:
-    int intervalSum_ = 0;    // samples, sum of the intervals gathered so far
-    int intervalCount_ = 0;  // 0..29
-    int measuredFps_ = 0;    // last integer estimate
-    int fpsReference_ = 0;
+    // The standard rate whose period `interval` is within the tolerance of; -1 for none.
+    int StandardOf(int interval) const;
+    // The integer rate of the 30 gathered intervals; 0 when they do not agree.
+    int Decide();
+
+    std::array<int, kIntervalsPerEstimate> intervals_{};  // samples, gathered so far
+    int intervalCount_ = 0;                               // 0..29
+    int rejected_ = 0;     // intervals at no standard period, since the stream opened
+    int measuredFps_ = 0;  // last estimate: 23 (23.976), 24, 25, 29 (29.97) or 30
+    int samplingRate_ = 48000;
     int msPerFrame_ = 34;  // internal clock frame length, ms: 42, 40 or 34
     int driftStep_ = 0;    // internal clock drift, ms per second: -1, 0 or 1
 };

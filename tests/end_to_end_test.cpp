@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace orvane::test {
@@ -106,6 +108,73 @@ INSTANTIATE_TEST_SUITE_P(AllRates, EndToEnd,
                                     std::to_string(std::get<1>(info.param)) +
                                     (std::get<2>(info.param) ? "_reverse" : "_forward");
                          });
+
+// Every rate label the decoder pushed while `samples` ran through it, conditioned as a file or a
+// live capture is, or straight into the 8-bit intake.
+std::set<std::string> RateLabelsShown(const std::vector<std::uint8_t>& samples, int samplingRate,
+                                      bool conditioned) {
+    RecordingHost host;
+    FakeClock clock;
+    LtcDecoder decoder({host, host, host, clock});
+    if (conditioned) {
+        std::vector<std::int16_t> wide;
+        wide.reserve(samples.size());
+        for (const std::uint8_t v : samples) {
+            wide.push_back(static_cast<std::int16_t>((v - 128) * 256));
+        }
+        ConditionedFeeder feeder(decoder, samplingRate);
+        feeder.Feed(wide.data(), wide.size());
+        feeder.Finish();
+    } else {
+        CaptureFeeder feeder(decoder, samplingRate);
+        feeder.Feed(samples.data(), samples.size());
+        feeder.Finish();
+    }
+    std::set<std::string> shown;
+    for (const BoundTexts& pushed : host.pushes) {
+        shown.insert(pushed.rate);
+    }
+    shown.erase("-");
+    return shown;
+}
+
+// The capture lap starts anywhere in a frame: from 24 starts spread over a frame period, every
+// standard rate reads right at every estimate, also with 30 ms gaps in the signal.
+TEST(RateFromEveryStart, StandardRatesWithAndWithoutGaps) {
+    for (const RateCase& rate : kRates) {
+        for (const int samplingRate : {48000, 96000}) {
+            SignalSpec spec;
+            spec.samplingRate = samplingRate;
+            spec.fps = rate.fps;
+            spec.dropFrame = rate.dropFrame;
+            spec.frames = static_cast<int>(rate.fps * 9);  // two estimates
+            const Signal signal = MakeLtcSignal(spec);
+            const double period = samplingRate / rate.fps;
+            for (int step = 0; step < 24; ++step) {
+                const auto start = static_cast<std::ptrdiff_t>(period * step / 24);
+                const std::vector<std::uint8_t> from(signal.samples.begin() + start,
+                                                     signal.samples.end());
+                // 30 ms of silence 1.3 s in: the laps around it start the average again.
+                std::vector<std::uint8_t> gapped = from;
+                gapped.insert(gapped.begin() + samplingRate * 13 / 10,
+                              static_cast<std::size_t>(samplingRate * 3 / 100), 128);
+                for (const bool conditioned : {false, true}) {
+                    const std::string where = std::string(rate.name) + " at " +
+                                              std::to_string(samplingRate) + " Hz from " +
+                                              std::to_string(start) +
+                                              (conditioned ? ", conditioned" : ", 8-bit");
+                    EXPECT_EQ(RateLabelsShown(from, samplingRate, conditioned),
+                              std::set<std::string>{rate.label})
+                        << where;
+                    const std::set<std::string> withGap =
+                        RateLabelsShown(gapped, samplingRate, conditioned);
+                    EXPECT_TRUE(withGap.empty() || withGap == std::set<std::string>{rate.label})
+                        << where << ", with a gap";
+                }
+            }
+        }
+    }
+}
 
 // The frames at the edges of a signal: the first of a forward signal (no sync word before it)
 // and the last of a reverse one (its last cell ends in silence or with the file, not in a level

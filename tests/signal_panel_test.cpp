@@ -2,6 +2,7 @@
 // no frame.
 #include "signal_panel.h"
 #include "signal_conditioner.h"
+#include "signal_status.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,13 @@
 
 namespace orvane::test {
 namespace {
+
+std::string OwnRateLabel(const PanelSignal& s) {
+    const int fps = s.fps < 23.99                     ? 23
+                    : (s.fps > 29.9 && s.fps < 29.99) ? 29
+                                                      : static_cast<int>(s.fps);
+    return RateText(fps) + (s.dropFrame ? " DF" : " NDF");
+}
 
 TEST(SignalPanel, RecallAndNoFalseFrames) {
     struct Floor {
@@ -47,6 +55,10 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         if (s.overdriven || s.spikeCells > 0 || s.name.rfind("clean", 0) == 0) {
             EXPECT_EQ(o.rate, "25fps NDF") << s.name;
         }
+        // No row shows a rate it does not run at: its own, or none (varispeed far off every
+        // standard rate, noise that hides the sync words).
+        EXPECT_TRUE(o.rate == "-" || (s.speed == 1.0 && o.rate == OwnRateLabel(s)))
+            << s.name << ": " << o.rate;
     }
 }
 
@@ -62,6 +74,7 @@ TEST(SignalPanel, NoFalseFrameOverMoreNoiseSeeds) {
             s.seed = seed;
             const PanelScore o = ScoreOrvane(s);
             EXPECT_EQ(o.wrong, 0) << snr << " dB seed " << seed;
+            EXPECT_TRUE(o.rate == "-" || o.rate == "25fps NDF") << o.rate;
             EXPECT_GE(o.Recall(), snr > 0 ? 0.95 : 0.70) << snr << " dB seed " << seed;
         }
     }

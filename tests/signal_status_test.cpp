@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 namespace orvane::test {
 namespace {
 
@@ -25,6 +28,39 @@ TEST(SyncIntervalMeasure, DistanceBetweenTheFirstTwoSyncWords) {
 
     const std::vector<std::uint8_t> silence(6000, 128);
     EXPECT_EQ(SyncIntervalMeasure(silence.data(), 6000, 17).frameLengthSamples, 0);
+}
+
+// The lap starts anywhere in the frame. At every start, with the threshold the slicer settles
+// on (three quarters of a cell), a measured distance is one frame period to the sample.
+TEST(SyncIntervalMeasure, OneFramePeriodFromEveryStart) {
+    struct Case {
+        int samplingRate;
+        double fps;
+    };
+    for (const Case c : {Case{48000, 24000.0 / 1001}, Case{48000, 24}, Case{48000, 25},
+                         Case{48000, 30000.0 / 1001}, Case{48000, 30}, Case{96000, 25},
+                         Case{96000, 24000.0 / 1001}}) {
+        SignalSpec spec;
+        spec.samplingRate = c.samplingRate;
+        spec.fps = c.fps;
+        spec.frames = 8;
+        const Signal signal = MakeLtcSignal(spec);
+        const double period = c.samplingRate / c.fps;
+        const int threshold = static_cast<int>(period / 80 * 3 / 4);
+        const int lap = c.samplingRate / 8;
+        int measured = 0;
+        for (int start = 0; start < static_cast<int>(period); ++start) {
+            const int d = SyncIntervalMeasure(signal.samples.data() + start, lap, threshold)
+                              .frameLengthSamples;
+            if (d != 0) {
+                ++measured;
+                ASSERT_NEAR(d, period, 1)
+                    << c.fps << " fps at " << c.samplingRate << " Hz, lap from " << start;
+            }
+        }
+        // A lap of three frames or more holds two whole sync words wherever it starts.
+        EXPECT_EQ(measured, static_cast<int>(period)) << c.fps << " fps";
+    }
 }
 
 struct EstimateRig {
@@ -57,7 +93,7 @@ TEST(FrameRateEstimate, RatesFromIntervals) {
         {48000, 1602, 1, "29.97fps DF",   29, 34,  0},
         {48000, 1601, 0, "29.97fps NDF",  29, 34,  1},
         {96000, 3200, 0, "30fps NDF",     30, 34,  0},
-        {48000, 1778, 0, "27fps NDF",     27, 34,  0},  // shown as measured
+        {48000, 1901, 0, "25fps NDF",     25, 40,  0},  // 1 % fast: varispeed, a fast clock
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -86,13 +122,66 @@ TEST(FrameRateEstimate, LapWithoutTwoSyncWordsRestartsTheAverage) {
     rig.Laps(1920, 29);
     rig.Laps(0, 1);
     EXPECT_EQ(rig.estimate.IntervalCount(), 0);
-    EXPECT_EQ(rig.estimate.IntervalSum(), 0);
     rig.Laps(1920, 29);
     EXPECT_EQ(rig.texts.rate, "-");
     EXPECT_TRUE(rig.host.pushes.empty());
     rig.Laps(1920, 1);
     EXPECT_EQ(rig.texts.rate, "25fps NDF");
     EXPECT_EQ(rig.host.pushes.size(), 1u);
+}
+
+// Intervals that no standard rate has are not gathered, and thirty that disagree show nothing:
+// the rate shown is a standard one or none.
+TEST(FrameRateEstimate, OnlyAgreeingStandardIntervalsMakeARate) {
+    struct Case {
+        const char* name;
+        std::vector<int> intervals;  // one per lap, repeated in this order
+        int laps;
+        const char* label;  // after the laps; "-": never shown
+    };
+    const Case cases[] = {
+        {"27 fps is no standard rate", {1778}, 90, "-"},
+        {"a double interval now and then", {1920, 1920, 1920, 1920, 1920, 3840}, 36, "25fps NDF"},
+        {"noise between", {1920, 317, 1920, 4100, 1920, 960}, 90, "25fps NDF"},
+        {"half 24, half 25", {2000, 1920}, 60, "-"},
+        // A mark a half cell late now and then: the trimmed mean stays at 24 fps, where the plain
+        // one (2002) would read 23.976.
+        {"24 fps with outliers",
+         {2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 2000, 2020},
+         30,
+         "24fps NDF"},
+        {"23.976 fps with jitter", {2002, 2001, 2003, 2002}, 30, "23.976fps NDF"},
+        {"29.97 fps with jitter", {1601, 1602, 1602, 1601, 1602}, 30, "29.97fps NDF"},
+        {"30 fps with jitter", {1600, 1601, 1599, 1600}, 30, "30fps NDF"},
+    };
+    for (const Case& c : cases) {
+        EstimateRig rig;
+        rig.estimate.SetSamplingRate(48000);
+        std::set<std::string> shown;
+        for (int lap = 0; lap < c.laps; ++lap) {
+            rig.Laps(c.intervals[static_cast<std::size_t>(lap) % c.intervals.size()], 1);
+            shown.insert(rig.texts.rate);
+        }
+        EXPECT_EQ(rig.texts.rate, c.label) << c.name;
+        shown.erase("-");
+        EXPECT_LE(shown.size(), 1u) << c.name;
+    }
+}
+
+// Noise and gaps between sync words give every kind of interval; whatever they are, the label
+// shows a standard rate or nothing.
+TEST(FrameRateEstimate, RandomIntervalsNeverShowARate) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        EstimateRig rig;
+        rig.estimate.SetSamplingRate(48000);
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> interval(1, 6000);
+        rig.Laps(0, 1);
+        for (int lap = 0; lap < 3000; ++lap) {
+            rig.Laps(interval(random), 1);
+        }
+        EXPECT_EQ(rig.texts.rate, "-") << "seed " << seed;
+    }
 }
 
 TEST(StatusTick, StatesAndBlink) {
