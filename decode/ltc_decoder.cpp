@@ -114,6 +114,22 @@ void LtcDecoder::RefreshWaveform() {
     }
 }
 
+void LtcDecoder::SetDecodeActive(bool active) {
+    if (active && !decodeActive_) {
+        internalClock_.Resync();
+    }
+    decodeActive_ = active;
+}
+
+void LtcDecoder::SetJamSync(bool on) {
+    if (on && !jamSync_) {
+        // Without it, a clock switched on before the jam millisecond formats nothing until that
+        // millisecond passes and shows a bare frame number or an old second meanwhile.
+        internalClock_.Resync();
+    }
+    jamSync_ = on;
+}
+
 void LtcDecoder::OnTimer(int id) {
     if (id == kStatusTimer) {
         statusTick_.Tick({decodeActive_, jamSync_, displayFont_, deviceLost_}, timecode_, texts_,

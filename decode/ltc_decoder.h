@@ -52,8 +52,11 @@ class LtcDecoder {
     // frame is being decoded.
     void OnTimer(int id);
 
-    void SetDecodeActive(bool active) { decodeActive_ = active; }
-    void SetJamSync(bool on) { jamSync_ = on; }
+    // Decoding starts or stops. At a start the internal clock formats its seconds text afresh
+    // at its next tick, so it never shows the text of an earlier run.
+    void SetDecodeActive(bool active);
+    // Jam sync switched; switched on, the clock likewise formats afresh at its next tick.
+    void SetJamSync(bool on);
     void SetDisplayFont(int font) { displayFont_ = font; }
     // The capture device vanished: the status tick leaves the panes to the report that says so,
     // until a stream opens again.

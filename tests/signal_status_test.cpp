@@ -299,5 +299,41 @@ TEST(TimerDispatch, InternalClockRunsOnlyWithJamSyncAndNoFrame) {
     }
 }
 
+// Jam sync switched on, or decoding started, while no signal is decoded and before the jam
+// millisecond: the first tick already shows the whole time of the timecode second in progress,
+// never a bare frame number or the second the clock last showed.
+TEST(TimerDispatch, ClockSwitchedOnShowsTheWholeTimeAtOnce) {
+    for (const bool byJamSync : {true, false}) {
+        RecordingHost host;
+        FakeClock clock;
+        LtcDecoder decoder({host, host, host, clock});
+        decoder.Timecode().jamOffsetSeconds = 3600;  // timecode an hour behind local time
+        decoder.Timecode().jamOffsetMillis = 700;
+        // An earlier run: the clock showed 09:00:04 and then stopped.
+        decoder.SetJamSync(true);
+        decoder.SetDecodeActive(true);
+        clock.epochSeconds = 36005;
+        clock.millis = 760;
+        decoder.OnTimer(LtcDecoder::kInternalClockTimer);
+        ASSERT_EQ(decoder.Texts().timecode, "09:00:05:01");
+        decoder.SetDecodeActive(false);
+        if (byJamSync) {
+            decoder.SetJamSync(false);
+        }
+        // Minutes later, at PC millisecond 100 (before the jam millisecond 700).
+        clock.epochSeconds = 36300;
+        clock.millis = 100;
+        if (byJamSync) {
+            decoder.SetDecodeActive(true);
+            decoder.SetJamSync(true);
+        } else {
+            decoder.SetDecodeActive(true);
+        }
+        decoder.OnTimer(LtcDecoder::kInternalClockTimer);
+        // 400 ms into timecode second 09:04:59 at 34 ms a frame: frame 11.
+        EXPECT_EQ(decoder.Texts().timecode, "09:04:59:11") << (byJamSync ? "jam sync" : "decode");
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test
