@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace orvane {
 
-CircularCaptureBuffer::CircularCaptureBuffer(std::uint32_t bytes) : bytes_(bytes, 128) {}
+CircularCaptureBuffer::CircularCaptureBuffer(std::uint32_t bytes)
+    : bytes_(bytes, 128), input_(bytes, 128) {}
 
 bool CircularCaptureBuffer::WaitForRoom(std::uint32_t bytes,
                                         std::chrono::steady_clock::time_point deadline) {
@@ -28,7 +30,7 @@ void CircularCaptureBuffer::Advance(std::uint32_t count, Fill fill) {
         if (waiting && !WaitForRoom(chunk, deadline)) {
             waiting = false;  // nobody is reading: overrun, like a hardware buffer
         }
-        fill(bytes_.data() + at, chunk);
+        fill(at, chunk);
         const std::uint32_t end = at + chunk;
         std::uint64_t base = 0;
         {
@@ -60,14 +62,46 @@ std::uint32_t CircularCaptureBuffer::WritePosition() {
 }
 
 void CircularCaptureBuffer::Write(const std::uint8_t* samples, std::uint32_t count) {
-    Advance(count, [&samples](std::uint8_t* to, std::uint32_t n) {
-        std::memcpy(to, samples, n);
+    Write(samples, samples, count);
+}
+
+void CircularCaptureBuffer::Write(const std::uint8_t* samples, const std::uint8_t* input,
+                                  std::uint32_t count) {
+    Advance(count, [this, &samples, &input](std::uint32_t at, std::uint32_t n) {
+        std::memcpy(bytes_.data() + at, samples, n);
+        std::memcpy(input_.data() + at, input, n);
         samples += n;
+        input += n;
     });
 }
 
 void CircularCaptureBuffer::WriteSilence(std::uint32_t count) {
-    Advance(count, [](std::uint8_t* to, std::uint32_t n) { std::memset(to, 128, n); });
+    Advance(count, [this](std::uint32_t at, std::uint32_t n) {
+        std::memset(bytes_.data() + at, 128, n);
+        std::memset(input_.data() + at, 128, n);
+    });
+    AddInputLevel({});
+}
+
+void CircularCaptureBuffer::AddInputLevel(const InputLevel& level) {
+    std::lock_guard lock(levelMutex_);
+    level_.Add(level);
+    levelMeasured_ = true;
+}
+
+bool CircularCaptureBuffer::TakeInputLevel(InputLevel& level) {
+    std::lock_guard lock(levelMutex_);
+    if (!levelMeasured_) {
+        return false;
+    }
+    level = std::exchange(level_, {});
+    levelMeasured_ = false;
+    return true;
+}
+
+bool CircularCaptureBuffer::LockInput(std::uint32_t offset, std::uint32_t bytes, Region& first,
+                                      Region& second) {
+    return LockCircular(input_.data(), Size(), offset, bytes, first, second);
 }
 
 void CircularCaptureBuffer::BeginNotification(long index) {

@@ -35,8 +35,13 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     // So a write never runs more than one buffer ahead of what the reader has consumed: it waits
     // for the reader, up to `maxWait` for one write; past that it overwrites, as a hardware
     // capture buffer overruns when nobody reads it.
+    // Samples that are the input itself.
     void Write(const std::uint8_t* samples, std::uint32_t count);
+    // Conditioned samples and, at the same positions, the input they came from.
+    void Write(const std::uint8_t* samples, const std::uint8_t* input, std::uint32_t count);
     void WriteSilence(std::uint32_t count);
+    // Audio I/O thread: the level of input just converted; kept until the reader takes it.
+    void AddInputLevel(const InputLevel& level);
     void SetMaxWait(std::chrono::milliseconds wait) { maxWait_ = wait; }
 
     // UI thread, before the intake of notification `index`: the read position becomes that
@@ -53,6 +58,9 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     bool GetCurrentPosition(std::uint32_t& readPosition) override;
     bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& first, Region& second) override;
     bool Unlock(const Region& first, const Region& second) override;
+    bool LockInput(std::uint32_t offset, std::uint32_t bytes, Region& first,
+                   Region& second) override;
+    bool TakeInputLevel(InputLevel& level) override;
 
     // Steady-clock time (ns) at which the block that passed notification point i was written;
     // lets a host measure how long a notification takes to reach the decoder.
@@ -65,7 +73,12 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     bool WaitForRoom(std::uint32_t bytes, std::chrono::steady_clock::time_point deadline);
 
     std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> input_;  // the input at the same positions, 128 + sample / 256
     std::array<Notification, 4> points_{};
+    // The input's level since the reader last took it.
+    std::mutex levelMutex_;
+    InputLevel level_;            // guarded by levelMutex_
+    bool levelMeasured_ = false;  // levelMutex_; a level was added since the last take
     std::array<std::atomic<std::int64_t>, 4> notifiedAt_{};
     std::chrono::milliseconds maxWait_{100};
 

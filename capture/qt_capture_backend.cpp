@@ -1,7 +1,7 @@
 #include "qt_capture_backend.h"
 
 #include "audio_helper_protocol.h"
-#include "signal_conditioner.h"
+#include "pcm_block_conditioner.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -212,43 +212,14 @@ class SourceWorker final : public QObject {
     void SetSliceThreshold(int threshold) { sliceThreshold_ = threshold; }
 
   private:
-    // 16-bit samples arrive as bytes, a block not always ending on a sample; they are
-    // conditioned into the 8-bit capture samples the decoder reads.
     void OnData(const std::uint8_t* bytes, std::uint32_t count) {
         delivered_ = true;
         sinceData_.restart();
         if (!running_) {
             return;
         }
-        conditioner_.SetSliceThreshold(sliceThreshold_.load(std::memory_order_relaxed));
-        while (count > 0) {
-            std::size_t n = 0;
-            if (oddByte_) {
-                wide_[n++] = FromBytes(pendingByte_, bytes[0]);
-                ++bytes;
-                --count;
-                oddByte_ = false;
-            }
-            while (count >= 2 && n < wide_.size()) {
-                wide_[n++] = FromBytes(bytes[0], bytes[1]);
-                bytes += 2;
-                count -= 2;
-            }
-            if (count == 1 && n < wide_.size()) {
-                pendingByte_ = bytes[0];
-                oddByte_ = true;
-                count = 0;
-            }
-            const std::size_t out = conditioner_.Process(wide_.data(), n, narrow_.data());
-            buffer_.Write(narrow_.data(), static_cast<std::uint32_t>(out));
-        }
-    }
-
-    static std::int16_t FromBytes(std::uint8_t first, std::uint8_t second) {
-        std::int16_t s;
-        const std::uint8_t b[2] = {first, second};
-        std::memcpy(&s, b, 2);  // the audio system's byte order is this machine's
-        return s;
+        conditioning_.SetSliceThreshold(sliceThreshold_.load(std::memory_order_relaxed));
+        conditioning_.Push(bytes, count);
     }
 
     void OnFailed() {
@@ -284,14 +255,9 @@ class SourceWorker final : public QObject {
 
     std::function<std::unique_ptr<Feed>()> makeFeed_;
     int samplingRate_;
-    SignalConditioner conditioner_{samplingRate_};
     std::atomic<int> sliceThreshold_{samplingRate_ / 3200};
-    std::array<std::int16_t, 4096> wide_{};
-    std::array<std::uint8_t, 4096 + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement>
-        narrow_{};
-    std::uint8_t pendingByte_ = 0;
-    bool oddByte_ = false;
     CircularCaptureBuffer& buffer_;
+    PcmBlockConditioner conditioning_{samplingRate_, buffer_};
     std::unique_ptr<Feed> feed_;
     QTimer watchdog_;
     QElapsedTimer sinceData_;
@@ -363,6 +329,10 @@ class QtCaptureBuffer final : public CaptureBufferObject {
         return ring_.Lock(offset, bytes, a, b);
     }
     bool Unlock(const Region& a, const Region& b) override { return ring_.Unlock(a, b); }
+    bool LockInput(std::uint32_t offset, std::uint32_t bytes, Region& a, Region& b) override {
+        return ring_.LockInput(offset, bytes, a, b);
+    }
+    bool TakeInputLevel(InputLevel& level) override { return ring_.TakeInputLevel(level); }
 
   private:
     CircularCaptureBuffer ring_;

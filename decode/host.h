@@ -2,6 +2,8 @@
 // tests each plug in their own implementations; nothing here knows about Qt, threads or files.
 #pragma once
 
+#include "input_level.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -79,6 +81,17 @@ class CaptureBufferView {
     // Locks `bytes` bytes from `offset`; the second region is used when the range wraps.
     virtual bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& first, Region& second) = 0;
     virtual bool Unlock(const Region& first, const Region& second) = 0;
+
+    // The input as it came from the device (unsigned 8-bit, 128 + sample / 256), at the same
+    // positions as the samples Lock returns, while those are conditioned for the slicer. Read
+    // under the samples' lock. false for a buffer whose samples are the input itself.
+    virtual bool LockInput(std::uint32_t /*offset*/, std::uint32_t /*bytes*/, Region& /*first*/,
+                           Region& /*second*/) {
+        return false;
+    }
+    // The level of the input written since the last call, measured on its full resolution;
+    // false when the buffer does not measure it.
+    virtual bool TakeInputLevel(InputLevel& /*level*/) { return false; }
 
   protected:
     // The lock of a plain circular byte buffer of `size` bytes at `base`.

@@ -22,10 +22,15 @@ void LtcDecoder::OnStreamOpened(int samplingRate) {
         static_cast<std::size_t>(CaptureRingCapacity()));
     std::memset(ring_.get(), 128, static_cast<std::size_t>(CaptureRingCapacity()));
     std::memset(ring_.get(), 0, 4);
+    inputRing_ = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(CaptureRingCapacity()));
+    std::memset(inputRing_.get(), 128, static_cast<std::size_t>(CaptureRingCapacity()));
+    inputSeparate_ = false;
 }
 
 void LtcDecoder::OnStreamClosed() {
     ring_.reset();
+    inputRing_.reset();
 }
 
 int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
@@ -80,6 +85,9 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
             std::memcpy(ring_.get() + ringFill_ + l1, second.data, static_cast<std::size_t>(l2));
         }
     }
+    if (!failed) {
+        CopyInput(*buffer, n);
+    }
     if (locked && !buffer->Unlock(first, second)) {
         failed = true;
     }
@@ -93,7 +101,7 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
 
     if (index > 2) {
         ringFill_ = 0;
-        RefreshWaveform();
+        RefreshWaveform(*buffer);
     } else {
         // Held at the capacity: any fill at or above it refuses every block the same way, and a
         // lap whose last notification is lost for hours cannot overflow the counter.
@@ -103,14 +111,37 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
     return failed ? -1 : 0;
 }
 
-void LtcDecoder::RefreshWaveform() {
+void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
+    CaptureBufferView::Region first;
+    CaptureBufferView::Region second;
+    inputSeparate_ = buffer.LockInput(lastReadPosition_, n, first, second) &&
+                     first.length + second.length == n &&
+                     ringFill_ + static_cast<int>(n) <= CaptureRingCapacity();
+    if (inputSeparate_) {
+        std::uint8_t* to = inputRing_.get() + ringFill_;
+        std::memcpy(to, first.data, first.length);
+        if (second.length > 0) {
+            std::memcpy(to + first.length, second.data, second.length);
+        }
+    }
+}
+
+void LtcDecoder::RefreshWaveform(CaptureBufferView& buffer) {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
     rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_, host_.panel,
                    host_.properties);
+    InputLevel level;
+    const bool measured = buffer.TakeInputLevel(level);
     if (lapListener_ != nullptr) {
-        lapListener_->OnLapEnd(ring_.get(), captureBufferBytes_, interval.syncMarkIndex,
-                               slicer_.Threshold());
+        // The trace shows the input, triggered on the sync word found in the conditioned samples
+        // at the same positions.
+        LapView lap{InputRing(), captureBufferBytes_, interval.syncMarkIndex, slicer_.Threshold(),
+                    level};
+        if (!measured) {
+            lap.level = MeasureLevel(lap.input, static_cast<std::size_t>(captureBufferBytes_));
+        }
+        lapListener_->OnLapEnd(lap);
     }
 }
 

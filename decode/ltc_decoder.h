@@ -14,13 +14,23 @@
 
 namespace orvane {
 
+// One capture-buffer lap as the waveform view draws it.
+struct LapView {
+    // The input as it came from the device (128 + sample / 256), CaptureRingCapacity samples
+    // from the lap's first, at the same positions as the conditioned samples the decoder read.
+    const std::uint8_t* input = nullptr;
+    int captureBufferBytes = 0;  // samples in the lap: SamplingRate / 8
+    int syncMarkIndex = 0;       // where the lap's first sync word ended; 0 if none
+    int sliceThreshold = 0;
+    InputLevel level;  // the input's level over the lap
+};
+
 // Told at the end of every capture-buffer lap, after the sync-interval measurement; the waveform
 // view draws from here.
 class LapEndListener {
   public:
     virtual ~LapEndListener() = default;
-    virtual void OnLapEnd(const std::uint8_t* lap, int captureBufferBytes, int syncMarkIndex,
-                          int sliceThreshold) = 0;
+    virtual void OnLapEnd(const LapView& lap) = 0;
 };
 
 struct DecoderHost {
@@ -80,11 +90,16 @@ class LtcDecoder {
     int RingFill() const { return ringFill_; }
     std::uint32_t LastReadPosition() const { return lastReadPosition_; }
     const std::uint8_t* Ring() const { return ring_.get(); }
+    // The input the lap's samples were conditioned from; the ring itself when the capture
+    // buffer holds no separate input.
+    const std::uint8_t* InputRing() const { return inputSeparate_ ? inputRing_.get() : Ring(); }
     bool DecodeActive() const { return decodeActive_; }
     bool JamSync() const { return jamSync_; }
 
   private:
-    void RefreshWaveform();
+    // The block's input beside its samples, when the buffer keeps it apart.
+    void CopyInput(CaptureBufferView& buffer, std::uint32_t n);
+    void RefreshWaveform(CaptureBufferView& buffer);
 
     DecoderHost host_;
     DecodedTimecode timecode_;
@@ -97,10 +112,12 @@ class LtcDecoder {
     InternalClock internalClock_;
     bool clockSkipped_ = false;  // timer 2 found a frame decoded since the clock last ran
 
-    int captureBufferBytes_ = 6000;         // SamplingRate / 8: 125 ms of samples
-    std::unique_ptr<std::uint8_t[]> ring_;  // CaptureRingCapacity bytes while a stream is open
-    int ringFill_ = 0;                      // bytes appended since the last lap end
-    std::uint32_t lastReadPosition_ = 0;    // read position seen by the previous intake
+    int captureBufferBytes_ = 6000;              // SamplingRate / 8: 125 ms of samples
+    std::unique_ptr<std::uint8_t[]> ring_;       // CaptureRingCapacity bytes while a stream is open
+    std::unique_ptr<std::uint8_t[]> inputRing_;  // the same for the input, while a stream is open
+    bool inputSeparate_ = false;                 // the last block came with its input
+    int ringFill_ = 0;                           // bytes appended since the last lap end
+    std::uint32_t lastReadPosition_ = 0;         // read position seen by the previous intake
     bool decodeActive_ = false;
     bool jamSync_ = false;
     int displayFont_ = kClassic7Seg;

@@ -1,7 +1,11 @@
 #include "waveform_view.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -42,20 +46,41 @@ void WaveformView::DrawTrace(const TraceInput& in, QImage& image, QColor trace, 
     p.drawPolyline(line);
 }
 
-void WaveformView::OnLapEnd(const std::uint8_t* ring, int captureBufferBytes, int syncMarkIndex,
-                            int sliceThreshold) {
+void WaveformView::DrawLevel(const InputLevel& level, QImage& image, QColor color) {
+    // Small beside the trace: a fifth of the strip's height, 9 to 12 pixels.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(std::clamp(image.height() / 5, 9, 12));
+    // Crisp pixels in the trace colour, as the trace's own pen draws.
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QString text = QString::fromStdString(level.Text());
+    const QFontMetrics metrics(font);
+    const int margin = 3;  // clear of the frame's pixel and the trace's first column
+    const QRect box(image.width() - margin - metrics.horizontalAdvance(text), margin,
+                    metrics.horizontalAdvance(text), metrics.height());
+    if (box.left() < margin || box.bottom() >= image.height() - margin) {
+        return;
+    }
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(box, Qt::AlignRight | Qt::AlignTop, text);
+}
+
+void WaveformView::OnLapEnd(const LapView& lap) {
+    level_ = lap.level;
     if (surface_.isNull() || !isVisible()) {
         return;  // the measurement ran; there is nothing to draw on
     }
     TraceInput in;
-    in.ring = ring;
-    in.capacity = 2 * captureBufferBytes;
-    in.samplingRate = captureBufferBytes * 8;
-    in.threshold = sliceThreshold;
-    in.syncMarkIndex = syncMarkIndex;
+    in.ring = lap.input;
+    in.capacity = 2 * lap.captureBufferBytes;
+    in.samplingRate = lap.captureBufferBytes * 8;
+    in.threshold = lap.sliceThreshold;
+    in.syncMarkIndex = lap.syncMarkIndex;
     in.width = surface_.width();
     in.height = surface_.height();
     DrawTrace(in, surface_, trace_, back_, points_);
+    DrawLevel(lap.level, surface_, trace_);
     ++refreshes_;
     traceDue_ = true;
     update(1, 1, width() - 2, height() - 2);

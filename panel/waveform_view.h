@@ -1,7 +1,8 @@
-// The waveform strip: at the end of every capture-buffer lap the trace is drawn into an
-// off-screen image the size of the area and copied to the screen in one step, without the
-// outermost pixel (the area's frame). Any other repaint shows the plain back colour until the
-// next lap, as the trace belongs to the lap that drew it.
+// The waveform strip: at the end of every capture-buffer lap the trace of the input is drawn
+// into an off-screen image the size of the area, with the input's peak level in the top right
+// corner, and copied to the screen in one step, without the outermost pixel (the area's frame).
+// Any other repaint shows the plain back colour until the next lap, as the trace belongs to the
+// lap that drew it.
 #pragma once
 
 #include "ltc_decoder.h"
@@ -25,16 +26,19 @@ class WaveformView final : public QFrame, public LapEndListener {
     void RecreateSurface();
 
     // LapEndListener: measure done; draw this lap's trace.
-    void OnLapEnd(const std::uint8_t* ring, int captureBufferBytes, int syncMarkIndex,
-                  int sliceThreshold) override;
+    void OnLapEnd(const LapView& lap) override;
 
     // Draws the trace of `in` into `image` (filled with `back` first). For the view and the
     // benchmark.
     static void DrawTrace(const TraceInput& in, QImage& image, QColor trace, QColor back,
                           std::vector<TracePoint>& scratch);
+    // Writes the level's text in the image's top right corner, inside the frame; nothing when
+    // the image is too small to hold it.
+    static void DrawLevel(const InputLevel& level, QImage& image, QColor color);
 
     const QImage& Surface() const { return surface_; }
     int Refreshes() const { return refreshes_; }
+    const InputLevel& LastLevel() const { return level_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +50,7 @@ class WaveformView final : public QFrame, public LapEndListener {
     std::vector<TracePoint> points_;
     bool traceDue_ = false;  // the next paint copies the surface
     int refreshes_ = 0;
+    InputLevel level_;
 };
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include "fake_capture.h"
 #include "fakes.h"
 #include "ltc_decoder.h"
+#include "pcm_block_conditioner.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,117 @@ struct StreamRig {
     }
     std::string LastReport() const { return panes.panes[0] + "/" + panes.panes[1]; }
 };
+
+// 16-bit PCM arrives in blocks of any length, odd ones included: however it is cut, the buffer
+// receives the same conditioned samples, the input beside them at the same positions (its high
+// byte offset to 128), and the input's level.
+TEST(PcmBlockConditioner, AnyBlockLengthsGiveTheSameSamplesAndTheInputBesideThem) {
+    // A slow square wave with a step in level, so that the conditioned samples are not constant.
+    std::vector<std::int16_t> samples(20000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const int amplitude = i < 10000 ? 8000 : 16000;
+        samples[i] = static_cast<std::int16_t>((i / 12) % 2 ? amplitude : -amplitude + 37);
+    }
+    samples[15000] = -32768;  // one sample at the rail
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
+    const std::size_t byteCount = samples.size() * 2;
+
+    struct Written {
+        std::vector<std::uint8_t> conditioned;
+        std::vector<std::uint8_t> input;
+        InputLevel level;
+    };
+    const auto run = [&](const std::vector<std::size_t>& pieces) {
+        CircularCaptureBuffer buffer(32768);
+        PcmBlockConditioner conditioning(48000, buffer);
+        std::size_t at = 0;
+        for (std::size_t k = 0; at < byteCount; ++k) {
+            const std::size_t n = std::min(pieces[k % pieces.size()], byteCount - at);
+            conditioning.Push(bytes + at, n);
+            at += n;
+        }
+        Written w;
+        const std::uint32_t written = buffer.WritePosition();
+        CaptureBufferView::Region a;
+        CaptureBufferView::Region b;
+        EXPECT_TRUE(buffer.Lock(0, written, a, b));
+        w.conditioned.assign(a.data, a.data + a.length);
+        EXPECT_TRUE(buffer.LockInput(0, written, a, b));
+        w.input.assign(a.data, a.data + a.length);
+        EXPECT_TRUE(buffer.TakeInputLevel(w.level));
+        return w;
+    };
+    const Written whole = run({byteCount});
+    // All but the conditioner's latency is written.
+    ASSERT_GE(whole.conditioned.size(), samples.size() - 200);
+    ASSERT_EQ(whole.input.size(), whole.conditioned.size());
+    for (std::size_t i = 0; i < whole.input.size(); ++i) {
+        ASSERT_EQ(whole.input[i], static_cast<std::uint8_t>((samples[i] >> 8) + 128)) << i;
+    }
+    EXPECT_EQ(whole.level.peak, 32768);
+    EXPECT_EQ(whole.level.railSamples, 1);
+    for (const std::vector<std::size_t>& pieces :
+         {std::vector<std::size_t>{1}, {3}, {4097}, {1, 2, 3, 8191, 5}, {9001, 7}}) {
+        const Written cut = run(pieces);
+        EXPECT_EQ(cut.conditioned, whole.conditioned) << pieces.front();
+        EXPECT_EQ(cut.input, whole.input) << pieces.front();
+        EXPECT_EQ(cut.level.peak, whole.level.peak);
+        EXPECT_EQ(cut.level.railSamples, whole.level.railSamples);
+    }
+    // Taken, the level starts again; silence written while the device is lost reads as none.
+    CircularCaptureBuffer buffer(6000);
+    InputLevel level;
+    EXPECT_FALSE(buffer.TakeInputLevel(level));
+    buffer.WriteSilence(100);
+    EXPECT_TRUE(buffer.TakeInputLevel(level));
+    EXPECT_TRUE(level.Silent());
+    EXPECT_FALSE(buffer.TakeInputLevel(level));
+}
+
+// The lap's listener gets the input kept beside the conditioned samples at the same positions,
+// and its level; a buffer whose samples are the input gives those.
+TEST(CircularCaptureBuffer, LapListenerGetsTheInputAndItsLevel) {
+    struct Listener final : LapEndListener {
+        std::vector<std::uint8_t> input;
+        InputLevel level;
+        void OnLapEnd(const LapView& lap) override {
+            input.assign(lap.input, lap.input + lap.captureBufferBytes);
+            level = lap.level;
+        }
+    };
+    for (const bool separate : {true, false}) {
+        RecordingHost host;
+        FakeClock clock;
+        LtcDecoder decoder({host, host, host, clock});
+        Listener listener;
+        decoder.SetLapEndListener(&listener);
+        decoder.OnStreamOpened(48000);
+        CircularCaptureBuffer buffer(6000);
+        std::vector<std::uint8_t> conditioned(6000);
+        std::vector<std::uint8_t> input(6000);
+        for (std::size_t i = 0; i < 6000; ++i) {
+            conditioned[i] = (i / 24) % 2 ? 228 : 28;
+            input[i] = static_cast<std::uint8_t>(128 + (i % 50) - 25);
+        }
+        if (separate) {
+            buffer.Write(conditioned.data(), input.data(), 6000);
+            buffer.AddInputLevel({6400, 0});
+        } else {
+            buffer.Write(input.data(), 6000);
+        }
+        for (long index = 0; index < 4; ++index) {
+            buffer.BeginNotification(index);
+            decoder.OnCaptureNotify(&buffer, index);
+            buffer.EndNotification();
+        }
+        // The notification points sit in the middle of each quarter: the lap read so far runs
+        // from the buffer's start to the last point.
+        ASSERT_EQ(listener.input.size(), 6000u);
+        EXPECT_TRUE(std::equal(input.begin(), input.begin() + 5250, listener.input.begin()))
+            << separate;
+        EXPECT_EQ(listener.level.peak, separate ? 6400 : 25 * 256);
+    }
+}
 
 TEST(CaptureStream, DeviceTableRules) {
     struct Case {

@@ -71,6 +71,10 @@ struct FakeCaptureBuffer final : CaptureBufferObject {
         return ring.Lock(o, n, a, b);
     }
     bool Unlock(const Region& a, const Region& b) override { return ring.Unlock(a, b); }
+    bool LockInput(std::uint32_t o, std::uint32_t n, Region& a, Region& b) override {
+        return ring.LockInput(o, n, a, b);
+    }
+    bool TakeInputLevel(InputLevel& level) override { return ring.TakeInputLevel(level); }
 };
 
 struct FakeCaptureDevice final : CaptureDeviceObject {

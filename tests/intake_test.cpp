@@ -230,3 +230,33 @@ TEST(FedCaptureBuffer, NotifiesEachQuarterWithItsIndexAndLocksAcrossTheWrap) {
 
 }  // namespace
 }  // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+TEST(InputLevel, TextsAndMarks) {
+    struct Case {
+        InputLevel level;
+        const char* text;
+    };
+    const Case cases[] =
+        {
+            {{0, 0}, "no input"},           {{16384, 0}, "-6.0 dBFS"},
+            {{32768, 0}, "0.0 dBFS CLIP"},  {{30934, 0}, "-0.5 dBFS CLIP"},
+            {{30900, 0}, "-0.5 dBFS"},       // just below the top half decibel
+            {{16384, 4}, "-6.0 dBFS CLIP"},  // stuck at a limit: a converter that clips low
+            {{16384, 3}, "-6.0 dBFS"},      {{103, 0}, "-50.1 dBFS LOW"},
+            {{104, 0}, "-50.0 dBFS"},       {{1, 0}, "-90.3 dBFS LOW"},
+        };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.level.Text(), c.text) << c.level.peak << " " << c.level.railSamples;
+    }
+    // 8-bit samples: the distance from 128, in 16-bit units.
+    const std::uint8_t lap[] = {128, 130, 64, 190, 128};
+    EXPECT_EQ(MeasureLevel(lap, 5).peak, 64 * 256);
+    const std::uint8_t railed[] = {0, 0, 255, 128};
+    EXPECT_EQ(MeasureLevel(railed, 4).railSamples, 3);
+}
+
+}  // namespace
+}  // namespace orvane::test

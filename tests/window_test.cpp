@@ -4,8 +4,10 @@
 #include "fakes.h"
 #include "ltc_signal.h"
 #include "main_dialog.h"
+#include "pcm_block_conditioner.h"
 #include "properties_list.h"
 #include "settings_store.h"
+#include "signal_panel.h"
 #include "window_placement.h"
 
 #include <QAction>
@@ -32,7 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <optional>
 
 namespace orvane::test {
@@ -392,6 +396,140 @@ TEST(Window, DecodedSignalReachesPanelAndProperties) {
     const QImage plain = wave->grab().toImage();
     EXPECT_EQ(plain.pixelColor(plain.width() / 2, plain.height() / 2), QColor(255, 255, 255));
     EXPECT_EQ(plain.pixelColor(plain.width() / 2, 1), QColor(255, 255, 255));
+}
+
+// 16-bit samples through the capture path's conditioning into the decoding window, a quarter
+// buffer at a time.
+void FeedPcm(COrvane3Dlg& d, FakeCaptureBuffer& buffer, const std::vector<short>& samples) {
+    buffer.ring.SetMaxWait(std::chrono::seconds(5));
+    PcmBlockConditioner conditioning(48000, buffer.ring);
+    const std::size_t quarter = buffer.ring.Size() / 4;
+    for (std::size_t at = 0; at + quarter <= samples.size(); at += quarter) {
+        const int before = static_cast<WaveformView*>(d.Control(kWaveformArea))->Refreshes();
+        const std::int64_t sliced = d.Decoder().Slicer().SamplesSliced();
+        conditioning.Push(reinterpret_cast<const std::uint8_t*>(samples.data() + at), quarter * 2);
+        for (int i = 0; i < 400 && d.Decoder().Slicer().SamplesSliced() == sliced; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        (void)before;
+    }
+}
+
+// The trace's rows in each column of the left half of the strip (the level's text sits in the
+// top right corner): the lowest and highest row drawn in the trace colour, -1 where none is.
+struct TraceRows {
+    std::vector<int> top;
+    std::vector<int> bottom;
+    int Height() const {
+        int lo = INT_MAX;
+        int hi = -1;
+        for (std::size_t x = 0; x < top.size(); ++x) {
+            if (top[x] >= 0) {
+                lo = std::min(lo, top[x]);
+                hi = std::max(hi, bottom[x]);
+            }
+        }
+        return hi < 0 ? 0 : hi - lo + 1;
+    }
+};
+TraceRows DrawnTrace(const QImage& image, QColor trace) {
+    TraceRows rows;
+    for (int x = 2; x < image.width() / 2; ++x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 1; y < image.height() - 1; ++y) {
+            if (image.pixelColor(x, y) == trace) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        rows.top.push_back(top);
+        rows.bottom.push_back(bottom);
+    }
+    return rows;
+}
+
+// The strip draws the input, not the conditioned samples the decoder reads: the same LTC at -6
+// and -26 dBFS draws traces about ten times apart in height (the conditioned samples are a full
+// square wave for both), 50 Hz hum draws as a slow wave (conditioned, a full-height square
+// wave), and the peak level is written in the corner.
+TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
+    struct Case {
+        const char* name;
+        std::vector<short> samples;
+        const char* levelText;
+    };
+    PanelSignal loud;
+    loud.peakDb = -6;
+    loud.frames = 40;
+    PanelSignal quiet = loud;
+    quiet.peakDb = -26;
+    std::vector<short> hum(48000);
+    for (std::size_t i = 0; i < hum.size(); ++i) {
+        hum[i] = static_cast<short>(std::lround(
+            8231 * std::sin(2 * std::numbers::pi * 50 * static_cast<double>(i) / 48000)));
+    }
+    // The panel's signals end in half a second of silence; the last lap drawn is LTC.
+    const auto withoutTail = [](std::vector<short> samples) {
+        samples.resize(samples.size() - 24000);
+        return samples;
+    };
+    const Case cases[] = {
+        {"-6 dBFS", withoutTail(MakePanelSignal(loud, nullptr)), "-6.0 dBFS"},
+        {"-26 dBFS", withoutTail(MakePanelSignal(quiet, nullptr)), "-26.0 dBFS"},
+        {"hum", hum, "-12.0 dBFS"},
+        {"silence", std::vector<short>(24000, 0), "no input"},
+    };
+    std::vector<int> heights;
+    for (const Case& c : cases) {
+        WindowRig rig;
+        COrvane3Dlg& d = rig.Start();
+        d.Dispatch(kCmdDecode);
+        FeedPcm(d, *rig.capture.state.buffer, c.samples);
+        auto* wave = static_cast<WaveformView*>(d.Control(kWaveformArea));
+        ASSERT_GE(wave->Refreshes(), 4) << c.name;
+        EXPECT_EQ(wave->LastLevel().Text(), c.levelText) << c.name;
+        const QImage drawn = wave->Surface();
+        const TraceRows rows = DrawnTrace(drawn, QColor(128, 128, 128));
+        heights.push_back(rows.Height());
+        if (std::string(c.name) == "hum") {
+            // A slow wave: no column jumps more than two rows from the one before it, and it
+            // moves (a third of a 50 Hz cycle is on screen).
+            for (std::size_t x = 1; x < rows.top.size(); ++x) {
+                ASSERT_LE(std::abs(rows.top[x] - rows.top[x - 1]), 2) << "column " << x;
+            }
+            EXPECT_GT(rows.Height(), 5);
+        }
+        // The level's text: in the trace colour, in the top right corner.
+        int textPixels = 0;
+        for (int y = 1; y < drawn.height() / 3; ++y) {
+            for (int x = drawn.width() * 2 / 3; x < drawn.width() - 1; ++x) {
+                textPixels += drawn.pixelColor(x, y) == QColor(128, 128, 128) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(textPixels, 30) << c.name;
+        if (std::string(c.name) == "silence") {
+            // The trace flat at mid-height; the text whole, clear of the frame and the trace.
+            EXPECT_EQ(rows.Height(), 1);
+            QRect text;
+            for (int y = 0; y < drawn.height() / 2 - 1; ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (drawn.pixelColor(x, y) == QColor(128, 128, 128)) {
+                        text |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            EXPECT_GE(text.top(), 2);
+            EXPECT_LE(text.right(), drawn.width() - 3);
+            QFont font("Liberation Sans");
+            font.setPixelSize(12);
+            EXPECT_GE(text.width(), QFontMetrics(font).horizontalAdvance("no input") * 8 / 10);
+        }
+        rig.Stop();
+    }
+    // -6 against -26 dBFS: 20 dB, ten times the height (a pixel of pen either way).
+    EXPECT_GE(heights[0], 7 * heights[1]) << heights[0] << " against " << heights[1];
+    EXPECT_LE(heights[0], 14 * heights[1]) << heights[0] << " against " << heights[1];
 }
 
 TEST(Window, CheckBoxesRelayOutAndHiddenListStillUpdates) {
