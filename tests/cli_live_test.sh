@@ -17,7 +17,7 @@ check "list devices" grep -q $'^1\tLTC_Input\tltcin$' "$work/list"
 "$make_wav" "$work/ltc.wav" 96000 29.97 12 df
 paplay --device=ltcsink "$work/ltc.wav" &
 player=$!
-"$decode" --device 1 --rate 96000 --seconds 7 >"$work/frames" 2>"$work/status"
+"$decode" --device 1 --rate 96000 --seconds 7 --stats >"$work/frames" 2>"$work/status"
 status=$?
 kill "$player" 2>/dev/null
 check "exit status" test "$status" -eq 0
@@ -25,7 +25,10 @@ check "open reported" grep -q '^status: AudioOpen() | True$' "$work/status"
 check "start reported" grep -q '^status: DecodeStart() | True$' "$work/status"
 check "decoding reported" grep -q '^status: Decode succeeded. | External$' "$work/status"
 check "rate" grep -q '^rate: 29.97fps DF$' "$work/status"
-check "stop reported last" bash -c "tail -n 1 '$work/status' | grep -q '^status: DecodeStop() | True$'"
+check "stop reported last" bash -c "grep '^status' '$work/status' | tail -n 1 | grep -q '^status: DecodeStop() | True$'"
+# The seconds count captured audio, however long the source takes to deliver its first block.
+check "seven seconds of frames" test "$(grep -vc '^#' "$work/frames")" -ge 200
+check "input level" grep -Eq '^# input peak level over [0-9]+ laps: min -3\.[0-9] dBFS, median -3\.[0-9] dBFS, max -3\.[0-9] dBFS; 0 laps clipped$' "$work/status"
 # Consecutive drop-frame timecode: frames 00 and 01 are skipped at each minute but every tenth.
 check "frames consecutive" awk '
     { split($1, t, /[:;]/); n = ((t[1] * 60 + t[2]) * 60 + t[3]) * 30 + t[4]

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -98,11 +99,37 @@ class LatencyMeter {
     double max_ = 0;
 };
 
+// The input's peak level of every lap, for the summary.
+class LevelRecorder final : public LapEndListener {
+  public:
+    void OnLapEnd(const LapView& lap) override { levels_.push_back(lap.level); }
+    void Print() const {
+        if (levels_.empty()) {
+            std::fprintf(stderr, "# input peak level: no lap captured\n");
+            return;
+        }
+        std::vector<InputLevel> sorted = levels_;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const InputLevel& a, const InputLevel& b) { return a.peak < b.peak; });
+        const auto clipped = std::count_if(levels_.begin(), levels_.end(),
+                                           [](const InputLevel& l) { return l.Clips(); });
+        std::fprintf(stderr,
+                     "# input peak level over %zu laps: min %s, median %s, max %s; %ld laps "
+                     "clipped\n",
+                     sorted.size(), sorted.front().Text().c_str(),
+                     sorted[sorted.size() / 2].Text().c_str(), sorted.back().Text().c_str(),
+                     static_cast<long>(clipped));
+    }
+
+  private:
+    std::vector<InputLevel> levels_;
+};
+
 }  // namespace
 
 int ListCaptureDevices(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QtCaptureBackend backend;
+    QtCaptureBackend backend(QtCaptureBackend::FindHelper());
     DeviceTables devices;
     devices.Fill(backend);
     for (int slot = 0; slot < devices.count; ++slot) {
@@ -126,9 +153,13 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     SystemClock clock;
     LtcDecoder decoder({panel, ticks, panel, clock});
     decoder.SetFrameListener(&printer);
+    LevelRecorder levels;
+    decoder.SetLapEndListener(&levels);
     LatencyMeter latency;
-    // Destroyed in reverse: the stream closes while its host and backend still exist.
-    QtCaptureBackend backend;
+    // Destroyed in reverse: the stream closes while its host and backend still exist. The source
+    // runs in the audio helper, as the window's does: Qt's PulseAudio source, stopped and freed
+    // in this process, now and then corrupted memory at exit (one run in fifteen here).
+    QtCaptureBackend backend(QtCaptureBackend::FindHelper());
     CaptureStream* open = nullptr;
     QtCaptureHost host(
         context,
@@ -172,16 +203,21 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     interrupted = false;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // The time counts in captured samples: an audio system may take a second or two to deliver
+    // the first block after a start, and those seconds would otherwise be lost to the capture.
+    // A device that delivers nothing is fed silence after three seconds, so the count goes on;
+    // the wall clock still ends a capture that stalls for good.
+    const auto wanted = static_cast<std::int64_t>(options.seconds * options.samplingRate);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
         out.Flush();
-        if (interrupted) {
+        if (interrupted || (wanted > 0 && decoder.Slicer().SamplesSliced() >= wanted)) {
             app.quit();
         }
     });
-    poll.start(250);
+    poll.start(20);
     if (options.seconds > 0) {
-        QTimer::singleShot(static_cast<int>(options.seconds * 1000), &context,
+        QTimer::singleShot(static_cast<int>(options.seconds * 1000) + 10000, &context,
                            [&app] { app.quit(); });
     }
     app.exec();
@@ -193,6 +229,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     out.Flush();
     if (options.stats) {
         latency.Print();
+        levels.Print();
         std::fprintf(stderr, "# frames rejected: %lld\n",
                      static_cast<long long>(decoder.Assembler().Rejected()));
     }
