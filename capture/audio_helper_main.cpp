@@ -4,9 +4,9 @@
 //       one line per capture device: percent-encoded identifier, a tab, percent-encoded
 //       description; "!" stands for a missing field.
 //   orvane-audio-helper --capture ID RATE BUFFER_BYTES
-//       signed 16-bit mono samples (native byte order) at RATE on standard output, after the four bytes "OAH1" that
-//       say the source started. Ends with status 0 when standard input closes (the reader is
-//       gone), 2 when the source cannot start, 3 when it fails while capturing.
+//       signed 16-bit mono samples (native byte order) at RATE on standard output, after the four
+//       bytes "OAH1" that say the source started. Ends with status 0 when standard input closes
+//       (the reader is gone), 2 when the source cannot start, 3 when it fails while capturing.
 #include "audio_helper_protocol.h"
 
 #include <QAudioDevice>

@@ -36,6 +36,9 @@ class CaptureBufferObject : public CaptureBufferView {
     // True once after the device has vanished while capturing (the audio server died, the
     // interface was unplugged). The buffer then advances with silence at the nominal rate.
     virtual bool TakeDeviceLost() = 0;
+    // True once after a vanished device delivers again: the buffer started it anew while
+    // capture ran.
+    virtual bool TakeDeviceRecovered() { return false; }
     // The slicer's threshold, told at every notification: the conditioning of the captured
     // signal follows the bit cell it stands for. A buffer without conditioning ignores it.
     virtual void SetSliceThreshold(int) {}

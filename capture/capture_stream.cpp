@@ -171,6 +171,9 @@ void CaptureStream::DecodeStart() {
     if (streamOpen_ && buffer_ && buffer_->Start()) {
         Resume();
         decoder_.SetDecodeActive(true);
+        // A start succeeds only with a source that runs (a vanished one is started anew), so
+        // the status tick may report again.
+        decoder_.SetDeviceLost(false);
         host_.StartTimer(LtcDecoder::kStatusTimer, 500);
         if (host_.JamSync()) {
             host_.StartTimer(LtcDecoder::kInternalClockTimer, 10);
@@ -221,6 +224,11 @@ void CaptureStream::OnCaptureMessage(long index) {
         status_.SetPaneText(0, kNoDevice);
         status_.SetPaneText(1, "Error");
         decoder_.SetDeviceLost(true);
+    }
+    if (buffer_->TakeDeviceRecovered()) {
+        // The usual report of an open, and the status tick writes the panes again.
+        Report(true, "AudioOpen()");
+        decoder_.SetDeviceLost(false);
     }
     buffer_->SetSliceThreshold(decoder_.Slicer().Threshold());
     buffer_->BeginNotification(index);

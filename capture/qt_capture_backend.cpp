@@ -208,6 +208,7 @@ class SourceWorker final : public QObject {
     }
 
     bool TakeLost() { return lostReported_.exchange(false); }
+    bool TakeRecovered() { return recoveredReported_.exchange(false); }
     // Any thread: the slicer's threshold, which the conditioning filter follows.
     void SetSliceThreshold(int threshold) { sliceThreshold_ = threshold; }
 
@@ -230,16 +231,27 @@ class SourceWorker final : public QObject {
         if (running_) {
             lostReported_ = true;
             sinceData_.restart();
+            sinceRetry_.restart();
             silenceDue_ = 0;
         }
     }
 
     // Fills silence for the time no data arrived: after a failure at once, after a stall once
     // it has lasted 300 ms. The source takes about a second to deliver after a start, so a
-    // stall counts only after the first block or after three seconds.
+    // stall counts only after the first block or after three seconds. A failed source is
+    // started again every two seconds while capture runs, so that a reader needs no clicks
+    // when the cable or the audio server comes back.
     void CheckDelivery() {
         if (!running_) {
             return;
+        }
+        if ((!feed_ || lost_) && sinceRetry_.elapsed() >= kRetryMs) {
+            sinceRetry_.restart();
+            if (Prime()) {
+                recoveredReported_ = true;
+                return;
+            }
+            lost_ = true;  // no source yet: silence goes on
         }
         const bool stalled =
             (delivered_ || started_.elapsed() > 3000) && sinceData_.elapsed() > 300;
@@ -253,6 +265,8 @@ class SourceWorker final : public QObject {
         buffer_.WriteSilence(bytes);
     }
 
+    static constexpr qint64 kRetryMs = 2000;
+
     std::function<std::unique_ptr<Feed>()> makeFeed_;
     int samplingRate_;
     std::atomic<int> sliceThreshold_{samplingRate_ / 3200};
@@ -262,11 +276,13 @@ class SourceWorker final : public QObject {
     QTimer watchdog_;
     QElapsedTimer sinceData_;
     QElapsedTimer started_;
-    qint64 silenceDue_ = 0;  // sample-milliseconds of silence not yet written
+    QElapsedTimer sinceRetry_;  // since the failed source was last started again
+    qint64 silenceDue_ = 0;     // sample-milliseconds of silence not yet written
     bool running_ = false;
     bool delivered_ = false;
     bool lost_ = false;
     std::atomic<bool> lostReported_{false};
+    std::atomic<bool> recoveredReported_{false};
 };
 
 template <typename F>
@@ -321,6 +337,7 @@ class QtCaptureBuffer final : public CaptureBufferObject {
         return OnThread(worker, [worker] { return worker->Stop(); });
     }
     bool TakeDeviceLost() override { return worker_->TakeLost(); }
+    bool TakeDeviceRecovered() override { return worker_->TakeRecovered(); }
     void SetSliceThreshold(int threshold) override { worker_->SetSliceThreshold(threshold); }
     std::int64_t NotifiedAt(int i) const override { return ring_.NotifiedAt(i); }
 

@@ -469,6 +469,36 @@ TEST(CaptureStream, DeviceLossIsReportedOnceAndDecodingGoesOn) {
     rig.stream.OnCaptureMessage(rig.host.Take().front());
     EXPECT_EQ(rig.LastReport(), "x/y");
     EXPECT_EQ(rig.decoder.Slicer().SamplesSliced(), 2250);  // up to the second point
+    // While the device is lost the status tick leaves the report alone.
+    rig.decoder.OnTimer(LtcDecoder::kStatusTimer);
+    EXPECT_EQ(rig.LastReport(), "x/y");
+}
+
+// After a loss the status bar speaks again, whichever way the source came back: started anew
+// by the buffer while decoding (the usual report of an open), or by Stop and Decode.
+TEST(CaptureStream, StatusComesBackWithTheDevice) {
+    for (const bool byHand : {false, true}) {
+        StreamRig rig;
+        rig.stream.SetSamplingRate(48000);
+        rig.stream.EnumerateDevices();
+        rig.stream.DecodeStart();
+        rig.backend.state.buffer->lost = true;
+        ASSERT_TRUE(rig.CaptureQuarter(1));
+        rig.stream.OnCaptureMessage(rig.host.Take().front());
+        ASSERT_EQ(rig.LastReport(), "No device or Not plug-in./Error");
+        if (byHand) {
+            rig.stream.DecodeStop();
+            rig.stream.DecodeStart();
+            EXPECT_EQ(rig.LastReport(), "DecodeStart()/True");
+        } else {
+            rig.backend.state.buffer->recovered = true;
+            ASSERT_TRUE(rig.CaptureQuarter(1));
+            rig.stream.OnCaptureMessage(rig.host.Take().front());
+            EXPECT_EQ(rig.LastReport(), "AudioOpen()/True");
+        }
+        rig.decoder.OnTimer(LtcDecoder::kStatusTimer);
+        EXPECT_EQ(rig.LastReport(), "Signal not found./Waiting") << byHand;
+    }
 }
 
 }  // namespace

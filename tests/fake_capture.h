@@ -32,6 +32,7 @@ struct FakeCaptureBuffer final : CaptureBufferObject {
     CircularCaptureBuffer ring;
     bool running = false;
     bool lost = false;
+    bool recovered = false;
 
     FakeCaptureBuffer(FakeBackendState& s, std::uint32_t bytes) : state(s), ring(bytes) {
         state.buffer = this;
@@ -64,6 +65,7 @@ struct FakeCaptureBuffer final : CaptureBufferObject {
         return true;
     }
     bool TakeDeviceLost() override { return std::exchange(lost, false); }
+    bool TakeDeviceRecovered() override { return std::exchange(recovered, false); }
     void BeginNotification(long index) override { ring.BeginNotification(index); }
     void EndNotification() override { ring.EndNotification(); }
     bool GetCurrentPosition(std::uint32_t& p) override { return ring.GetCurrentPosition(p); }

@@ -177,6 +177,14 @@ sleep 5
 check "loss reported" test "$(after "$mark" '^#pane0 No device or Not plug-in.$')" -eq 1
 check "reason kept" bash -c "grep '^#pane0' '$work/panel.log' | tail -n 1 | grep -q 'No device'"
 pulse_restart 48000
+# While decoding, the source is started anew every two seconds: no click needed, and the status
+# bar reports the open and then the decoding again.
+mark=$(log_lines)
+play "$work/ltc.wav"
+sleep 6
+check "device re-opened by itself" test "$(after "$mark" '^#pane0 AudioOpen()$')" -eq 1
+check "decoding again by itself" test "$(after "$mark" $'\tExternal\t')" -gt 25
+check "status speaks again" test "$(after "$mark" '^#pane0 Decode succeeded.$')" -ge 2
 mark=$(log_lines)
 keys alt+c a 1 Return
 play "$work/ltc.wav"
