@@ -4,6 +4,7 @@
 #include "qt_capture_backend.h"
 #include "settings_store.h"
 #include "system_clock.h"
+#include "termination_signals.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -36,6 +37,8 @@ int COrvane3App::InitInstance() {
     // caption or top-most flags hides it for a moment.
     QObject::connect(&dialog, &QDialog::finished, this, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A logout or a kill ends the program as File > Exit does: the settings are written.
+    const TerminationSignals logout([this] { quit(); });
     dialog.show();
     exec();
     dialog.OnDestroy();

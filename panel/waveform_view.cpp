@@ -46,7 +46,7 @@ void WaveformView::DrawTrace(const TraceInput& in, QImage& image, QColor trace, 
     p.drawPolyline(line);
 }
 
-void WaveformView::DrawLevel(const InputLevel& level, QImage& image, QColor color) {
+void WaveformView::DrawLevel(const InputLevel& level, QImage& image, QColor color, QColor back) {
     // Small beside the trace: a fifth of the strip's height, 9 to 12 pixels.
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(std::clamp(image.height() / 5, 9, 12));
@@ -61,6 +61,8 @@ void WaveformView::DrawLevel(const InputLevel& level, QImage& image, QColor colo
         return;
     }
     QPainter p(&image);
+    // On the back colour, so that the trace running through the corner never hides a digit.
+    p.fillRect(box.adjusted(-2, -1, 1, 0), back);
     p.setFont(font);
     p.setPen(color);
     p.drawText(box, Qt::AlignRight | Qt::AlignTop, text);
@@ -80,7 +82,7 @@ void WaveformView::OnLapEnd(const LapView& lap) {
     in.width = surface_.width();
     in.height = surface_.height();
     DrawTrace(in, surface_, trace_, back_, points_);
-    DrawLevel(lap.level, surface_, trace_);
+    DrawLevel(lap.level, surface_, trace_, back_);
     ++refreshes_;
     traceDue_ = true;
     update(1, 1, width() - 2, height() - 2);

@@ -32,9 +32,9 @@ class WaveformView final : public QFrame, public LapEndListener {
     // benchmark.
     static void DrawTrace(const TraceInput& in, QImage& image, QColor trace, QColor back,
                           std::vector<TracePoint>& scratch);
-    // Writes the level's text in the image's top right corner, inside the frame; nothing when
-    // the image is too small to hold it.
-    static void DrawLevel(const InputLevel& level, QImage& image, QColor color);
+    // Writes the level's text in `color` on `back` in the image's top right corner, inside the
+    // frame; nothing when the image is too small to hold it.
+    static void DrawLevel(const InputLevel& level, QImage& image, QColor color, QColor back);
 
     const QImage& Surface() const { return surface_; }
     int Refreshes() const { return refreshes_; }

@@ -86,8 +86,8 @@ wave_pixels "$artifacts/window.png" >"$work/wave1"
 wave_pixels "$artifacts/window-later.png" >"$work/wave2"
 check "trace colour in the waveform area" test "$(awk '$3 > 200 && $4 < 60 && $5 < 60' "$work/wave1" | wc -l)" -gt "$ww"
 check "back colour in the waveform area" test "$(awk '$3 < 40 && $4 < 40 && $5 > 100' "$work/wave1" | wc -l)" -gt "$((ww * 30))"
-edges() {  # columns where the trace crosses mid-height: its level changes
-    awk -v h="$((wh - 2))" '$3 > 200 && $4 < 60 {
+edges() {  # columns where the trace crosses mid-height (left of the level's text in the corner)
+    awk -v h="$((wh - 2))" -v w="$(((ww - 2) * 2 / 3))" '$3 > 200 && $4 < 60 && $1 < w {
             if (!($1 in lo) || $2 < lo[$1]) lo[$1] = $2
             if (!($1 in hi) || $2 > hi[$1]) hi[$1] = $2
         }
@@ -200,6 +200,20 @@ check "program ended" bash -c "! kill -0 $app_pid 2>/dev/null"
 app_pid=
 ini="$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
 check "settings stored" grep -q '^sampling=48000' "$ini"
+
+# A logout (SIGTERM) ends the program as File > Exit does: jam sync switched off is stored.
+check "jam sync stored on" grep -qi '^internal=1' "$ini"
+ORVANE_PANEL_LOG=$work/panel2.log QT_QPA_PLATFORM=xcb "$orvane" >>"$work/app.log" 2>&1 &
+app_pid=$!
+wait_for_window
+sleep 1
+keys alt+c j
+kill -TERM "$app_pid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid"
+check "SIGTERM ends in order" test $? -eq 0
+app_pid=
+check "settings stored at SIGTERM" grep -qi '^internal=0' "$ini"
 
 cp "$work/panel.log" "$artifacts/panel.log" 2>/dev/null
 check_summary
