@@ -215,11 +215,16 @@ void COrvane3Dlg::BuildControls() {
     propertiesBox_->setObjectName("PropertiesBox");
     wave_ = new WaveformView(client_);
     properties_ = new PropertiesList(client_);
+    // Enter always decodes (see keyPressEvent): a button that has the focus does not become the
+    // default one, so Stop, given the focus when Decode was hidden for a moment, never takes
+    // Enter.
     auto* decode = new QPushButton("&Decode", client_);
     decode->setObjectName("DecodeButton");
+    decode->setAutoDefault(false);
     decode->setDefault(true);
     auto* stop = new QPushButton("&Stop", client_);
     stop->setObjectName("StopButton");
+    stop->setAutoDefault(false);
 
     controls_ = {centerBox_,   panel, timecode_,      userBits_,   source_, rate_,
                  waveformBox_, wave_, propertiesBox_, properties_, decode,  stop};
@@ -307,8 +312,8 @@ void COrvane3Dlg::OnInitDialog() {
     const int top = s.GetProfileInt("pos", "rcNormalPosition.top", 0);
     const int right = s.GetProfileInt("pos", "rcNormalPosition.right", 320);
     const int bottom = s.GetProfileInt("pos", "rcNormalPosition.bottom", 360);
-    // The rectangle's corner is the window's outer corner; its size is the client area's. One
-    // that fits on no screen comes back onto the primary one.
+    // The rectangle is the whole window's, frame included. One that fits on no screen comes
+    // back onto the primary one.
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         screens.push_back(screen->availableGeometry());
@@ -317,8 +322,7 @@ void COrvane3Dlg::OnInitDialog() {
     const QRect placed =
         PlaceOnScreens({left, top, right, bottom}, screens,
                        primary != nullptr ? primary->availableGeometry() : QRect());
-    move(placed.topLeft());
-    resize(placed.size());
+    views_->PlaceFrame(placed.topLeft(), placed.size());
 
     // Check boxes: only 0 and 1 change a box; then back into the members.
     const char* const checkKeys[3] = {"chk_center", "chk_pict", "chk_pro"};
@@ -402,14 +406,15 @@ void COrvane3Dlg::OnDestroy() {
     }
 
     SettingsStore& s = services_.settings;
-    // The restored rectangle, also when leaving maximised; "showCmd" 3 only when maximised.
+    // The restored rectangle of the whole window, also when leaving maximised; "showCmd" 3 only
+    // when maximised.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const QPoint frame = geometry().topLeft() - frameGeometry().topLeft();
+    const QRect outer = normal.marginsAdded(views_->CurrentFrame());
     s.WriteProfileInt("pos", "showCmd", isMaximized() ? 3 : 1);
-    s.WriteProfileInt("pos", "rcNormalPosition.left", normal.left() - frame.x());
-    s.WriteProfileInt("pos", "rcNormalPosition.top", normal.top() - frame.y());
-    s.WriteProfileInt("pos", "rcNormalPosition.right", normal.left() - frame.x() + normal.width());
-    s.WriteProfileInt("pos", "rcNormalPosition.bottom", normal.top() - frame.y() + normal.height());
+    s.WriteProfileInt("pos", "rcNormalPosition.left", outer.left());
+    s.WriteProfileInt("pos", "rcNormalPosition.top", outer.top());
+    s.WriteProfileInt("pos", "rcNormalPosition.right", outer.left() + outer.width());
+    s.WriteProfileInt("pos", "rcNormalPosition.bottom", outer.top() + outer.height());
     s.WriteProfileInt("Config", "TitleBar", views_->TitleBar() ? 1 : 0);
     PullChecks();
     s.WriteProfileInt("pos", "chk_center", checks_[0]);
@@ -608,6 +613,20 @@ void COrvane3Dlg::LayoutPanel() {
 void COrvane3Dlg::keyPressEvent(QKeyEvent* event) {
     // Escape never closes the main window, in any view.
     if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    // Enter decodes, and Alt+D and Alt+S work, in every view: also while the buttons are hidden
+    // (the caption-less clock, a small window), where their own mnemonics are off.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        Dispatch(kCmdDecode);
+        event->accept();
+        return;
+    }
+    if (event->modifiers() == Qt::AltModifier &&
+        (event->key() == Qt::Key_D || event->key() == Qt::Key_S)) {
+        Dispatch(event->key() == Qt::Key_D ? kCmdDecode : kCmdStop);
         event->accept();
         return;
     }

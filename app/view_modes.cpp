@@ -1,15 +1,19 @@
 #include "view_modes.h"
 
+#include "window_placement.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 namespace orvane {
 
@@ -30,6 +34,11 @@ constexpr ViewEntry kViews[] = {
     {true, ViewModes::kShowMaximized, 0, 0},  // FullScreen likewise
 };
 
+// How often and how long a placement waits for the window manager's frame: openbox reports it
+// within 10 to 60 ms here; without a window manager no frame ever comes.
+constexpr int kPlacementCheckMs = 25;
+constexpr int kPlacementChecks = 40;
+
 }  // namespace
 
 ViewModes::ViewModes(QWidget& window, QMenuBar& menuBar, StatusSink& status, Host host)
@@ -41,6 +50,9 @@ ViewModes::ViewModes(QWidget& window, QMenuBar& menuBar, StatusSink& status, Hos
     clamp_ = QRect(QPoint(-6, -7),
                    QPoint(size.width() - kMinTrackWidth + 6, size.height() - kMinTrackHeight + 6));
     qApp->installEventFilter(this);
+    placementTimer_ = new QTimer(this);
+    placementTimer_->setInterval(kPlacementCheckMs);
+    connect(placementTimer_, &QTimer::timeout, this, &ViewModes::CheckPlacement);
 }
 
 ViewModes::~ViewModes() {
@@ -55,7 +67,10 @@ QMargins ViewModes::Frame() {
     }
     const QWindow* handle = window_.windowHandle();
     const QMargins frame = handle != nullptr ? handle->frameMargins() : QMargins();
-    if (!frame.isNull()) {
+    // A maximised window's frame is thinner (no borders): the normal one is kept. While a
+    // placement waits for the window manager the platform's frame may be an old one.
+    if (!frame.isNull() && !placementTimer_->isActive() &&
+        !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         framedMargins_ = frame;
     }
     return framedMargins_;
@@ -68,17 +83,22 @@ void ViewModes::MoveFrameTo(QPoint corner) {
     window_.setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), window_.size()));
 }
 
-void ViewModes::ReshowIfVisible(bool wasVisible) {
-    // Changing a window's flags hides it; Qt wants it shown again.
+void ViewModes::ReshowIfVisible(bool wasVisible, bool wasActive) {
+    // Changing a window's flags hides it; Qt wants it shown again. Only the caption or the
+    // stacking was meant to change: a window that had the keyboard gets it back.
     if (wasVisible && !window_.isVisible()) {
-        window_.setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window_.setAttribute(Qt::WA_ShowWithoutActivating, !wasActive);
         window_.show();
         window_.setAttribute(Qt::WA_ShowWithoutActivating, false);
+        if (wasActive) {
+            window_.activateWindow();
+        }
     }
 }
 
 void ViewModes::ApplyViewMode(int showCommand, int width, int height) {
     const bool wasVisible = window_.isVisible();
+    const bool wasActive = window_.isActiveWindow();
     if (!window_.windowFlags().testFlag(Qt::FramelessWindowHint)) {
         const bool titleBar = titleBar_;
         titleBar_ = true;
@@ -86,10 +106,12 @@ void ViewModes::ApplyViewMode(int showCommand, int width, int height) {
         titleBar_ = titleBar;
     }
     // 1-2. Caption (a frameless window stands in for the caption-less one), re-shown in place.
-    if (window_.windowFlags().testFlag(Qt::FramelessWindowHint) == titleBar_) {
-        const QPoint corner = window_.frameGeometry().topLeft();
+    const QPoint corner = window_.frameGeometry().topLeft();
+    const bool captionChanges =
+        window_.windowFlags().testFlag(Qt::FramelessWindowHint) == titleBar_;
+    if (captionChanges) {
         window_.setWindowFlag(Qt::FramelessWindowHint, !titleBar_);
-        ReshowIfVisible(wasVisible);
+        ReshowIfVisible(wasVisible, wasActive);
         MoveFrameTo(corner);
     }
     // 3. The menu goes with the caption.
@@ -102,11 +124,12 @@ void ViewModes::ApplyViewMode(int showCommand, int width, int height) {
         if (window_.windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) {
             window_.setWindowState(Qt::WindowNoState);
         }
-        const QPoint corner = window_.frameGeometry().topLeft();
         const QMargins frame = Frame();
         window_.resize(std::max(1, width - frame.left() - frame.right()),
                        std::max(1, height - frame.top() - frame.bottom()));
-        MoveFrameTo(corner);
+        PlaceFrame(corner, QSize(width, height));
+    } else if (captionChanges) {
+        PlaceFrame(corner);
     }
     switch (showCommand) {
         case kShowMaximized:
@@ -134,11 +157,79 @@ void ViewModes::OnViewCommand(ViewMode mode) {
 
 void ViewModes::ApplyTopMost() {
     const bool wasVisible = window_.isVisible();
+    const bool wasActive = window_.isActiveWindow();
     if (window_.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != topMost_) {
         const QPoint corner = window_.frameGeometry().topLeft();
         window_.setWindowFlag(Qt::WindowStaysOnTopHint, topMost_);
-        ReshowIfVisible(wasVisible);
-        MoveFrameTo(corner);
+        ReshowIfVisible(wasVisible, wasActive);
+        PlaceFrame(corner);
+    }
+}
+
+void ViewModes::PlaceFrame(QPoint corner, QSize whole) {
+    // Wholly on the screen that holds the corner (or the primary one), with the size the frame
+    // will have.
+    const QMargins frame = Frame();
+    const QSize size = whole.isValid() ? whole : window_.size().grownBy(frame);
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back(screen->availableGeometry());
+    }
+    const QScreen* home = QGuiApplication::screenAt(corner);
+    if (home == nullptr) {
+        home = QGuiApplication::primaryScreen();
+    }
+    const QRect placed = PlaceOnScreens(
+        {corner.x(), corner.y(), corner.x() + size.width(), corner.y() + size.height()}, screens,
+        home != nullptr ? home->availableGeometry() : QRect());
+    wantedCorner_ = placed.topLeft();
+    wantedSize_ = whole.isValid() ? placed.size() : QSize();
+    // At once with the frame last seen; corrected below once the real one is known.
+    window_.setGeometry(QRect(
+        wantedCorner_ + QPoint(frame.left(), frame.top()),
+        wantedSize_.isValid() ? wantedSize_.shrunkBy(frame).expandedTo({1, 1}) : window_.size()));
+    placementChecks_ = kPlacementChecks;
+    CheckPlacement();
+    placementTimer_->start();
+}
+
+bool ViewModes::PlacementPending() const {
+    return placementTimer_->isActive();
+}
+
+void ViewModes::CheckPlacement() {
+    if (window_.windowState() &
+        (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        placementTimer_->stop();
+        return;
+    }
+    // The frame the window has now, as the platform knows it: none without a caption; with one,
+    // not known until the window manager tells (and never without a window manager).
+    // A frame counts once it has stayed the same over two checks, the first a few checks after
+    // the change (the platform's frame of a window just restored from maximised is the old one
+    // for a moment).
+    const QWindow* handle = window_.windowHandle();
+    const QMargins known = handle != nullptr ? handle->frameMargins() : QMargins();
+    const bool steady = known == lastFrame_ && kPlacementChecks - placementChecks_ >= 3;
+    lastFrame_ = known;
+    const bool settled =
+        window_.isVisible() && steady && (titleBar_ ? !known.isNull() : known.isNull());
+    --placementChecks_;
+    if (!settled && placementChecks_ > 0) {
+        return;
+    }
+    const QMargins frame = titleBar_ ? known : QMargins();
+    const QSize inner =
+        wantedSize_.isValid() ? wantedSize_.shrunkBy(frame).expandedTo({1, 1}) : window_.size();
+    const QRect wanted(wantedCorner_ + QPoint(frame.left(), frame.top()), inner);
+    if (window_.geometry() != wanted) {
+        window_.setGeometry(wanted);
+    }
+    if (settled || placementChecks_ <= 0) {
+        placementTimer_->stop();
+        if (titleBar_ && !known.isNull()) {
+            framedMargins_ = known;
+        }
     }
 }
 

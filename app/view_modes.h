@@ -9,10 +9,12 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 
 class QMenuBar;
+class QTimer;
 class QWidget;
 
 namespace orvane {
@@ -53,12 +55,25 @@ class ViewModes final : public QObject {
     // Start-up: the stored state, applied without a report.
     void SetTopMost(bool on);
 
+    // Places the whole window, frame included, with its top-left corner at `corner` and, when
+    // `whole` is valid, at that size; brought wholly onto a screen. A window manager reports a
+    // window's frame some time after its first show or a change of its caption, and until then
+    // the platform places the window by the frame it had before (the caption-less clock landed
+    // 20 pixels above the screen): so the placement is checked again for a while and corrected
+    // once the frame is known.
+    void PlaceFrame(QPoint corner, QSize whole = {});
+    // The frame around the window now: none without a caption, else the last one reported.
+    QMargins CurrentFrame() { return Frame(); }
+    // A placement still waits for the window manager's frame.
+    bool PlacementPending() const;
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ApplyTopMost();
-    void ReshowIfVisible(bool wasVisible);
+    void CheckPlacement();
+    void ReshowIfVisible(bool wasVisible, bool wasActive);
     QMargins Frame();
     // Puts the window's outer corner at `corner`, whatever frame it has now.
     void MoveFrameTo(QPoint corner);
@@ -74,6 +89,12 @@ class ViewModes final : public QObject {
     bool dragging_ = false;
     QPoint dragWindow_;  // window's top-left when the drag began, screen coordinates
     QPoint dragCursor_;  // cursor when the drag began
+
+    QTimer* placementTimer_ = nullptr;  // child of this object
+    QPoint wantedCorner_;               // where PlaceFrame puts the frame's top-left corner
+    QSize wantedSize_;                  // its whole size; invalid: the inner size kept
+    int placementChecks_ = 0;           // checks left before the frame is taken as it is
+    QMargins lastFrame_;                // the platform's frame at the last check
 };
 
 }  // namespace orvane

@@ -81,6 +81,10 @@ struct WindowRig {
             DialogServices{settings, capture, clock, fontFolders, &picker});
         dialog->OnInitDialog();
         dialog->show();
+        // The placement is corrected once the platform reports the window's frame.
+        for (int i = 0; i < 200 && dialog->Views().PlacementPending(); ++i) {
+            QTest::qWait(10);
+        }
         return *dialog;
     }
     void Stop() {
@@ -94,7 +98,7 @@ TEST(Window, EmptyStoreGivesEveryDefault) {
     WindowRig rig;
     COrvane3Dlg& d = rig.Start();
     EXPECT_EQ(d.windowTitle(), "Orvane3.0.3");
-    EXPECT_EQ(d.normalGeometry().size(), QSize(320, 360));
+    EXPECT_EQ(d.frameGeometry().size(), QSize(320, 360));  // the whole window
     EXPECT_FALSE(d.isMaximized());
     EXPECT_TRUE(d.CheckState(kWaveformBox));
     EXPECT_TRUE(d.CheckState(kPropertiesBox));
@@ -221,7 +225,7 @@ TEST(Window, StoredGeometryComesBackOnScreen) {
         rig.settings.Set("pos", "rcNormalPosition.right", c.right);
         rig.settings.Set("pos", "rcNormalPosition.bottom", c.bottom);
         COrvane3Dlg& d = rig.Start();
-        EXPECT_EQ(QRect(d.pos(), d.size()), c.expected) << c.name;
+        EXPECT_EQ(d.frameGeometry(), c.expected) << c.name;
         rig.Stop();
         const QRect written(QPoint(rig.settings.Get("pos", "rcNormalPosition.left"),
                                    rig.settings.Get("pos", "rcNormalPosition.top")),
@@ -251,7 +255,7 @@ TEST(Window, LeavingMaximisedKeepsTheRestoredRectangle) {
     rig.settings.Set("pos", "rcNormalPosition.bottom", 520);
     COrvane3Dlg& d = rig.Start();
     EXPECT_EQ(d.pos(), QPoint(10, 20));
-    EXPECT_EQ(d.normalGeometry().size(), QSize(400, 500));
+    EXPECT_EQ(d.frameGeometry().size(), QSize(400, 500));
     d.showMaximized();
     QTest::qWait(50);
     ASSERT_TRUE(d.isMaximized());
@@ -297,6 +301,26 @@ TEST(Window, EscapeNeverClosesAndEnterDecodes) {
     EXPECT_EQ(d.PaneText(0), "DecodeStart()");
     EXPECT_EQ(d.PaneText(1), "True");
     EXPECT_TRUE(d.Decoder().DecodeActive());
+
+    // Shrunk until the buttons hide and enlarged again, the focus may have moved to Stop:
+    // Enter still decodes; with the buttons hidden, Enter and Alt+D decode, Alt+S stops.
+    d.Dispatch(kCmdStop);
+    d.resize(230, 60);
+    QTest::qWait(20);
+    ASSERT_FALSE(d.Control(kDecodeButton)->isVisible());
+    QTest::keyClick(&d, Qt::Key_Return);
+    EXPECT_TRUE(d.Decoder().DecodeActive());
+    QTest::keyClick(&d, Qt::Key_S, Qt::AltModifier);
+    EXPECT_FALSE(d.Decoder().DecodeActive());
+    QTest::keyClick(&d, Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(d.Decoder().DecodeActive());
+    d.Dispatch(kCmdStop);
+    d.resize(320, 360);
+    QTest::qWait(20);
+    d.Control(kStopButton)->setFocus();
+    QTest::keyClick(d.Control(kStopButton), Qt::Key_Return);
+    EXPECT_TRUE(d.Decoder().DecodeActive()) << "Enter on the focused Stop button decodes";
+
     d.Dispatch(kCmdExit);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
@@ -872,9 +896,10 @@ TEST(ViewModes, IconAndFullScreenKeepTheNormalSize) {
         rig.Stop();
         // Minimised comes back normal, maximised comes back maximised.
         EXPECT_EQ(rig.settings.Get("pos", "showCmd"), command == kCmdViewNormal + 3 ? 1 : 3);
+        // The stored rectangle is the whole window's.
         EXPECT_EQ(rig.settings.Get("pos", "rcNormalPosition.right") -
                       rig.settings.Get("pos", "rcNormalPosition.left"),
-                  normal.width());
+                  320);
     }
 }
 

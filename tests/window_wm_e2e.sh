@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The window as a window manager (openbox, under Xvfb) sees it: View > TopMost puts it in the
-# keep-above state and out again, View > Minimum takes the caption away (no frame) at 220 x 50,
-# and Alt+N brings the captioned 320 x 360 window back at the same corner.
+# The window as a window manager (openbox, under Xvfb) sees it: the whole window is 320 x 360 at
+# the first start, View > TopMost puts it in the keep-above state and out again without taking
+# the keyboard away, View > Minimum takes the caption away (no frame) at 220 x 50 where the
+# window's corner was, wholly on screen, Enter decodes there, and Alt+N brings the captioned
+# 320 x 360 window back at the same corner, its caption on screen.
 #   window_wm_e2e.sh ORVANE
 set -u
 source "$(dirname "$0")/check.sh"
@@ -48,12 +50,36 @@ keys() {
 above() { find_window; xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
 extents() { find_window; xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
 size() { find_window; xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+# x y of the window's inside on the screen.
+inside() {
+    find_window
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
+}
+# The window with its frame: x y width height.
+outside() {
+    local l r t b x y w h
+    read -r l r t b <<<"$(extents)"
+    read -r x y <<<"$(inside)"
+    IFS=x read -r w h <<<"$(size)"
+    echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+# Status reports after line $1 of the panel log that match $2.
+reports_after() { tail -n +"$(($1 + 1))" "$work/panel.log" | grep -c -- "$2"; }
 
 not() { ! "$@"; }
 check "not above at first" not above
 check "caption at first" test "$(extents)" != "0 0 0 0"
+check "first start: the whole window is 320 x 360 at the corner" test "$(outside)" = "0 0 320 360"
 keys alt+v t
 check "TopMost: keep-above" above
+# Only the stacking changes: the window keeps the keyboard, so Enter (typed, not sent to a
+# window) still reaches it.
+mark=$(wc -l <"$work/panel.log")
+find_window
+check "TopMost: still the active window" test "$(xdotool getactivewindow)" = "$window"
+xdotool key Return
+sleep 0.5
+check "TopMost: Enter still decodes" test "$(reports_after "$mark" '^#pane0 DecodeStart()$')" -eq 1
 keys alt+v t
 check "TopMost again: normal band" not above
 
@@ -61,11 +87,47 @@ keys alt+v m
 sleep 0.5
 check "Minimum: no frame" test "$(extents)" = "0 0 0 0"
 check "Minimum: 220 x 50" test "$(size)" = 220x50
+check "Minimum: where the window's corner was" test "$(inside)" = "0 0"
+mark=$(wc -l <"$work/panel.log")
+keys Return alt+d alt+s
+check "Minimum: Enter and Alt+D decode, Alt+S stops" test \
+    "$(reports_after "$mark" '^#pane0 DecodeStart()$') $(reports_after "$mark" '^#pane0 DecodeStop()$')" = "2 1"
 keys alt+n
 sleep 0.5
 read -r l r t b <<<"$(extents)"
 check "Alt+N: frame again" test "$((l + r + t + b))" -gt 0
-IFS=x read -r w h <<<"$(size)"
-check "Alt+N: window with its frame is 320 x 360" test "$((w + l + r))x$((h + t + b))" = 320x360
+check "Alt+N: the whole window is 320 x 360 at the same corner" test "$(outside)" = "0 0 320 360"
+check "program alive" kill -0 "$app_pid"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+ini="$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
+check "stored: the whole window" bash -c "grep -q '^rcNormalPosition.right=320' '$ini' && grep -q '^rcNormalPosition.bottom=360' '$ini'"
+
+# Mid-screen, the clock appears where the window's corner was; left in the Minimum view with its
+# rectangle stored off the screen, the next start puts it back on.
+start_with() {
+    printf "$1" >"$ini"
+    ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    wait_for_window
+    sleep 1.5
+}
+start_with '[pos]\nrcNormalPosition.left=299\nrcNormalPosition.top=180\nrcNormalPosition.right=619\nrcNormalPosition.bottom=540\n'
+check "mid-screen: whole window where stored" test "$(outside)" = "299 180 320 360"
+keys alt+v m
+sleep 0.5
+check "mid-screen Minimum: at the window's corner" test "$(inside)" = "299 180"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+start_with '[pos]\nrcNormalPosition.left=-1\nrcNormalPosition.top=-20\nrcNormalPosition.right=219\nrcNormalPosition.bottom=30\n[Config]\nTitleBar=0\n'
+read -r x y <<<"$(inside)"
+check "stored off screen: the clock comes back on it" test "$x" -ge 0 -a "$y" -ge 0
+mark=$(wc -l <"$work/panel.log")
+keys Return
+check "started in Minimum: Enter decodes" test "$(reports_after "$mark" '^#pane0 DecodeStart()$')" -eq 1
+keys alt+n
+sleep 0.5
+read -r x y w h <<<"$(outside)"
+check "then Normal: caption on screen" test "$x" -ge 0 -a "$y" -ge 0
 check "program alive" kill -0 "$app_pid"
 check_summary
