@@ -7,7 +7,8 @@ namespace orvane {
 
 LtcDecoder::LtcDecoder(const DecoderHost& host)
     : host_(host),
-      assembler_(timecode_, texts_, host.panel, host.clock),
+      panel_(host.panel, timecode_, rate_),
+      assembler_(timecode_, texts_, panel_, host.clock),
       slicer_(assembler_, timecode_),
       internalClock_(host.clock, SystemClockTolerance()) {}
 
@@ -129,7 +130,7 @@ void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
 void LtcDecoder::RefreshWaveform(CaptureBufferView& buffer) {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
-    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_, host_.panel,
+    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_, panel_,
                    host_.properties);
     InputLevel level;
     const bool measured = buffer.TakeInputLevel(level);
@@ -164,7 +165,7 @@ void LtcDecoder::SetJamSync(bool on) {
 void LtcDecoder::OnTimer(int id) {
     if (id == kStatusTimer) {
         statusTick_.Tick({decodeActive_, jamSync_, displayFont_, deviceLost_}, timecode_, texts_,
-                         host_.panel, host_.status);
+                         panel_, host_.status);
     } else if (id == kInternalClockTimer && jamSync_ && timecode_.frameDecoded) {
         clockSkipped_ = true;
     } else if (id == kInternalClockTimer && jamSync_) {
@@ -173,7 +174,7 @@ void LtcDecoder::OnTimer(int id) {
             clockSkipped_ = false;
         }
         internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_},
-                                         timecode_, texts_, host_.panel);
+                                         timecode_, texts_, panel_);
     }
 }
 

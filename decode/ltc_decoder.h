@@ -8,6 +8,7 @@
 #include "host.h"
 #include "internal_clock.h"
 #include "signal_status.h"
+#include "steady_timecode_panel.h"
 
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,7 @@ class LtcDecoder {
     void RefreshWaveform(CaptureBufferView& buffer);
 
     DecoderHost host_;
+    SteadyTimecodePanel panel_;  // every push of the decoder's texts goes through here
     DecodedTimecode timecode_;
     BoundTexts texts_;
     LtcFrameAssembler assembler_;

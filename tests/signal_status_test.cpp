@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
+#include "steady_timecode_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,72 @@ TEST(FrameRateEstimate, RandomIntervalsNeverShowARate) {
             rig.Laps(interval(random), 1);
         }
         EXPECT_EQ(rig.texts.rate, "-") << "seed " << seed;
+    }
+}
+
+// The clock and decoded frames taking turns in forward play: a time 1 to 5 frames behind the
+// one shown is held until the decoded time passes it; larger steps back, reverse play, the
+// no-signal text and the day's wrap are shown as they come.
+TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
+    struct Case {
+        const char* name;
+        bool forward;
+        std::vector<std::string> pushed;
+        std::vector<std::string> shown;
+        int interval = 0;  // samples a frame at 48000 Hz, measured first; 0: rate not measured
+    };
+    const Case cases[] = {
+        {"clock ahead, decoded catches up",
+         true,
+         {"10:00:04:20", "10:00:04:22", "10:00:04:20", "10:00:04:21", "10:00:04:22", "10:00:04:23"},
+         {"10:00:04:20", "10:00:04:22", "10:00:04:22", "10:00:04:22", "10:00:04:22",
+          "10:00:04:23"}},
+        {"across a second at 25 fps",
+         true,
+         {"10:00:05:01", "10:00:04:24", "10:00:05:00", "10:00:05:02"},
+         {"10:00:05:01", "10:00:05:01", "10:00:05:01", "10:00:05:02"},
+         1920},
+        {"across a second at 29.97 fps drop-frame",
+         true,
+         {"10:00:05;01", "10:00:04;28", "10:00:05;00", "10:00:05;02"},
+         {"10:00:05;01", "10:00:05;01", "10:00:05;01", "10:00:05;02"},
+         1602},
+        {"a real step back", true, {"10:00:05:10", "10:00:03:10"}, {"10:00:05:10", "10:00:03:10"}},
+        {"reverse play",
+         false,
+         {"10:00:05:10", "10:00:05:11", "10:00:05:09"},
+         {"10:00:05:10", "10:00:05:11", "10:00:05:09"}},
+        {"no-signal text between",
+         true,
+         {"10:00:05:10", "no:si:gn:al", "10:00:05:08"},
+         {"10:00:05:10", "no:si:gn:al", "10:00:05:08"}},
+        {"midnight", true, {"23:59:59:24", "00:00:00:00"}, {"23:59:59:24", "00:00:00:00"}},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        DecodedTimecode tc;
+        tc.forward = c.forward ? 1 : 0;
+        FrameRateEstimate rate;
+        rate.SetSamplingRate(48000);
+        BoundTexts scratch;
+        for (int lap = 0; c.interval != 0 && lap < FrameRateEstimate::kIntervalsPerEstimate;
+             ++lap) {
+            RecordingHost ignored;
+            rate.Estimate(c.interval, tc, 17, scratch, ignored, ignored);
+        }
+        SteadyTimecodePanel panel(host, tc, rate);
+        for (const std::string& text : c.pushed) {
+            BoundTexts texts;
+            texts.timecode = text;
+            texts.userBits = "12345678";
+            panel.PushTexts(texts);
+        }
+        std::vector<std::string> shown;
+        for (const BoundTexts& t : host.pushes) {
+            shown.push_back(t.timecode);
+            EXPECT_EQ(t.userBits, "12345678") << c.name;  // the other texts go through
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
     }
 }
 
