@@ -1,6 +1,7 @@
 #include "main_dialog.h"
 
 #include "about_box.h"
+#include "copy_menu.h"
 #include "properties_list.h"
 #include "timecode_view.h"
 #include "view_modes.h"
@@ -207,6 +208,8 @@ void COrvane3Dlg::BuildControls() {
     for (QLabel* label : {userBits_, source_, rate_}) {
         label->setAlignment(Qt::AlignCenter);
     }
+    InstallCopyMenu(timecode_, [this] { return timecode_->text(); });
+    InstallCopyMenu(userBits_, [this] { return userBits_->text(); });
     centerBox_ = new QCheckBox("Center", client_);
     centerBox_->setObjectName("CenterBox");
     waveformBox_ = new QCheckBox("Waveform", client_);
@@ -613,6 +616,12 @@ void COrvane3Dlg::LayoutPanel() {
 void COrvane3Dlg::keyPressEvent(QKeyEvent* event) {
     // Escape never closes the main window, in any view.
     if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    // Ctrl+C copies the time shown.
+    if (event->matches(QKeySequence::Copy)) {
+        CopyToClipboard(timecode_->text());
         event->accept();
         return;
     }

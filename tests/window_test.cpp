@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -28,6 +29,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include "timecode_view.h"
 #include "waveform_view.h"
 
@@ -554,6 +556,37 @@ TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
     // -6 against -26 dBFS: 20 dB, ten times the height (a pixel of pen either way).
     EXPECT_GE(heights[0], 7 * heights[1]) << heights[0] << " against " << heights[1];
     EXPECT_LE(heights[0], 14 * heights[1]) << heights[0] << " against " << heights[1];
+}
+
+// The time and the user bits can be copied: Ctrl+C copies the time, and each has a context
+// menu with "&Copy".
+TEST(Window, TimeAndUserBitsCanBeCopied) {
+    WindowRig rig;
+    COrvane3Dlg& d = rig.Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.Decoder().Texts().timecode = "10:11:12;13";
+    d.Decoder().Texts().userBits = "87654321";
+    d.LayoutPanel();  // pushes the texts
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&d, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "10:11:12;13");
+    for (const auto& [control, expected] :
+         {std::pair{kTimecodeDisplay, "10:11:12;13"}, std::pair{kUserBitsDisplay, "87654321"}}) {
+        QGuiApplication::clipboard()->clear();
+        QString offered;
+        QTimer::singleShot(50, [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu != nullptr && !menu->actions().isEmpty()) {
+                offered = menu->actions().front()->text();
+                menu->actions().front()->trigger();
+                menu->close();
+            }
+        });
+        QWidget* w = d.Control(control);
+        emit w->customContextMenuRequested(QPoint(w->width() / 2, w->height() / 2));
+        EXPECT_EQ(offered, "&Copy") << expected;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    }
 }
 
 TEST(Window, CheckBoxesRelayOutAndHiddenListStillUpdates) {
