@@ -1,15 +1,18 @@
 // Decoder throughput in samples per second, Orvane's and libltc's over the same signal:
 // ten minutes of 25 fps LTC at 48000 Hz from libltc's encoder (28.8 million samples).
+#include "circular_capture_buffer.h"
 #include "fed_capture_buffer.h"
 #include "file_decoder.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
+#include "pcm_block_conditioner.h"
 #include "signal_conditioner.h"
 
 #include <benchmark/benchmark.h>
 #include <ltc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -105,6 +108,42 @@ void BM_OrvaneConditionedDecoder(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_OrvaneConditionedDecoder)->Unit(benchmark::kMillisecond);
+
+// Live capture's blocks (1500 samples, about 31 ms at 48000 Hz, as the audio helper delivers
+// them) into the capture buffer: the conditioning alone, against the whole path that also keeps
+// the input beside the conditioned samples and measures its level for the waveform strip.
+void RunCaptureBlocks(benchmark::State& state, bool withInput) {
+    const auto& signal = LongSignal16();
+    constexpr std::size_t kBlock = 1500;
+    std::vector<std::uint8_t> out(kBlock + 256);
+    for (auto _ : state) {
+        orvane::CircularCaptureBuffer buffer(6000);
+        buffer.SetMaxWait(std::chrono::milliseconds(0));  // nobody reads: overwrite at once
+        orvane::SignalConditioner conditioner(48000);
+        orvane::PcmBlockConditioner capture(48000, buffer);
+        for (std::size_t at = 0; at + kBlock <= signal.size(); at += kBlock) {
+            if (withInput) {
+                capture.SetSliceThreshold(17);
+                capture.Push(reinterpret_cast<const std::uint8_t*>(signal.data() + at), 2 * kBlock);
+            } else {
+                conditioner.SetSliceThreshold(17);
+                const std::size_t n = conditioner.Process(signal.data() + at, kBlock, out.data());
+                buffer.Write(out.data(), static_cast<std::uint32_t>(n));
+            }
+        }
+        orvane::InputLevel level;
+        benchmark::DoNotOptimize(buffer.TakeInputLevel(level));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(signal.size()));
+}
+void BM_CaptureConditioningOnly(benchmark::State& state) {
+    RunCaptureBlocks(state, false);
+}
+void BM_CaptureWithInputAndLevel(benchmark::State& state) {
+    RunCaptureBlocks(state, true);
+}
+BENCHMARK(BM_CaptureConditioningOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureWithInputAndLevel)->Unit(benchmark::kMillisecond);
 
 // libltc's decoder over `signal` in blocks of `blockSize`; `write` is its write call for the
 // sample type.

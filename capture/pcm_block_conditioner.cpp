@@ -1,13 +1,12 @@
 #include "pcm_block_conditioner.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvane {
 
 PcmBlockConditioner::PcmBlockConditioner(int samplingRate, CircularCaptureBuffer& buffer)
-    : conditioner_(samplingRate), buffer_(buffer) {
-    input_.reserve(2 * kChunk + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
-}
+    : conditioner_(samplingRate), buffer_(buffer) {}
 
 namespace {
 
@@ -29,12 +28,12 @@ void PcmBlockConditioner::Push(const std::uint8_t* bytes, std::size_t count) {
             --count;
             oddByte_ = false;
         }
-        while (count >= 2 && n < wide_.size()) {
-            wide_[n++] = FromBytes(bytes[0], bytes[1]);
-            bytes += 2;
-            count -= 2;
-        }
-        if (count == 1 && n < wide_.size()) {
+        const std::size_t whole = std::min(count / 2, wide_.size() - n);
+        std::memcpy(wide_.data() + n, bytes, 2 * whole);
+        n += whole;
+        bytes += 2 * whole;
+        count -= 2 * whole;
+        if (count == 1) {
             pendingByte_ = bytes[0];
             oddByte_ = true;
             count = 0;
@@ -47,20 +46,31 @@ void PcmBlockConditioner::Convert(std::size_t n) {
     if (n == 0) {
         return;
     }
-    buffer_.AddInputLevel(MeasureLevel(wide_.data(), n));
-    const std::size_t had = input_.size();
-    input_.resize(had + n);
-    for (std::size_t i = 0; i < n; ++i) {
-        // The input as an 8-bit capture would deliver it: the high byte, offset to 128.
-        input_[had + i] = static_cast<std::uint8_t>((wide_[i] >> 8) + 128);
+    if (inputEnd_ + n > input_.size()) {
+        // Room at the end again: what is still held moves to the front (at most the
+        // conditioner's latency).
+        std::memmove(input_.data(), input_.data() + inputHead_, inputEnd_ - inputHead_);
+        inputEnd_ -= inputHead_;
+        inputHead_ = 0;
     }
+    // One pass: the input as an 8-bit capture would deliver it (the high byte, offset to 128)
+    // and its level, both from the samples as they are converted.
+    std::uint8_t* to = input_.data() + inputEnd_;
+    int lowest = 0;
+    int highest = 0;
+    int rails = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int v = wide_[i];
+        to[i] = static_cast<std::uint8_t>((v >> 8) + 128);
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+        rails += (v == -32768) | (v == 32767);
+    }
+    inputEnd_ += n;
+    buffer_.AddInputLevel({std::max(-lowest, highest), rails});
     const std::size_t out = conditioner_.Process(wide_.data(), n, narrow_.data());
     buffer_.Write(narrow_.data(), input_.data() + inputHead_, static_cast<std::uint32_t>(out));
     inputHead_ += out;
-    if (inputHead_ >= kChunk) {
-        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(inputHead_));
-        inputHead_ = 0;
-    }
 }
 
 }  // namespace orvane

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace orvane {
 
@@ -34,10 +33,14 @@ class PcmBlockConditioner {
     std::array<std::int16_t, kChunk> wide_{};
     std::array<std::uint8_t, kChunk + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement>
         narrow_{};
-    // The input not yet written: the conditioner holds its latest samples back, and the input
-    // goes into the buffer at the same positions as the conditioned samples made from it.
-    std::vector<std::uint8_t> input_;
-    std::size_t inputHead_ = 0;  // first sample of input_ not yet written
+    // The input not yet written, from inputHead_ to inputEnd_: the conditioner holds its latest
+    // samples back, and the input goes into the buffer at the same positions as the
+    // conditioned samples made from it.
+    std::array<std::uint8_t,
+               2 * kChunk + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement>
+        input_{};
+    std::size_t inputHead_ = 0;
+    std::size_t inputEnd_ = 0;
     std::uint8_t pendingByte_ = 0;
     bool oddByte_ = false;
 };

@@ -48,6 +48,7 @@ for rate in $rates; do
         for press in $(seq "$presses"); do
             mark=$(wc -l <"$log")
             t0=$(now_ms)
+            xdotool windowfocus "$window" 2>/dev/null
             xdotool key --window "$window" Return 2>/dev/null
             sleep 6
             # The first time pushed after the press that differs from the one shown before it.
@@ -59,7 +60,8 @@ for rate in $rates; do
             xdotool key --window "$window" alt+s 2>/dev/null
             sleep 1
         done
-        xdotool key --window "$window" alt+f e 2>/dev/null
+        # SIGTERM ends the window as File > Exit does.
+        pkill -TERM -f "^$root/build/app/orvane\$"
         for _ in $(seq 50); do
             xdotool search --class Orvane >/dev/null 2>&1 || break
             sleep 0.1
