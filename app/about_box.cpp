@@ -9,12 +9,12 @@
 namespace orvane {
 
 AboutBox::AboutBox(const QIcon& icon, QWidget* parent) : QDialog(parent) {
-    setWindowTitle("Orvane 3.0.3");
+    setWindowTitle("Orvane " ORVANE_VERSION);
     auto* grid = new QGridLayout(this);
     auto* image = new QLabel(this);
     image->setPixmap(icon.pixmap(32, 32));
     grid->addWidget(image, 0, 0, 2, 1, Qt::AlignTop);
-    grid->addWidget(new QLabel("Orvane Version 3.0.3", this), 0, 1);
+    grid->addWidget(new QLabel("Orvane Version " ORVANE_VERSION, this), 0, 1);
     auto* technology = new QLabel("Orvane has adopted Qt Multimedia technology.", this);
     technology->setObjectName("technology");
     QPalette purple = technology->palette();

@@ -456,7 +456,7 @@ void COrvane3Dlg::SetPaneText(int pane, std::string_view text) {
     if (pane >= 0 && pane < 2 && panes_[static_cast<std::size_t>(pane)] != nullptr) {
         panes_[static_cast<std::size_t>(pane)]->setText(
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        panes_[static_cast<std::size_t>(pane)]->repaint();
+        panes_[static_cast<std::size_t>(pane)]->update();
         if (panelLog_ != nullptr) {
             std::fprintf(panelLog_, "#pane%d %.*s\n", pane, static_cast<int>(text.size()),
                          text.data());

@@ -75,7 +75,7 @@ class COrvane3Dlg final : public QDialog,
                           private StatusSink,
                           private PropertySink {
   public:
-    static constexpr const char* kWindowTitle = "Orvane3.0.3";
+    static constexpr const char* kWindowTitle = "Orvane" ORVANE_VERSION;
 
     explicit COrvane3Dlg(const DialogServices& services, QWidget* parent = nullptr);
     ~COrvane3Dlg() override;

@@ -16,7 +16,7 @@ namespace orvane {
 COrvane3App::COrvane3App(int& argc, char** argv) : QApplication(argc, argv) {
     // The class name other programs see (X11 WM_CLASS "orvane", "Orvane").
     setApplicationName("Orvane");
-    setApplicationVersion("3.0.3");
+    setApplicationVersion(ORVANE_VERSION);
     setWindowIcon(QIcon(":/orvane/orvane.svg"));
 }
 

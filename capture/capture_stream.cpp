@@ -44,7 +44,7 @@ bool CaptureStream::AudioOpen() {
     if (!device_) {
         return false;
     }
-    const auto bufferBytes = static_cast<std::uint32_t>(CaptureBufferBytesFor(rate));
+    const auto bufferBytes = static_cast<std::uint32_t>(CaptureBufferBytes(rate));
     const std::uint32_t quarter = bufferBytes / 4;
     buffer_ = device_->CreateCaptureBuffer(rate, bufferBytes);
     if (!buffer_) {
@@ -129,11 +129,6 @@ bool CaptureStream::AudioClose() {
         }
     }
     streamOpen_ = false;
-    if (events_[0]) {
-        AutoResetEvent* events[4] = {events_[0].get(), events_[1].get(), events_[2].get(),
-                                     events_[3].get()};
-        WaitAny(events, std::chrono::milliseconds(10000));
-    }
     if (thread_.joinable()) {
         Resume();
         events_[0]->Set();

@@ -4,6 +4,7 @@
 
 #include "auto_reset_event.h"
 #include "capture_backend.h"
+#include "capture_sizes.h"
 #include "host.h"
 #include "ltc_decoder.h"
 
@@ -81,7 +82,6 @@ class CaptureStream {
     void Pause();
     void Resume();
     void Report(bool ok, const char* operation);
-    static int CaptureBufferBytesFor(int rate) { return rate / 8; }
 
     CaptureBackend& backend_;
     LtcDecoder& decoder_;

@@ -1,6 +1,7 @@
 #include "qt_capture_backend.h"
 
 #include "audio_helper_protocol.h"
+#include "capture_sizes.h"
 #include "pcm_block_conditioner.h"
 
 #include <QAudioDevice>
@@ -269,7 +270,7 @@ class SourceWorker final : public QObject {
 
     std::function<std::unique_ptr<Feed>()> makeFeed_;
     int samplingRate_;
-    std::atomic<int> sliceThreshold_{samplingRate_ / 3200};
+    std::atomic<int> sliceThreshold_{StartingSliceThreshold(samplingRate_)};
     CircularCaptureBuffer& buffer_;
     PcmBlockConditioner conditioning_{samplingRate_, buffer_};
     std::unique_ptr<Feed> feed_;

@@ -1,5 +1,7 @@
 #include "fed_capture_buffer.h"
 
+#include "capture_sizes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -33,7 +35,7 @@ bool FedCaptureBuffer::Unlock(const Region&, const Region&) {
 }
 
 CaptureFeeder::CaptureFeeder(LtcDecoder& decoder, int samplingRate)
-    : decoder_(decoder), buffer_(samplingRate / 8), quarter_(buffer_.Size() / 4) {
+    : decoder_(decoder), buffer_(CaptureBufferBytes(samplingRate)), quarter_(buffer_.Size() / 4) {
     decoder_.OnStreamOpened(samplingRate);
 }
 

@@ -317,7 +317,7 @@ void LtcFrameAssembler::Shown(const FrameTime& f) {
     secondTopShown_ = f.frames;
 }
 
-std::string LtcFrameAssembler::TimeText(const DecodedTimecode& tc) {
+std::string TimecodeText(const DecodedTimecode& tc) {
     char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes, tc.seconds,
                   tc.separator, tc.frames);
@@ -325,7 +325,7 @@ std::string LtcFrameAssembler::TimeText(const DecodedTimecode& tc) {
 }
 
 void LtcFrameAssembler::PublishTimecode() {
-    tc_.timecodeText = TimeText(tc_);
+    tc_.timecodeText = TimecodeText(tc_);
     texts_.timecode = tc_.timecodeText;
     panel_.PushTexts(texts_);
 }
@@ -478,7 +478,7 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         heldFrame_ = tc_;
         // Not shown, so its text was not made; the listener reads it.
-        heldFrame_.timecodeText = TimeText(tc_);
+        heldFrame_.timecodeText = TimecodeText(tc_);
         heldStart_ = start;
         heldEnd_ = end;
         return;

@@ -46,6 +46,10 @@ class FrameListener {
                          std::int64_t endSample) = 0;
 };
 
+// "HH:MM:SS:FF" of a frame's fields, ';' before the frames for drop-frame timecode: the one
+// format of a timecode on the panel, in the file decoder's lines and in the tests.
+std::string TimecodeText(const DecodedTimecode& tc);
+
 class LtcFrameAssembler {
   public:
     LtcFrameAssembler(DecodedTimecode& timecode, BoundTexts& texts, PanelSink& panel, Clock& clock)
@@ -132,8 +136,6 @@ class LtcFrameAssembler {
     void Decide();
     void OnFrameBit(int bit);
     void PublishTimecode();
-    // "%02d:%02d:%02d%c%02d" of the frame's fields, as the panel shows a timecode.
-    static std::string TimeText(const DecodedTimecode& tc);
     void FormatUserBits();
     void EndFrame();
     void JamCapture();

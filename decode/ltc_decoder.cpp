@@ -1,5 +1,7 @@
 #include "ltc_decoder.h"
 
+#include "capture_sizes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,11 +16,13 @@ LtcDecoder::LtcDecoder(const DecoderHost& host)
 
 void LtcDecoder::OnStreamOpened(int samplingRate) {
     deviceLost_ = false;
-    captureBufferBytes_ = samplingRate / 8;
-    slicer_.SetThreshold(samplingRate / 3200);
+    captureBufferBytes_ = orvane::CaptureBufferBytes(samplingRate);
+    slicer_.SetThreshold(StartingSliceThreshold(samplingRate));
     rate_.SetSamplingRate(samplingRate);
     // Silence until written: the lap-end measurement reads the whole lap, also the part of the
-    // first lap that no block has reached yet.
+    // first lap that no block has reached yet. The first four bytes start at 0, as the reader
+    // has always set them at an open: a trace drawn before the first lap has filled them shows a
+    // short mark at the top edge, and the measurement reads them as the low level silence is.
     ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(
         static_cast<std::size_t>(CaptureRingCapacity()));
     std::memset(ring_.get(), 128, static_cast<std::size_t>(CaptureRingCapacity()));

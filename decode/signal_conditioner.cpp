@@ -1,5 +1,7 @@
 #include "signal_conditioner.h"
 
+#include "capture_sizes.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -27,7 +29,7 @@ inline std::int32_t Wide(float s) {
 
 SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
     : kernels_(kernels) {
-    SetSliceThreshold(samplingRate / 3200);
+    SetSliceThreshold(StartingSliceThreshold(samplingRate));
     half_ = wantedHalf_;
     x_.resize(kCapacity);
     // Silence before the first sample, for the first windows.

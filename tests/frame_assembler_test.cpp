@@ -382,11 +382,7 @@ TEST(FrameValidation, RangesJumpsAndReversePlay) {
         struct Listed final : FrameListener {
             std::vector<std::string> texts;
             void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
-                texts.push_back(tc.timecodeText.empty() ? "" : tc.timecodeText);
-                char text[16];
-                std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes,
-                              tc.seconds, tc.separator, tc.frames);
-                texts.back() = text;
+                texts.push_back(TimecodeText(tc));
             }
         } listed;
         rig.assembler.SetFrameListener(&listed);

@@ -57,9 +57,7 @@ class FramePrinter final : public FrameListener {
     FramePrinter(Output& out, bool json) : out_(out), json_(json) {}
 
     void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        char timecode[48];
-        std::snprintf(timecode, sizeof timecode, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes,
-                      tc.seconds, tc.separator, tc.frames);
+        const std::string timecode = TimecodeText(tc);
         if (!json_) {
             out_.Append(timecode);
             out_.Append(" ");

@@ -1,0 +1,24 @@
+// Sizes that follow the sampling rate, for the decoder, the capture stream, the conditioning and
+// the file decoder alike.
+#pragma once
+
+namespace orvane {
+
+// One lap of the capture buffer: an eighth of a second (6000 samples at 48000 Hz), four
+// notification quarters of about 31 ms.
+constexpr int CaptureBufferBytes(int samplingRate) {
+    return samplingRate / 8;
+}
+
+// The ring holds two laps, since the waveform may draw past the end of the lap just gathered.
+constexpr int CaptureRingCapacity(int samplingRate) {
+    return 2 * CaptureBufferBytes(samplingRate);
+}
+
+// The slicer's threshold at an open: three quarters of a bit cell at 30 fps, the shortest cell
+// a standard rate has (15 samples at 48000 Hz, 30 at 96000 Hz). The slicer learns the real one.
+constexpr int StartingSliceThreshold(int samplingRate) {
+    return samplingRate / 3200;
+}
+
+}  // namespace orvane
