@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "copy_menu.h"
 #include "properties_list.h"
+#include "stored_settings.h"
 #include "timecode_view.h"
 #include "view_modes.h"
 #include "waveform_view.h"
@@ -305,50 +306,29 @@ void COrvane3Dlg::Dispatch(int id) {
 }
 
 void COrvane3Dlg::OnInitDialog() {
-    SettingsStore& s = services_.settings;
+    StoredSettings stored;
+    stored.Load(services_.settings);
     // The texts and check states go to the controls first.
     PushTexts(decoder_.Texts());
 
-    // Window placement; the show command is applied with the view, further down.
-    showCommand_ = s.GetProfileInt("pos", "showCmd", 1);
-    const int left = s.GetProfileInt("pos", "rcNormalPosition.left", 0);
-    const int top = s.GetProfileInt("pos", "rcNormalPosition.top", 0);
-    const int right = s.GetProfileInt("pos", "rcNormalPosition.right", 320);
-    const int bottom = s.GetProfileInt("pos", "rcNormalPosition.bottom", 360);
-    // The rectangle is the whole window's, frame included. One that fits on no screen comes
-    // back onto the primary one.
+    // Window placement; the show command is applied with the view, further down. A rectangle
+    // that fits on no screen comes back onto the primary one.
+    showCommand_ = stored.showCommand;
     std::vector<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         screens.push_back(screen->availableGeometry());
     }
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect placed =
-        PlaceOnScreens({left, top, right, bottom}, screens,
-                       primary != nullptr ? primary->availableGeometry() : QRect());
+    const QRect placed = PlaceOnScreens(
+        stored.normal, screens, primary != nullptr ? primary->availableGeometry() : QRect());
     views_->PlaceFrame(placed.topLeft(), placed.size());
 
-    // Check boxes: only 0 and 1 change a box; then back into the members.
-    const char* const checkKeys[3] = {"chk_center", "chk_pict", "chk_pro"};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const int v = s.GetProfileInt("pos", checkKeys[i], checks_[i]);
-        if (v == 0 || v == 1) {
-            checks_[i] = v;
-        }
-    }
+    checks_ = stored.checks;
     PushChecks();
     PullChecks();
 
-    // Colours from the low 8 bits of each component, then the display face.
-    const auto colors = appearance_->Colors().InOrder();
-    for (std::size_t i = 0; i < colors.size(); ++i) {
-        const char* section = PanelColors::kSections[i];
-        const int def = *colors[i];
-        const int r = s.GetProfileInt(section, "r", def & 0xFF) & 0xFF;
-        const int g = s.GetProfileInt(section, "g", (def >> 8) & 0xFF) & 0xFF;
-        const int b = s.GetProfileInt(section, "b", (def >> 16) & 0xFF) & 0xFF;
-        *colors[i] = r + 256 * g + 65536 * b;
-    }
-    appearance_->SetDisplayFont(s.GetProfileInt("Config", "font", 0));
+    appearance_->Colors() = stored.colors;
+    appearance_->SetDisplayFont(stored.displayFont);
     decoder_.SetDisplayFont(appearance_->DisplayFont());
 
     // Properties columns and rows, then the status bar.
@@ -361,11 +341,11 @@ void COrvane3Dlg::OnInitDialog() {
     statusBar_->show();
 
     // Capture and window choices.
-    stream_->SetDeviceIndex(s.GetProfileInt("Config", "device", 0));
-    stream_->SetSamplingRate(s.GetProfileInt("Config", "sampling", 48000));
-    jamSync_ = s.GetProfileInt("Config", "internal", 0) != 0;
+    stream_->SetDeviceIndex(stored.device);
+    stream_->SetSamplingRate(stored.samplingRate);
+    jamSync_ = stored.jamSync;
     decoder_.SetJamSync(jamSync_);
-    views_->SetTopMost(s.GetProfileInt("Config", "TopMost", 0) != 0);
+    views_->SetTopMost(stored.topMost);
 
     // Panel colours, and the clock tolerance for the internal clock.
     appearance_->ApplyColors();
@@ -376,7 +356,7 @@ void COrvane3Dlg::OnInitDialog() {
     fonts_.LoadDisplayFontFiles(*this);
 
     // Caption and menu, menu state, view.
-    views_->SetTitleBar(s.GetProfileInt("Config", "TitleBar", 1) != 0);
+    views_->SetTitleBar(stored.titleBar);
     RefreshMenuState();
     views_->ApplyViewMode(showCommand_, 0, 0);
 
@@ -408,34 +388,24 @@ void COrvane3Dlg::OnDestroy() {
         return;  // nothing was read, so nothing is written over the stored values
     }
 
-    SettingsStore& s = services_.settings;
     // The restored rectangle of the whole window, also when leaving maximised; "showCmd" 3 only
     // when maximised.
+    StoredSettings stored;
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     const QRect outer = normal.marginsAdded(views_->CurrentFrame());
-    s.WriteProfileInt("pos", "showCmd", isMaximized() ? 3 : 1);
-    s.WriteProfileInt("pos", "rcNormalPosition.left", outer.left());
-    s.WriteProfileInt("pos", "rcNormalPosition.top", outer.top());
-    s.WriteProfileInt("pos", "rcNormalPosition.right", outer.left() + outer.width());
-    s.WriteProfileInt("pos", "rcNormalPosition.bottom", outer.top() + outer.height());
-    s.WriteProfileInt("Config", "TitleBar", views_->TitleBar() ? 1 : 0);
+    stored.showCommand = isMaximized() ? 3 : 1;
+    stored.normal = {outer.left(), outer.top(), outer.left() + outer.width(),
+                     outer.top() + outer.height()};
+    stored.titleBar = views_->TitleBar();
     PullChecks();
-    s.WriteProfileInt("pos", "chk_center", checks_[0]);
-    s.WriteProfileInt("pos", "chk_pict", checks_[1]);
-    s.WriteProfileInt("pos", "chk_pro", checks_[2]);
-    s.WriteProfileInt("Config", "device", stream_->DeviceIndex());
-    s.WriteProfileInt("Config", "sampling", stream_->SamplingRate());
-    s.WriteProfileInt("Config", "Internal", jamSync_ ? 1 : 0);
-    const auto colors = appearance_->Colors().InOrder();
-    for (std::size_t i = 0; i < colors.size(); ++i) {
-        const char* section = PanelColors::kSections[i];
-        s.WriteProfileInt(section, "r", *colors[i] & 0xFF);
-        s.WriteProfileInt(section, "g", (*colors[i] >> 8) & 0xFF);
-        s.WriteProfileInt(section, "b", (*colors[i] >> 16) & 0xFF);
-    }
-    s.WriteProfileInt("Config", "font", appearance_->DisplayFont());
-    s.WriteProfileInt("Config", "TopMost", views_->TopMost() ? 1 : 0);
-    s.Flush();
+    stored.checks = checks_;
+    stored.device = stream_->DeviceIndex();
+    stored.samplingRate = stream_->SamplingRate();
+    stored.jamSync = jamSync_;
+    stored.colors = appearance_->Colors();
+    stored.displayFont = appearance_->DisplayFont();
+    stored.topMost = views_->TopMost();
+    stored.Save(services_.settings);
 }
 
 void COrvane3Dlg::PushTexts(const BoundTexts& texts) {

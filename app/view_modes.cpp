@@ -167,6 +167,11 @@ void ViewModes::ApplyTopMost() {
 }
 
 void ViewModes::PlaceFrame(QPoint corner, QSize whole) {
+    if (!whole.isValid() && placementTimer_->isActive()) {
+        // A placement still waits for its frame: it stands, the window's place is not known yet.
+        corner = wantedCorner_;
+        whole = wantedSize_;
+    }
     // Wholly on the screen that holds the corner (or the primary one), with the size the frame
     // will have.
     const QMargins frame = Frame();

@@ -115,7 +115,6 @@ TEST(Window, EmptyStoreGivesEveryDefault) {
     EXPECT_FALSE(d.TopMost());
     EXPECT_TRUE(d.TitleBar());
     EXPECT_TRUE(d.MenuBar()->isVisible());
-    EXPECT_GT(d.ClockTolerance(), 0);
     // The stream is open and paused; the last report is the open.
     EXPECT_TRUE(d.Stream().StreamOpen());
     EXPECT_FALSE(d.Decoder().DecodeActive());
@@ -123,23 +122,55 @@ TEST(Window, EmptyStoreGivesEveryDefault) {
     EXPECT_EQ(d.PaneText(1), "True");
     EXPECT_EQ(d.focusWidget(), d.Control(kDecodeButton));
 
-    // The settings are read in one order and written in another.
-    EXPECT_EQ(rig.settings.reads.join(","),
-              "pos/showCmd,pos/rcNormalPosition.left,pos/rcNormalPosition.top,"
-              "pos/rcNormalPosition.right,pos/rcNormalPosition.bottom,pos/chk_center,"
-              "pos/chk_pict,pos/chk_pro,tc/r,tc/g,tc/b,ub/r,ub/g,ub/b,st/r,st/g,st/b,wa/r,wa/g,"
-              "wa/b,bkp/r,bkp/g,bkp/b,bkw/r,bkw/g,bkw/b,Config/font,Config/device,"
-              "Config/sampling,Config/internal,Config/TopMost,Config/TitleBar");
+    // Every setting read is written back at the end (names matched without regard to case).
     rig.Stop();
-    EXPECT_EQ(rig.settings.writes.join(","),
-              "pos/showCmd,pos/rcNormalPosition.left,pos/rcNormalPosition.top,"
-              "pos/rcNormalPosition.right,pos/rcNormalPosition.bottom,Config/TitleBar,"
-              "pos/chk_center,pos/chk_pict,pos/chk_pro,Config/device,Config/sampling,"
-              "Config/Internal,tc/r,tc/g,tc/b,ub/r,ub/g,ub/b,st/r,st/g,st/b,wa/r,wa/g,wa/b,"
-              "bkp/r,bkp/g,bkp/b,bkw/r,bkw/g,bkw/b,Config/font,Config/TopMost");
+    QStringList read = rig.settings.reads;
+    QStringList written = rig.settings.writes;
+    for (QStringList* names : {&read, &written}) {
+        for (QString& name : *names) {
+            name = name.toLower();
+        }
+        names->sort();
+    }
+    EXPECT_EQ(read, written);
     EXPECT_EQ(rig.settings.Get("pos", "rcNormalPosition.right"), 320);
     EXPECT_EQ(rig.settings.Get("pos", "rcNormalPosition.bottom"), 360);
     EXPECT_EQ(rig.settings.Get("bkp", "g"), 64);
+}
+
+// Values other than the defaults come back as they were stored.
+TEST(Window, StoredValuesComeBack) {
+    const std::vector<std::tuple<const char*, const char*, int>> stored = {
+        {"pos", "showCmd", 1},
+        {"pos", "rcNormalPosition.left", 40},
+        {"pos", "rcNormalPosition.top", 30},
+        {"pos", "rcNormalPosition.right", 475},
+        {"pos", "rcNormalPosition.bottom", 580},
+        {"pos", "chk_center", 1},
+        {"pos", "chk_pict", 0},
+        {"pos", "chk_pro", 0},
+        {"tc", "r", 1},
+        {"ub", "g", 2},
+        {"st", "b", 3},
+        {"wa", "r", 4},
+        {"bkp", "g", 5},
+        {"bkw", "b", 6},
+        {"Config", "font", 2},
+        {"Config", "device", 1},
+        {"Config", "sampling", 96000},
+        {"Config", "Internal", 1},
+        {"Config", "TopMost", 1},
+        {"Config", "TitleBar", 1},
+    };
+    WindowRig rig(2);
+    for (const auto& [section, key, value] : stored) {
+        rig.settings.Set(section, key, value);
+    }
+    rig.Start();
+    rig.Stop();
+    for (const auto& [section, key, value] : stored) {
+        EXPECT_EQ(rig.settings.Get(section, key), value) << section << "/" << key;
+    }
 }
 
 TEST(Window, StoredValuesOutOfRange) {

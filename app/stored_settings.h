@@ -1,0 +1,36 @@
+// Everything the window keeps between runs, as typed fields: read once at start-up, written once
+// at an orderly end. Every key name and the colour packing are written here and nowhere else.
+#pragma once
+
+#include "panel_appearance.h"
+#include "settings_store.h"
+#include "window_placement.h"
+
+#include <array>
+
+namespace orvane {
+
+struct StoredSettings {
+    // Window placement: the show command ("showCmd": 1 normal, 3 maximised) and the restored
+    // rectangle of the whole window, frame included.
+    int showCommand = 1;
+    StoredRectangle normal{0, 0, 320, 360};
+    // Check boxes under the panel, 0 or 1: Center, Waveform, Properties.
+    std::array<int, 3> checks{0, 1, 1};
+    // The six panel colours, r + 256 g + 65536 b.
+    PanelColors colors;
+    int displayFont = 0;  // 0..3; another stored value is kept and drawn with the first face
+    int device = 0;       // slot of the capture device
+    int samplingRate = 48000;
+    bool jamSync = false;
+    bool topMost = false;
+    bool titleBar = true;
+
+    // Reads every field; a missing key keeps the field's value, a check box value other than 0
+    // or 1 keeps the default, each colour component keeps its low 8 bits.
+    void Load(SettingsStore& store);
+    // Writes every field and makes it durable.
+    void Save(SettingsStore& store) const;
+};
+
+}  // namespace orvane
