@@ -168,7 +168,6 @@ COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
         *this, *menuBar_, viewStatus,
         ViewModes::Host{[this] { RefreshMenuState(); }, [this] { reject(); }});
     captureHost_.SetMenuRefresher([this] { RefreshMenuState(); });
-    captureHost_.SetJamSyncQuery([this] { return jamSync_; });
     StatusSink& status = *this;
     PropertySink& properties = *this;
     stream_ = std::make_unique<CaptureStream>(services_.capture, decoder_, captureHost_, status,
@@ -343,8 +342,7 @@ void COrvane3Dlg::OnInitDialog() {
     // Capture and window choices.
     stream_->SetDeviceIndex(stored.device);
     stream_->SetSamplingRate(stored.samplingRate);
-    jamSync_ = stored.jamSync;
-    decoder_.SetJamSync(jamSync_);
+    decoder_.SetJamSync(stored.jamSync);
     views_->SetTopMost(stored.topMost);
 
     // Panel colours, and the clock tolerance for the internal clock.
@@ -401,7 +399,7 @@ void COrvane3Dlg::OnDestroy() {
     stored.checks = checks_;
     stored.device = stream_->DeviceIndex();
     stored.samplingRate = stream_->SamplingRate();
-    stored.jamSync = jamSync_;
+    stored.jamSync = decoder_.JamSync();
     stored.colors = appearance_->Colors();
     stored.displayFont = appearance_->DisplayFont();
     stored.topMost = views_->TopMost();
@@ -495,7 +493,7 @@ void COrvane3Dlg::RefreshMenuState() {
             Action(id)->setChecked(stream_->SamplingRate() == rate);
         }
     }
-    Action(kCmdJamSync)->setChecked(jamSync_);
+    Action(kCmdJamSync)->setChecked(decoder_.JamSync());
     // A face outside the four leaves no mark.
     for (int f = 0; f < 4; ++f) {
         Action(kCmdFontClassic + f)->setChecked(appearance_->DisplayFont() == f);
@@ -660,17 +658,10 @@ void COrvane3Dlg::OnFont(int id) {
 }
 
 void COrvane3Dlg::OnJamSync(int) {
-    jamSync_ = !jamSync_;
-    decoder_.SetJamSync(jamSync_);
+    const bool on = !decoder_.JamSync();
+    stream_->SetJamSync(on);
     RefreshMenuState();
-    SetPaneText(1, jamSync_ ? "True" : "False");
-    if (decoder_.DecodeActive()) {
-        if (jamSync_) {
-            captureHost_.StartTimer(LtcDecoder::kInternalClockTimer, 10);
-        } else {
-            captureHost_.StopTimer(LtcDecoder::kInternalClockTimer);
-        }
-    }
+    SetPaneText(1, on ? "True" : "False");
     SetPaneText(0, "fJamSync");
 }
 

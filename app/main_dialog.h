@@ -103,7 +103,7 @@ class COrvane3Dlg final : public QDialog,
     bool CheckState(LayoutControl box) const;
     int DisplayFont() const { return appearance_->DisplayFont(); }
     const PanelColors& Colors() const { return appearance_->Colors(); }
-    bool JamSync() const { return jamSync_; }
+    bool JamSync() const { return decoder_.JamSync(); }
     bool TopMost() const { return views_->TopMost(); }
     bool TitleBar() const { return views_->TitleBar(); }
     ViewModes& Views() { return *views_; }
@@ -174,7 +174,6 @@ class COrvane3Dlg final : public QDialog,
     // Check states exchanged with the boxes, all three together.
     std::array<int, 3> checks_{0, 1, 1};  // Center, Waveform, Properties
     int showCommand_ = 1;
-    bool jamSync_ = false;
     QtColorPicker qtColorPicker_;
     std::unique_ptr<PanelAppearance> appearance_;
     std::unique_ptr<ViewModes> views_;

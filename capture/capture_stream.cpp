@@ -170,11 +170,7 @@ void CaptureStream::DecodeStart() {
         // the status tick may report again.
         decoder_.SetDeviceLost(false);
         host_.StartTimer(LtcDecoder::kStatusTimer, 500);
-        if (host_.JamSync()) {
-            host_.StartTimer(LtcDecoder::kInternalClockTimer, 10);
-        } else {
-            host_.StopTimer(LtcDecoder::kInternalClockTimer);
-        }
+        SyncClockTimer();
         ok = true;
     }
     Report(ok, "DecodeStart()");
@@ -186,10 +182,25 @@ void CaptureStream::DecodeStop() {
         Pause();
         decoder_.SetDecodeActive(false);
         host_.StopTimer(LtcDecoder::kStatusTimer);
-        host_.StopTimer(LtcDecoder::kInternalClockTimer);
+        SyncClockTimer();
         ok = true;
     }
     Report(ok, "DecodeStop()");
+}
+
+void CaptureStream::SyncClockTimer() {
+    if (decoder_.DecodeActive() && decoder_.JamSync()) {
+        host_.StartTimer(LtcDecoder::kInternalClockTimer, 10);
+    } else {
+        host_.StopTimer(LtcDecoder::kInternalClockTimer);
+    }
+}
+
+void CaptureStream::SetJamSync(bool on) {
+    decoder_.SetJamSync(on);
+    if (decoder_.DecodeActive()) {
+        SyncClockTimer();
+    }
 }
 
 void CaptureStream::SelectDevice(int item) {

@@ -30,7 +30,6 @@ class CaptureHost {
     virtual void StopTimer(int id) = 0;
     // Brings the menu in step with the stream's state; a host without a menu does nothing.
     virtual void RefreshMenuState() {}
-    virtual bool JamSync() const { return false; }
 };
 
 class CaptureStream {
@@ -58,6 +57,8 @@ class CaptureStream {
     void SelectDevice(int item);
     // The two sampling-rate commands: reopen only when the rate changes.
     void SelectSamplingRate(int rate);
+    // Jam sync switched: the decoder keeps it; while decoding the clock's timer follows.
+    void SetJamSync(bool on);
 
     // UI thread: one message posted by the notification thread.
     void OnCaptureMessage(long index);
@@ -82,6 +83,8 @@ class CaptureStream {
     void Pause();
     void Resume();
     void Report(bool ok, const char* operation);
+    // The internal clock's timer runs while decoding with jam sync on, and only then.
+    void SyncClockTimer();
 
     CaptureBackend& backend_;
     LtcDecoder& decoder_;

@@ -29,16 +29,13 @@ class QtCaptureHost : public CaptureHost {
             refreshMenu_();
         }
     }
-    bool JamSync() const override { return jamSync_ ? jamSync_() : false; }
     void SetMenuRefresher(std::function<void()> f) { refreshMenu_ = std::move(f); }
-    void SetJamSyncQuery(std::function<bool()> f) { jamSync_ = std::move(f); }
 
   private:
     QObject& context_;
     std::function<void(long)> onCapture_;
     std::function<void(int)> onTimer_;
     std::function<void()> refreshMenu_;
-    std::function<bool()> jamSync_;
     std::map<int, std::unique_ptr<QTimer>> timers_;
 };
 

@@ -389,7 +389,7 @@ TEST(CaptureStream, PausedThreadPostsNothingAndOneStartReleasesIt) {
                                         "stop 2", "stop 1", "stop 2", "start 1/500", "stop 2"}));
 
     // With jam sync on, a start also starts the 10 ms clock timer.
-    rig.host.jamSync = true;
+    rig.decoder.SetJamSync(true);
     rig.stream.DecodeStart();
     EXPECT_EQ(rig.host.timerLog.back(), "start 2/10");
 

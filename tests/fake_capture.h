@@ -109,7 +109,6 @@ struct FakeCaptureHost final : CaptureHost {
     std::mutex mutex;
     std::deque<long> posted;
     std::vector<std::string> timerLog;  // "start 1/500", "stop 2"
-    bool jamSync = false;
     int menuRefreshes = 0;
 
     void PostCapture(long index) override {
@@ -121,7 +120,6 @@ struct FakeCaptureHost final : CaptureHost {
     }
     void StopTimer(int id) override { timerLog.push_back("stop " + std::to_string(id)); }
     void RefreshMenuState() override { ++menuRefreshes; }
-    bool JamSync() const override { return jamSync; }
     std::size_t PostedCount() {
         std::lock_guard lock(mutex);
         return posted.size();
