@@ -34,10 +34,14 @@ namespace orvane {
 
 namespace {
 
+// The pop-ups the menu state greys as a whole.
+enum CapturePopup : int { kPopupNone = -1, kPopupAudioDevice = 0, kPopupSamplingRate = 1 };
+
 struct MenuEntry {
     int id;  // 0: separator; -1: pop-up
     const char* text;
     std::vector<MenuEntry> items;
+    CapturePopup popup = kPopupNone;
 };
 
 // Menu 130.
@@ -48,15 +52,17 @@ const std::vector<MenuEntry>& MainMenu() {
          "&Config",
          {{-1,
            "&Audio Device",
-           {{32773, "&1.", {}},
-            {32774, "&2.", {}},
-            {32775, "&3.", {}},
-            {32776, "&4.", {}},
-            {32777, "&5.", {}}}},
+           {{kCmdDevice1, "&1.", {}},
+            {kCmdDevice2, "&2.", {}},
+            {kCmdDevice3, "&3.", {}},
+            {kCmdDevice4, "&4.", {}},
+            {kCmdDevice5, "&5.", {}}},
+           kPopupAudioDevice},
           {-1,
            "&Sampling Rate",
            {{kCmdRate96000, "&96000Hz (Performance Priority)", {}},
-            {kCmdRate48000, "&48000Hz (Lightness Priority)", {}}}},
+            {kCmdRate48000, "&48000Hz (Lightness Priority)", {}}},
+           kPopupSamplingRate},
           {0, "", {}},
           {kCmdJamSync, "&Jam Sync", {}}}},
         {-1,
@@ -72,17 +78,17 @@ const std::vector<MenuEntry>& MainMenu() {
            {{kCmdBackMainPanel, "&Main Panel", {}}, {kCmdBackWave, "&Wave", {}}}},
           {-1,
            "&Font",
-           {{32806, "&Classic 7-Seg", {}},
-            {32807, "&Modern 7-Seg", {}},
-            {32808, "M&S UI Gothic", {}},
-            {32809, "M&eiryo UI", {}}}}}},
+           {{kCmdFontClassic, "&Classic 7-Seg", {}},
+            {kCmdFontModern, "&Modern 7-Seg", {}},
+            {kCmdFontGothic, "M&S UI Gothic", {}},
+            {kCmdFontMeiryo, "M&eiryo UI", {}}}}}},
         {-1,
          "&View",
-         {{32787, "&Nomal", {}},
-          {32788, "&All Items", {}},
-          {32789, "&Minimum", {}},
-          {32790, "&Icon", {}},
-          {32791, "&Full Screen", {}},
+         {{kCmdViewNormal, "&Nomal", {}},
+          {kCmdViewAllItems, "&All Items", {}},
+          {kCmdViewMinimum, "&Minimum", {}},
+          {kCmdViewIcon, "&Icon", {}},
+          {kCmdViewFullScreen, "&Full Screen", {}},
           {0, "", {}},
           {kCmdTopMost, "&TopMost", {}}}},
         {-1, "&About", {{kCmdAbout, "&Orvane...", {}}}},
@@ -172,17 +178,11 @@ COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
     PropertySink& properties = *this;
     stream_ = std::make_unique<CaptureStream>(services_.capture, decoder_, captureHost_, status,
                                               properties);
-    if (const char* log = std::getenv("ORVANE_PANEL_LOG")) {
-        panelLog_ = std::fopen(log, "a");
-    }
 }
 
 COrvane3Dlg::~COrvane3Dlg() {
     OnDestroy();
     stream_.reset();
-    if (panelLog_ != nullptr) {
-        std::fclose(panelLog_);
-    }
 }
 
 void COrvane3Dlg::BuildControls() {
@@ -255,10 +255,8 @@ void COrvane3Dlg::BuildMenu() {
                     menu->addSeparator();
                 } else if (e.id < 0) {
                     QMenu* sub = menu->addMenu(QString::fromUtf8(e.text));
-                    if (std::string_view(e.text) == "&Audio Device") {
-                        capturePopups_[0] = sub;
-                    } else if (std::string_view(e.text) == "&Sampling Rate") {
-                        capturePopups_[1] = sub;
+                    if (e.popup != kPopupNone) {
+                        capturePopups_[static_cast<std::size_t>(e.popup)] = sub;
                     }
                     fill(sub, e.items);
                 } else {
@@ -412,10 +410,8 @@ void COrvane3Dlg::PushTexts(const BoundTexts& texts) {
     source_->setText(QString::fromStdString(texts.source));
     rate_->setText(QString::fromStdString(texts.rate));
     PushChecks();
-    if (panelLog_ != nullptr) {
-        std::fprintf(panelLog_, "%s\t%s\t%s\t%s\n", texts.timecode.c_str(), texts.userBits.c_str(),
-                     texts.source.c_str(), texts.rate.c_str());
-        std::fflush(panelLog_);
+    if (observer_ != nullptr) {
+        observer_->OnTexts(texts);
     }
 }
 
@@ -425,10 +421,8 @@ void COrvane3Dlg::SetPaneText(int pane, std::string_view text) {
         panes_[static_cast<std::size_t>(pane)]->setText(
             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         panes_[static_cast<std::size_t>(pane)]->update();
-        if (panelLog_ != nullptr) {
-            std::fprintf(panelLog_, "#pane%d %.*s\n", pane, static_cast<int>(text.size()),
-                         text.data());
-            std::fflush(panelLog_);
+        if (observer_ != nullptr) {
+            observer_->OnPane(pane, text);
         }
     }
 }
@@ -484,10 +478,7 @@ void COrvane3Dlg::RefreshMenuState() {
         for (int k = 0; k < CaptureStream::kMaxDevices; ++k) {
             Action(kCmdDevice1 + k)->setChecked(k == stream_->DeviceIndex());
         }
-        // Every open uses one of the two capture rates.
-        if (stream_->SamplingRate() != 96000 && stream_->SamplingRate() != 48000) {
-            stream_->SetSamplingRate(48000);
-        }
+        // Every open has already made the rate one of the two capture rates.
         for (const auto& [id, rate] :
              {std::pair{kCmdRate96000, 96000}, std::pair{kCmdRate48000, 48000}}) {
             Action(id)->setChecked(stream_->SamplingRate() == rate);
@@ -569,15 +560,12 @@ void COrvane3Dlg::LayoutPanel() {
     wave_->RecreateSurface();
     wave_->repaint();
     PushTexts(decoder_.Texts());
-    if (panelLog_ != nullptr) {
+    if (observer_ != nullptr) {
         // Where the timecode lands on the screen, so that a screenshot can be checked.
         for (const auto& [name, w] : {std::pair{"timecode", static_cast<QWidget*>(timecode_)},
                                       std::pair{"waveform", static_cast<QWidget*>(wave_)}}) {
-            const QPoint at = w->mapToGlobal(QPoint(0, 0));
-            std::fprintf(panelLog_, "#%s-geometry %d %d %d %d\n", name, at.x(), at.y(), w->width(),
-                         w->height());
+            observer_->OnPlaced(name, QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
         }
-        std::fflush(panelLog_);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ltc_decoder.h"
 #include "panel_appearance.h"
 #include "panel_layout.h"
+#include "panel_log.h"
 #include "qt_capture_host.h"
 #include "settings_store.h"
 #include "view_modes.h"
@@ -43,17 +44,25 @@ enum CommandId : int {
     kCmdPropertiesBox = 1015,
     kCmdCenterBox = 1016,
     kCmdExit = 32771,
-    kCmdDevice1 = 32773,  // to 32777
+    kCmdDevice1 = 32773,
+    kCmdDevice2 = 32774,
+    kCmdDevice3 = 32775,
+    kCmdDevice4 = 32776,
     kCmdDevice5 = 32777,
     kCmdRate96000 = 32779,
     kCmdRate48000 = 32780,
     kCmdJamSync = 32781,
-    kCmdViewNormal = 32787,  // to 32791
+    kCmdViewNormal = 32787,
+    kCmdViewAllItems = 32788,
+    kCmdViewMinimum = 32789,
+    kCmdViewIcon = 32790,
     kCmdViewFullScreen = 32791,
     kCmdAbout = 32793,
     kCmdBackMainPanel = 32800,
     kCmdBackWave = 32801,
-    kCmdFontClassic = 32806,  // to 32809
+    kCmdFontClassic = 32806,
+    kCmdFontModern = 32807,
+    kCmdFontGothic = 32808,
     kCmdFontMeiryo = 32809,
     kCmdColorWave = 32815,
     kCmdColorTimecode = 32817,
@@ -89,6 +98,8 @@ class COrvane3Dlg final : public QDialog,
     void Dispatch(int id);
     void LayoutPanel();
     void RefreshMenuState();
+    // Told of every push of the texts, status report and layout; null for none.
+    void SetPanelObserver(PanelObserver* observer) { observer_ = observer; }
 
     // For tests and the test hook.
     LtcDecoder& Decoder() { return decoder_; }
@@ -169,7 +180,7 @@ class COrvane3Dlg final : public QDialog,
     QCheckBox* propertiesBox_ = nullptr;
     PropertiesList* properties_ = nullptr;
     std::map<int, QAction*> actions_;
-    std::array<QMenu*, 2> capturePopups_{};  // "&Audio Device", "&Sampling Rate"
+    std::array<QMenu*, 2> capturePopups_{};  // kPopupAudioDevice, kPopupSamplingRate
 
     // Check states exchanged with the boxes, all three together.
     std::array<int, 3> checks_{0, 1, 1};  // Center, Waveform, Properties
@@ -183,8 +194,7 @@ class COrvane3Dlg final : public QDialog,
     bool destroyed_ = false;
     bool focusPending_ = false;  // the focus goes to "&Decode" when the window first shows
     PanelLayout lastLayout_;
-    // ORVANE_PANEL_LOG: every push, status report and layout, for end-to-end tests.
-    std::FILE* panelLog_ = nullptr;
+    PanelObserver* observer_ = nullptr;  // not owned
 };
 
 }  // namespace orvane

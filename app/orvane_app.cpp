@@ -10,6 +10,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <memory>
 
 namespace orvane {
 
@@ -29,7 +30,13 @@ int COrvane3App::InitInstance() {
                               base.isEmpty() ? QString("orvane") : base);
     QtCaptureBackend capture(QtCaptureBackend::FindHelper());
     SystemClock clock;
+    // ORVANE_PANEL_LOG: what the window shows, for the end-to-end tests; it outlives the window.
+    std::unique_ptr<PanelLog> log;
+    if (const QString path = qEnvironmentVariable("ORVANE_PANEL_LOG"); !path.isEmpty()) {
+        log = std::make_unique<PanelLog>(path);
+    }
     COrvane3Dlg dialog({settings, capture, clock, DisplayFontFiles::DefaultFolders()});
+    dialog.SetPanelObserver(log.get());
     dialog.setWindowIcon(windowIcon());
     dialog.OnInitDialog();
     // Run until the dialog finishes (File > Exit, the close box, Alt+E caption-less). Not
