@@ -1,6 +1,7 @@
 // Decoder throughput in samples per second, Orvane's and libltc's over the same signal:
 // ten minutes of 25 fps LTC at 48000 Hz from libltc's encoder (28.8 million samples).
 #include "circular_capture_buffer.h"
+#include "conditioned_capture.h"
 #include "fed_capture_buffer.h"
 #include "file_decoder.h"
 #include "ltc_decoder.h"
@@ -58,7 +59,7 @@ void BM_OrvaneDecoder(benchmark::State& state) {
     const auto& signal = LongSignal();
     RunOrvane(state, signal, [&](orvane::LtcDecoder& decoder, CountingListener& listener) {
         decoder.SetFrameListener(&listener);
-        orvane::CaptureFeeder feeder(decoder, 48000);
+        orvane::SimulatedCapture feeder(decoder, 48000);
         feeder.Feed(signal.data(), signal.size());
         feeder.Finish();
     });
@@ -99,7 +100,7 @@ BENCHMARK(BM_SignalConditioner)->Unit(benchmark::kMillisecond);
 void BM_OrvaneConditionedDecoder(benchmark::State& state) {
     const auto& signal = LongSignal16();
     RunOrvane(state, signal, [&](orvane::LtcDecoder& decoder, CountingListener& listener) {
-        orvane::ConditionedFeeder feeder(decoder, 48000);
+        orvane::ConditionedCapture feeder(decoder, 48000);
         feeder.SetFrameListener(&listener);
         for (std::size_t at = 0; at < signal.size(); at += 65536) {
             feeder.Feed(signal.data() + at, std::min<std::size_t>(65536, signal.size() - at));

@@ -8,13 +8,11 @@
 //       bytes "OAH1" that say the source started. Ends with status 0 when standard input closes
 //       (the reader is gone), 2 when the source cannot start, 3 when it fails while capturing.
 #include "audio_helper_protocol.h"
+#include "pcm_audio_source.h"
 
 #include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QIODevice>
 #include <QMediaDevices>
 #include <QSocketNotifier>
 
@@ -49,47 +47,23 @@ int List() {
 }
 
 int Capture(QCoreApplication& app, const QByteArray& id, int rate, int bufferBytes) {
-    QAudioDevice chosen;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
-        if (device.id() == id) {
-            chosen = device;
-        }
-    }
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (chosen.isNull() || !chosen.isFormatSupported(format)) {
-        return orvane::helper::kExitCannotStart;
-    }
-    QAudioSource source(chosen, format);
-    // About one notification quarter: blocks arrive every ~30 ms instead of every 125 ms.
-    source.setBufferSize(bufferBytes / 4);
-    QIODevice* io = source.start();
-    if (io == nullptr || source.error() != QAudio::NoError) {
+    orvane::PcmAudioSource source;
+    QString reason;
+    const bool started = source.Start(
+        orvane::PcmAudioSource::FindDevice(id), rate, bufferBytes,
+        [&app](const std::uint8_t* bytes, std::uint32_t count) {
+            if (!WriteAll(reinterpret_cast<const char*>(bytes), count)) {
+                app.exit(0);  // the reader is gone
+            }
+        },
+        [&app] { app.exit(orvane::helper::kExitSourceFailed); }, reason);
+    if (!started) {
+        std::fprintf(stderr, "orvane-audio-helper: %s\n", reason.toLocal8Bit().constData());
         return orvane::helper::kExitCannotStart;
     }
     if (!WriteAll(orvane::helper::kStartMark, 4)) {
         return 0;
     }
-    QByteArray block(16384, Qt::Uninitialized);
-    QObject::connect(io, &QIODevice::readyRead, &app, [&] {
-        for (;;) {
-            const qint64 n = io->read(block.data(), block.size());
-            if (n <= 0) {
-                break;
-            }
-            if (!WriteAll(block.constData(), n)) {
-                app.exit(0);  // the reader is gone
-                return;
-            }
-        }
-    });
-    QObject::connect(&source, &QAudioSource::stateChanged, &app, [&](QAudio::State state) {
-        if (state == QAudio::StoppedState && source.error() != QAudio::NoError) {
-            app.exit(orvane::helper::kExitSourceFailed);
-        }
-    });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char c[64];
@@ -98,7 +72,10 @@ int Capture(QCoreApplication& app, const QByteArray& id, int rate, int bufferByt
         }
     });
     const int status = app.exec();
-    source.stop();
+    source.Stop();
+    if (status == orvane::helper::kExitSourceFailed) {
+        std::fprintf(stderr, "orvane-audio-helper: the audio source failed while capturing\n");
+    }
     return status;
 }
 

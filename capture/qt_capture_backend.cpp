@@ -2,11 +2,10 @@
 
 #include "audio_helper_protocol.h"
 #include "capture_sizes.h"
+#include "pcm_audio_source.h"
 #include "pcm_block_conditioner.h"
 
 #include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -30,67 +30,42 @@ namespace {
 
 // Where the samples come from: a QAudioSource here or in the helper process. Lives on the audio
 // I/O thread; `onData` gets every block, `onFailed` is called once when the source dies.
-class Feed {
+class SampleSource {
   public:
-    virtual ~Feed() = default;
+    virtual ~SampleSource() = default;
     // Starts the source; false when it cannot start.
     virtual bool Open(std::function<void(const std::uint8_t*, std::uint32_t)> onData,
                       std::function<void()> onFailed) = 0;
 };
 
-class InProcessFeed final : public Feed {
+class InProcessSource final : public SampleSource {
   public:
-    InProcessFeed(const QAudioDevice& device, const QAudioFormat& format, std::uint32_t blockBytes)
-        : device_(device), format_(format), blockBytes_(blockBytes), scratch_(16384) {}
-    ~InProcessFeed() override {
-        if (source_) {
-            source_->disconnect();
-            source_->stop();
-        }
-    }
+    InProcessSource(const QAudioDevice& device, int samplingRate, int captureBufferBytes)
+        : device_(device), samplingRate_(samplingRate), captureBufferBytes_(captureBufferBytes) {}
 
     bool Open(std::function<void(const std::uint8_t*, std::uint32_t)> onData,
               std::function<void()> onFailed) override {
-        source_ = std::make_unique<QAudioSource>(device_, format_);
-        source_->setBufferSize(static_cast<qsizetype>(blockBytes_));
-        io_ = source_->start();
-        if (io_ == nullptr || source_->error() != QAudio::NoError) {
+        QString reason;
+        if (!source_.Start(device_, samplingRate_, captureBufferBytes_, std::move(onData),
+                           std::move(onFailed), reason)) {
+            std::fprintf(stderr, "orvane: cannot capture: %s\n", reason.toLocal8Bit().constData());
             return false;
         }
-        QObject::connect(io_, &QIODevice::readyRead, source_.get(), [this, onData] {
-            for (;;) {
-                const qint64 n = io_->read(reinterpret_cast<char*>(scratch_.data()),
-                                           static_cast<qint64>(scratch_.size()));
-                if (n <= 0) {
-                    break;
-                }
-                onData(scratch_.data(), static_cast<std::uint32_t>(n));
-            }
-        });
-        QObject::connect(
-            source_.get(), &QAudioSource::stateChanged, source_.get(),
-            [this, onFailed](QAudio::State state) {
-                if (state == QAudio::StoppedState && source_->error() != QAudio::NoError) {
-                    onFailed();
-                }
-            });
         return true;
     }
 
   private:
     QAudioDevice device_;
-    QAudioFormat format_;
-    std::uint32_t blockBytes_;
-    std::vector<std::uint8_t> scratch_;
-    std::unique_ptr<QAudioSource> source_;
-    QIODevice* io_ = nullptr;
+    int samplingRate_;
+    int captureBufferBytes_;
+    PcmAudioSource source_;
 };
 
-class HelperFeed final : public Feed {
+class HelperSource final : public SampleSource {
   public:
-    HelperFeed(QString helper, QStringList arguments)
+    HelperSource(QString helper, QStringList arguments)
         : helper_(std::move(helper)), arguments_(std::move(arguments)) {}
-    ~HelperFeed() override {
+    ~HelperSource() override {
         if (process_.state() != QProcess::NotRunning) {
             process_.disconnect();
             process_.closeWriteChannel();  // the helper ends when its input closes
@@ -143,18 +118,18 @@ class HelperFeed final : public Feed {
     QProcess process_;
 };
 
-// Lives on the audio I/O thread and owns the feed there. The source starts when the buffer is
-// made (the stream opens paused) and runs from then on: a source takes about a second to
-// deliver after a start, so starting it only at "&Decode" would show no signal for that second.
-// While paused the blocks are dropped; once started they go into the circular buffer. When the
-// source fails (the audio server died, the device was unplugged) or stops delivering, silence
-// keeps the buffer advancing at the nominal rate, so the decoder's signal-loss reset runs and
-// the status says so instead of freezing on the last good state.
+// Lives on the audio I/O thread and owns the sample source there. The source starts when the buffer
+// is made (the stream opens paused) and runs from then on: a source takes about a second to deliver
+// after a start, so starting it only at "&Decode" would show no signal for that second. While
+// paused the blocks are dropped; once started they go into the circular buffer. When the source
+// fails (the audio server died, the device was unplugged) or stops delivering, silence keeps the
+// buffer advancing at the nominal rate, so the decoder's signal-loss reset runs and the status says
+// so instead of freezing on the last good state.
 class SourceWorker final : public QObject {
   public:
-    SourceWorker(std::function<std::unique_ptr<Feed>()> makeFeed, int samplingRate,
+    SourceWorker(std::function<std::unique_ptr<SampleSource>()> makeSource, int samplingRate,
                  CircularCaptureBuffer& buffer)
-        : makeFeed_(std::move(makeFeed)),
+        : makeSource_(std::move(makeSource)),
           samplingRate_(samplingRate),
           buffer_(buffer),
           watchdog_(this) {
@@ -165,18 +140,18 @@ class SourceWorker final : public QObject {
 
     // Starts the source without writing to the buffer; false when it cannot start.
     bool Prime() {
-        if (feed_ && !lost_) {
+        if (source_ && !lost_) {
             return true;
         }
-        feed_.reset();
+        source_.reset();
         lost_ = false;
         delivered_ = false;
-        auto feed = makeFeed_();
-        if (!feed->Open([this](const std::uint8_t* d, std::uint32_t n) { OnData(d, n); },
-                        [this] { OnFailed(); })) {
+        auto source = makeSource_();
+        if (!source->Open([this](const std::uint8_t* d, std::uint32_t n) { OnData(d, n); },
+                          [this] { OnFailed(); })) {
             return false;
         }
-        feed_ = std::move(feed);
+        source_ = std::move(source);
         started_.start();
         sinceData_.start();
         return true;
@@ -205,7 +180,7 @@ class SourceWorker final : public QObject {
 
     void Close() {
         Stop();
-        feed_.reset();
+        source_.reset();
     }
 
     bool TakeLost() { return lostReported_.exchange(false); }
@@ -246,7 +221,7 @@ class SourceWorker final : public QObject {
         if (!running_) {
             return;
         }
-        if ((!feed_ || lost_) && sinceRetry_.elapsed() >= kRetryMs) {
+        if ((!source_ || lost_) && sinceRetry_.elapsed() >= kRetryMs) {
             sinceRetry_.restart();
             if (Prime()) {
                 recoveredReported_ = true;
@@ -268,12 +243,12 @@ class SourceWorker final : public QObject {
 
     static constexpr qint64 kRetryMs = 2000;
 
-    std::function<std::unique_ptr<Feed>()> makeFeed_;
+    std::function<std::unique_ptr<SampleSource>()> makeSource_;
     int samplingRate_;
     std::atomic<int> sliceThreshold_{StartingSliceThreshold(samplingRate_)};
     CircularCaptureBuffer& buffer_;
     PcmBlockConditioner conditioning_{samplingRate_, buffer_};
-    std::unique_ptr<Feed> feed_;
+    std::unique_ptr<SampleSource> source_;
     QTimer watchdog_;
     QElapsedTimer sinceData_;
     QElapsedTimer started_;
@@ -300,10 +275,10 @@ auto OnThread(QObject* context, F f) {
 
 class QtCaptureBuffer final : public CaptureBufferObject {
   public:
-    QtCaptureBuffer(std::function<std::unique_ptr<Feed>()> makeFeed, int samplingRate,
+    QtCaptureBuffer(std::function<std::unique_ptr<SampleSource>()> makeSource, int samplingRate,
                     std::uint32_t bytes, QThread* ioThread)
         : ring_(bytes) {
-        worker_ = new SourceWorker(std::move(makeFeed), samplingRate, ring_);
+        worker_ = new SourceWorker(std::move(makeSource), samplingRate, ring_);
         worker_->moveToThread(ioThread);
         // Started at once, paused; a source that fails now is tried again at Start().
         SourceWorker* worker = worker_;
@@ -364,29 +339,24 @@ class QtCaptureDevice final : public CaptureDeviceObject {
 
     std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(int samplingRate,
                                                              std::uint32_t bufferBytes) override {
-        std::function<std::unique_ptr<Feed>()> makeFeed;
+        std::function<std::unique_ptr<SampleSource>()> makeSource;
         if (helper_.isEmpty()) {
-            QAudioFormat format;
-            format.setSampleRate(samplingRate);
-            format.setChannelCount(1);
-            format.setSampleFormat(QAudioFormat::Int16);
-            if (!device_.isFormatSupported(format)) {
+            if (!PcmAudioSource::Supports(device_, samplingRate)) {
                 return nullptr;
             }
-            // About one notification quarter (two bytes a sample): blocks arrive every ~30 ms,
-            // not every 125 ms.
-            makeFeed = [device = device_, format, bufferBytes] {
-                return std::make_unique<InProcessFeed>(device, format, bufferBytes / 2);
+            makeSource = [device = device_, samplingRate, bufferBytes] {
+                return std::make_unique<InProcessSource>(device, samplingRate,
+                                                         static_cast<int>(bufferBytes));
             };
         } else {
             const QStringList args = {"--capture",
                                       QString::fromLatin1(helper::EncodeField(id_.toUtf8())),
                                       QString::number(samplingRate), QString::number(bufferBytes)};
-            makeFeed = [helper = helper_, args] {
-                return std::make_unique<HelperFeed>(helper, args);
+            makeSource = [helper = helper_, args] {
+                return std::make_unique<HelperSource>(helper, args);
             };
         }
-        return std::make_unique<QtCaptureBuffer>(std::move(makeFeed), samplingRate, bufferBytes,
+        return std::make_unique<QtCaptureBuffer>(std::move(makeSource), samplingRate, bufferBytes,
                                                  ioThread_);
     }
 

@@ -34,12 +34,12 @@ bool FedCaptureBuffer::Unlock(const Region&, const Region&) {
     return true;
 }
 
-CaptureFeeder::CaptureFeeder(LtcDecoder& decoder, int samplingRate)
+SimulatedCapture::SimulatedCapture(LtcDecoder& decoder, int samplingRate)
     : decoder_(decoder), buffer_(CaptureBufferBytes(samplingRate)), quarter_(buffer_.Size() / 4) {
     decoder_.OnStreamOpened(samplingRate);
 }
 
-void CaptureFeeder::Feed(const std::uint8_t* samples, std::size_t count) {
+void SimulatedCapture::Feed(const std::uint8_t* samples, std::size_t count) {
     while (count > 0) {
         const auto chunk =
             static_cast<std::uint32_t>(std::min<std::size_t>(count, quarter_ - pending_));
@@ -53,7 +53,7 @@ void CaptureFeeder::Feed(const std::uint8_t* samples, std::size_t count) {
     }
 }
 
-void CaptureFeeder::Finish() {
+void SimulatedCapture::Finish() {
     if (pending_ > 0) {
         Notify();
     }
@@ -61,7 +61,7 @@ void CaptureFeeder::Finish() {
     decoder_.Assembler().Flush();
 }
 
-void CaptureFeeder::Notify() {
+void SimulatedCapture::Notify() {
     // The quarter just filled holds the notification point (i + 0.5) x quarter of its index.
     const std::uint32_t end =
         buffer_.CapturePosition() == 0 ? buffer_.Size() : buffer_.CapturePosition();

@@ -38,10 +38,10 @@ class FedCaptureBuffer final : public CaptureBufferView {
 
 // Feeds a sample stream to a decoder as a capture device would: each completed quarter of the
 // buffer posts the notification of the point inside it, index 3 ending a lap.
-class CaptureFeeder {
+class SimulatedCapture {
   public:
     // Opens the decoder's stream at `samplingRate`.
-    CaptureFeeder(LtcDecoder& decoder, int samplingRate);
+    SimulatedCapture(LtcDecoder& decoder, int samplingRate);
 
     void Feed(const std::uint8_t* samples, std::size_t count);
     // Posts the notification for a partly filled last quarter, so that every sample is decoded.
@@ -54,34 +54,6 @@ class CaptureFeeder {
     FedCaptureBuffer buffer_;
     std::uint32_t quarter_;
     std::uint32_t pending_ = 0;  // samples written into the current quarter
-};
-
-// Wide samples at any rate from 3200 to 192000 Hz into a decoder, as a capture device would
-// deliver them: rates above 96000 Hz are brought down by an integer factor behind an anti-alias
-// filter (no LTC cell is longer than the slicer's 50-sample runs at 96000 Hz), then the signal is
-// conditioned and fed. Frame positions are reported in input samples.
-class ConditionedFeeder {
-  public:
-    ConditionedFeeder(LtcDecoder& decoder, int samplingRate);
-    ~ConditionedFeeder();
-    ConditionedFeeder(const ConditionedFeeder&) = delete;
-    ConditionedFeeder& operator=(const ConditionedFeeder&) = delete;
-
-    // The frame listener, told positions in input samples.
-    void SetFrameListener(FrameListener* listener);
-    // Mono samples, 16-bit full scale (floats: 1.0).
-    void Feed(const std::int16_t* samples, std::size_t count);
-    void Feed(const float* samples, std::size_t count);
-    void Finish();
-
-  private:
-    struct Impl;
-    template <typename Sample>
-    void FeedAny(const Sample* samples, std::size_t count);
-
-    LtcDecoder& decoder_;
-    int factor_;
-    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace orvane

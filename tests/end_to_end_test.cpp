@@ -1,5 +1,6 @@
 // Signals from libltc's encoder through the whole decoder: intake, slicer, assembler and the
 // lap-end rate estimate, fed a quarter capture buffer per notification.
+#include "conditioned_capture.h"
 #include "fakes.h"
 #include "fed_capture_buffer.h"
 #include "ltc_decoder.h"
@@ -43,7 +44,7 @@ struct Decoded {
 
     Decoded(const Signal& signal, int samplingRate) {
         decoder.SetFrameListener(&collector);
-        CaptureFeeder feeder(decoder, samplingRate);
+        SimulatedCapture feeder(decoder, samplingRate);
         // Uneven pieces, as a sound card delivers them; the feeder regroups them into quarters.
         std::size_t at = 0;
         for (std::size_t piece = 997; at < signal.samples.size(); piece = piece * 7 % 4093 + 1) {
@@ -122,11 +123,11 @@ std::set<std::string> RateLabelsShown(const std::vector<std::uint8_t>& samples, 
         for (const std::uint8_t v : samples) {
             wide.push_back(static_cast<std::int16_t>((v - 128) * 256));
         }
-        ConditionedFeeder feeder(decoder, samplingRate);
+        ConditionedCapture feeder(decoder, samplingRate);
         feeder.Feed(wide.data(), wide.size());
         feeder.Finish();
     } else {
-        CaptureFeeder feeder(decoder, samplingRate);
+        SimulatedCapture feeder(decoder, samplingRate);
         feeder.Feed(samples.data(), samples.size());
         feeder.Finish();
     }
@@ -202,13 +203,13 @@ TEST(EdgeFrames, FirstForwardAndLastReverseAreRead) {
                     for (const std::uint8_t v : signal.samples) {
                         wide.push_back(static_cast<std::int16_t>((v - 128) * 256));
                     }
-                    ConditionedFeeder feeder(decoder, 48000);
+                    ConditionedCapture feeder(decoder, 48000);
                     feeder.SetFrameListener(&collector);
                     feeder.Feed(wide.data(), wide.size());
                     feeder.Finish();
                 } else {
                     decoder.SetFrameListener(&collector);
-                    CaptureFeeder feeder(decoder, 48000);
+                    SimulatedCapture feeder(decoder, 48000);
                     feeder.Feed(signal.samples.data(), signal.samples.size());
                     feeder.Finish();
                 }

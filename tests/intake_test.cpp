@@ -203,7 +203,7 @@ TEST(FedCaptureBuffer, NotifiesEachQuarterWithItsIndexAndLocksAcrossTheWrap) {
     };
     for (const Case c : {Case{48000, 1500}, Case{96000, 3000}}) {
         IntakeRig rig;
-        CaptureFeeder feeder(rig.decoder, c.rate);
+        SimulatedCapture feeder(rig.decoder, c.rate);
         const std::vector<std::uint8_t> lap(c.quarter * 4 + c.quarter / 2, 128);
         feeder.Feed(lap.data(), lap.size());
         // Four quarters sliced, the fifth half-filled one waits for its notification.

@@ -1,5 +1,6 @@
 #include "signal_panel.h"
 
+#include "conditioned_capture.h"
 #include "fakes.h"
 #include "fed_capture_buffer.h"
 #include "ltc_decoder.h"
@@ -153,7 +154,7 @@ PanelScore ScoreOrvane(const PanelSignal& p) {
             read.push_back(FrameKey(tc.hours, tc.minutes, tc.seconds, tc.frames, tc.userBitsText));
         }
     } collect;
-    ConditionedFeeder feeder(decoder, p.rate);
+    ConditionedCapture feeder(decoder, p.rate);
     feeder.SetFrameListener(&collect);
     for (std::size_t at = 0; at < samples.size(); at += 4096) {
         feeder.Feed(samples.data() + at, std::min<std::size_t>(4096, samples.size() - at));

@@ -76,7 +76,7 @@ bool Run(double days, double fps, bool dropFrame) {
     checker.nominal = nominal;
     checker.dropFrame = dropFrame;
     decoder.SetFrameListener(&checker);
-    CaptureFeeder feeder(decoder, rate);
+    SimulatedCapture feeder(decoder, rate);
     LtcStreamEncoder encoder(rate, fps);
     const std::array<int, 8> userBits{1, 2, 3, 4, 5, 6, 7, 8};
 

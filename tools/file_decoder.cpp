@@ -1,5 +1,7 @@
 #include "file_decoder.h"
 
+#include "conditioned_capture.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -88,7 +90,7 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
 // chosen channel; returns the sample frames read.
 template <typename Sample, typename Read>
 std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
-                     ConditionedFeeder& feeder) {
+                     ConditionedCapture& feeder) {
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
     std::vector<Sample> block(blockFrames * channels);
     std::int64_t samples = 0;
@@ -158,7 +160,7 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
             next.OnFrame(tc, start, end);
         }
     } counter(listener);
-    ConditionedFeeder feeder(decoder, info.samplerate);
+    ConditionedCapture feeder(decoder, info.samplerate);
     feeder.SetFrameListener(&counter);
 
     const auto channels = static_cast<std::size_t>(info.channels);

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvane::LtcDecoder decoder({quiet, quiet, quiet, clock});
     SpanCheck spans;
     decoder.SetFrameListener(&spans);
-    orvane::CaptureFeeder feeder(decoder, rate);
+    orvane::SimulatedCapture feeder(decoder, rate);
     while (size > 0) {
         seed = seed * 1664525u + 1013904223u;
         std::size_t block = 1 + (seed >> 16) % 9000;

@@ -1,4 +1,5 @@
-#include "fed_capture_buffer.h"
+#include "conditioned_capture.h"
+
 #include "signal_conditioner.h"
 
 #include <algorithm>
@@ -51,9 +52,9 @@ struct ScaledListener final : FrameListener {
 
 }  // namespace
 
-struct ConditionedFeeder::Impl {
+struct ConditionedCapture::Impl {
     Impl(LtcDecoder& decoder, int rate) : feeder(decoder, rate), conditioner(rate) {}
-    CaptureFeeder feeder;
+    SimulatedCapture feeder;
     SignalConditioner conditioner;
     std::vector<float> taps;
     std::vector<float> history;  // the last taps.size() - 1 input samples, for the filter
@@ -63,7 +64,7 @@ struct ConditionedFeeder::Impl {
     ScaledListener listener;
 };
 
-ConditionedFeeder::ConditionedFeeder(LtcDecoder& decoder, int samplingRate)
+ConditionedCapture::ConditionedCapture(LtcDecoder& decoder, int samplingRate)
     : decoder_(decoder),
       factor_(std::max(1, (samplingRate + 95999) / 96000)),
       impl_(std::make_unique<Impl>(decoder, samplingRate / factor_)) {
@@ -74,9 +75,9 @@ ConditionedFeeder::ConditionedFeeder(LtcDecoder& decoder, int samplingRate)
     }
 }
 
-ConditionedFeeder::~ConditionedFeeder() = default;
+ConditionedCapture::~ConditionedCapture() = default;
 
-void ConditionedFeeder::SetFrameListener(FrameListener* listener) {
+void ConditionedCapture::SetFrameListener(FrameListener* listener) {
     if (factor_ > 1) {
         impl_->listener.next = listener;
         decoder_.SetFrameListener(&impl_->listener);
@@ -85,16 +86,16 @@ void ConditionedFeeder::SetFrameListener(FrameListener* listener) {
     }
 }
 
-void ConditionedFeeder::Feed(const std::int16_t* samples, std::size_t count) {
-    FeedAny(samples, count);
+void ConditionedCapture::Feed(const std::int16_t* samples, std::size_t count) {
+    Condition(samples, count);
 }
 
-void ConditionedFeeder::Feed(const float* samples, std::size_t count) {
-    FeedAny(samples, count);
+void ConditionedCapture::Feed(const float* samples, std::size_t count) {
+    Condition(samples, count);
 }
 
 template <typename Sample>
-void ConditionedFeeder::FeedAny(const Sample* samples, std::size_t count) {
+void ConditionedCapture::Condition(const Sample* samples, std::size_t count) {
     Impl& d = *impl_;
     // The filter follows the bit cell the slicer has measured so far.
     d.conditioner.SetSliceThreshold(decoder_.Slicer().Threshold());
@@ -128,7 +129,7 @@ void ConditionedFeeder::FeedAny(const Sample* samples, std::size_t count) {
                   d.conditioner.Process(d.reduced.data(), d.reduced.size(), d.out.data()));
 }
 
-void ConditionedFeeder::Finish() {
+void ConditionedCapture::Finish() {
     Impl& d = *impl_;
     d.out.resize(SignalConditioner::kHalfSpan + SignalConditioner::kPlacement + 1);
     d.feeder.Feed(d.out.data(), d.conditioner.Finish(d.out.data()));
