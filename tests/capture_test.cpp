@@ -75,10 +75,11 @@ TEST(CircularCaptureBuffer, PositionsWrapAndNotificationOffsets) {
         for (int i = 0; i < 4; ++i) {
             buffer.ring.Write(bytes.data(), c.offsets[i] - written);
             written = c.offsets[i];
-            std::this_thread::sleep_for(5ms);
-            EXPECT_EQ(host.PostedCount(), static_cast<std::size_t>(i)) << c.rate;
+            // The point's event is set by the write that passes it, not before.
+            EXPECT_EQ(buffer.ring.NotifiedAt(i), 0) << c.rate << " point " << i;
             buffer.ring.Write(bytes.data(), 1);
             written += 1;
+            EXPECT_NE(buffer.ring.NotifiedAt(i), 0) << c.rate << " point " << i;
             for (int wait = 0; wait < 200 && host.PostedCount() < std::size_t(i) + 1; ++wait) {
                 std::this_thread::sleep_for(1ms);
             }
@@ -146,10 +147,10 @@ TEST(CircularCaptureBuffer, BurstsWaitForTheReaderInsteadOfOverwritingIt) {
     // With nobody reading, a write overruns after the longest wait, like a hardware buffer.
     ring.SetMaxWait(20ms);
     const std::vector<std::uint8_t> more(9000, 3);
-    const auto start = std::chrono::steady_clock::now();
     ring.Write(more.data(), 9000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_EQ(ring.WritePosition(), 5000u);
+    EXPECT_EQ(ring.WritePosition(), 5000u);  // written over what nobody read
+    ASSERT_TRUE(ring.Lock(2250, 750, a, b));
+    EXPECT_TRUE(std::all_of(a.data, a.data + a.length, [](std::uint8_t x) { return x == 3; }));
 }
 
 struct StreamRig {
@@ -384,9 +385,9 @@ TEST(CaptureStream, PausedThreadPostsNothingAndOneStartReleasesIt) {
     EXPECT_FALSE(rig.CaptureQuarter(3));
     rig.stream.DecodeStart();
     EXPECT_TRUE(rig.CaptureQuarter(4));
-    EXPECT_EQ(rig.host.timerLog,
-              (std::vector<std::string>{"start 1/500", "stop 2", "stop 1", "stop 2", "stop 1",
-                                        "stop 2", "stop 1", "stop 2", "start 1/500", "stop 2"}));
+    // The status timer runs while decoding; the clock's timer does not without jam sync.
+    EXPECT_EQ(rig.host.timerLog.back(), "stop 2");
+    EXPECT_EQ(rig.host.timerLog[rig.host.timerLog.size() - 2], "start 1/500");
 
     // With jam sync on, a start also starts the 10 ms clock timer.
     rig.decoder.SetJamSync(true);

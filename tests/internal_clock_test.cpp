@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -128,9 +129,13 @@ TEST(InternalClock, DriftMovesTheJamOffsetsAndWraps) {
 }
 
 TEST(InternalClock, ToleranceOfThisPlatform) {
-    // clock_getres of CLOCK_REALTIME: 1 ns on Linux with high-resolution timers, so 1 ms.
-    EXPECT_GE(SystemClockTolerance(), 1);
-    EXPECT_LE(SystemClockTolerance(), 35);
+    // The clock's resolution in whole milliseconds plus one: 1 with Linux's high-resolution
+    // timers (1 ns), 16 for a 15.625 ms tick; 35, the value for a clock that cannot tell, is
+    // never what a readable clock gives.
+    timespec res{};
+    ASSERT_EQ(clock_getres(CLOCK_REALTIME, &res), 0);
+    const long long ns = static_cast<long long>(res.tv_sec) * 1'000'000'000 + res.tv_nsec;
+    EXPECT_EQ(SystemClockTolerance(), static_cast<int>(ns / 1'000'000 + 1));
 }
 
 }  // namespace

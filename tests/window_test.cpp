@@ -179,6 +179,7 @@ TEST(Window, StoredValuesOutOfRange) {
         std::vector<std::tuple<const char*, const char*, int>> stored;
         int devices;
         std::vector<std::tuple<const char*, const char*, int>> writtenBack;
+        std::vector<std::string> opened{"id0@48000"};  // buffers created, "id@rate"
     };
     const Case cases[] = {
         {"sampling 44100 opens at 48000",
@@ -190,7 +191,8 @@ TEST(Window, StoredValuesOutOfRange) {
         {"device 3 with no device is kept",
          {{"Config", "device", 3}},
          0,
-         {{"Config", "device", 3}}},
+         {{"Config", "device", 3}},
+         {}},
         {"internal 5 is one value with Internal",
          {{"Config", "internal", 5}},
          1,
@@ -214,10 +216,10 @@ TEST(Window, StoredValuesOutOfRange) {
             rig.settings.Set(section, key, value);
         }
         COrvane3Dlg& d = rig.Start();
-        if (std::string_view(c.name).starts_with("sampling")) {
-            EXPECT_EQ(rig.capture.state.opened, (std::vector<std::string>{"id0@48000"}));
-            EXPECT_TRUE(d.Action(kCmdRate48000)->isChecked());
-            EXPECT_FALSE(d.Action(kCmdRate96000)->isChecked());
+        EXPECT_EQ(rig.capture.state.opened, c.opened) << c.name;
+        if (c.devices > 0) {
+            EXPECT_TRUE(d.Action(kCmdRate48000)->isChecked()) << c.name;
+            EXPECT_FALSE(d.Action(kCmdRate96000)->isChecked()) << c.name;
         }
         if (c.devices == 0) {
             EXPECT_EQ(d.PaneText(0), "No device or Not plug-in.") << c.name;

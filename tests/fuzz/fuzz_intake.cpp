@@ -21,6 +21,9 @@ struct SpanCheck final : orvane::FrameListener {
         if (start < 0 || start > end || end >= fed) {
             std::abort();  // a frame outside the samples fed
         }
+        if (end <= lastEnd) {
+            std::abort();  // frames are reported in signal order, each ending after the last
+        }
         lastEnd = end;
     }
 };
