@@ -489,8 +489,10 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
 // Once per timecode second of forward play: remember how far the PC's local time of day is from
 // the timecode's, so that the internal clock can continue the timecode. The time zone cancels.
 void LtcFrameAssembler::JamCapture() {
+    if (jamTarget_ == nullptr) {
+        return;
+    }
     const Clock::Reading now = clock_.Now();
-    tc_.jamOffsetMillis = now.millis;
     const std::int64_t t = now.epochSeconds - (tc_.hours * 3600 + tc_.minutes * 60 + tc_.seconds);
     int h = -1;
     int m = -1;
@@ -498,7 +500,7 @@ void LtcFrameAssembler::JamCapture() {
     if (!clock_.LocalTimeOfDay(t, h, m, s)) {
         h = m = s = -1;
     }
-    tc_.jamOffsetSeconds = h * 3600 + m * 60 + s;
+    jamTarget_->Jam(h * 3600 + m * 60 + s, now.millis);
 }
 
 }  // namespace orvane

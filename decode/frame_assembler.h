@@ -29,8 +29,16 @@ struct DecodedTimecode {
     std::string timecodeText = "00:00:00:00";
     std::string userBitsText;  // "%X" x 8, group 8 leftmost
     int frameDecoded = 0;      // set at every frame end, cleared by a signal-loss reset
-    int jamOffsetSeconds = 0;  // local time of day minus timecode time of day, 0..86399
-    int jamOffsetMillis = 0;   // UTC millisecond at which the timecode second began
+};
+
+// Told at frame 0 of every forward timecode second where the timecode stands against the PC
+// clock: the internal clock continues the timecode from there when the signal goes.
+class JamTarget {
+  public:
+    virtual ~JamTarget() = default;
+    // `secondOfDay`: local time of day minus timecode time of day, 0..86399 (-3661 when the
+    // local time could not be read); `millis`: the UTC millisecond at which the second began.
+    virtual void Jam(int secondOfDay, int millis) = 0;
 };
 
 // Told about every completed frame, with its span in samples. Used by the command-line decoder
@@ -52,6 +60,8 @@ std::string TimecodeText(const DecodedTimecode& tc);
 
 class LtcFrameAssembler {
   public:
+    void SetJamTarget(JamTarget* target) { jamTarget_ = target; }
+
     LtcFrameAssembler(DecodedTimecode& timecode, BoundTexts& texts, PanelSink& panel, Clock& clock)
         : tc_(timecode), texts_(texts), panel_(panel), clock_(clock) {}
 
@@ -153,6 +163,7 @@ class LtcFrameAssembler {
     BoundTexts& texts_;
     PanelSink& panel_;
     Clock& clock_;
+    JamTarget* jamTarget_ = nullptr;  // the internal clock; null: nobody jams
     FrameListener* listener_ = nullptr;
 
     int inFrame_ = 0;                 // 0 searching for sync, 1 assembling a frame

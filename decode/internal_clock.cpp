@@ -5,8 +5,7 @@
 
 namespace orvane {
 
-void InternalClock::InternalClockTick(const Inputs& in, DecodedTimecode& tc, BoundTexts& texts,
-                                      PanelSink& panel) {
+void InternalClock::InternalClockTick(const Inputs& in, BoundTexts& texts, PanelSink& panel) {
     if (in.msPerFrame == 0) {
         return;
     }
@@ -27,32 +26,30 @@ void InternalClock::InternalClockTick(const Inputs& in, DecodedTimecode& tc, Bou
     };
     // The seconds text turns over when the timecode second is due: at JamOffsetMillis, or up to
     // the tolerance earlier, since a coarse clock may jump past that millisecond.
-    const bool due = ms + tolerance_ > tc.jamOffsetMillis;
+    const bool due = ms + tolerance_ > jamMillis_;
     if (resync_) {
         // Before the jam millisecond the timecode is still in the previous second.
         resync_ = false;
-        format(now.epochSeconds - tc.jamOffsetSeconds - (due ? 0 : 1));
+        format(now.epochSeconds - jamSeconds_ - (due ? 0 : 1));
     } else if (due) {
-        const std::int64_t t = now.epochSeconds - tc.jamOffsetSeconds;
+        const std::int64_t t = now.epochSeconds - jamSeconds_;
         if (t != lastClockSecond_) {
             format(t);
             // A drift of one millisecond a clock second: +1 gives 1001 ms seconds (23.976 and
             // 29.97 counted without dropping), -1 gives 999 ms (drop-frame counting at 30).
             if (in.driftStep != 0) {
-                tc.jamOffsetMillis += in.driftStep;
-                if (tc.jamOffsetMillis > 999) {
-                    tc.jamOffsetSeconds =
-                        tc.jamOffsetSeconds >= 86399 ? 0 : tc.jamOffsetSeconds + 1;
-                    tc.jamOffsetMillis = 0;
-                } else if (tc.jamOffsetMillis < 0) {
-                    tc.jamOffsetSeconds =
-                        tc.jamOffsetSeconds <= 0 ? 86399 : tc.jamOffsetSeconds - 1;
-                    tc.jamOffsetMillis = 999;
+                jamMillis_ += in.driftStep;
+                if (jamMillis_ > 999) {
+                    jamSeconds_ = jamSeconds_ >= 86399 ? 0 : jamSeconds_ + 1;
+                    jamMillis_ = 0;
+                } else if (jamMillis_ < 0) {
+                    jamSeconds_ = jamSeconds_ <= 0 ? 86399 : jamSeconds_ - 1;
+                    jamMillis_ = 999;
                 }
             }
         }
     }
-    const int elapsed = ms - tc.jamOffsetMillis + (ms < tc.jamOffsetMillis ? 1000 : 0);
+    const int elapsed = ms - jamMillis_ + (ms < jamMillis_ ? 1000 : 0);
     const int frame = elapsed / in.msPerFrame;
     if (frame == lastClockFrame_) {
         return;

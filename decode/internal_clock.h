@@ -11,7 +11,7 @@
 
 namespace orvane {
 
-class InternalClock {
+class InternalClock final : public JamTarget {
   public:
     struct Inputs {
         int msPerFrame;     // 42, 40 or 34: the last measured frame duration
@@ -25,8 +25,15 @@ class InternalClock {
 
     // One 10 ms tick: formats the seconds text once per clock second (moving the jam offsets by
     // the drift), and shows "HH:MM:SS:FF" when the frame number changes.
-    void InternalClockTick(const Inputs& in, DecodedTimecode& tc, BoundTexts& texts,
-                           PanelSink& panel);
+    void InternalClockTick(const Inputs& in, BoundTexts& texts, PanelSink& panel);
+
+    // The jam capture of the last forward timecode second (0, 0 until the first).
+    void Jam(int secondOfDay, int millis) override {
+        jamSeconds_ = secondOfDay;
+        jamMillis_ = millis;
+    }
+    int JamOffsetSeconds() const { return jamSeconds_; }
+    int JamOffsetMillis() const { return jamMillis_; }
 
     // The clock takes over from decoded timecode: the next tick formats the seconds text of the
     // timecode second in progress at once, instead of showing the text it formatted when it last
@@ -46,6 +53,8 @@ class InternalClock {
     std::int64_t lastClockSecond_ = 0;  // shifted calendar second last formatted
     int lastClockFrame_ = 0;            // frame number last shown
     bool resync_ = false;
+    int jamSeconds_ = 0;  // local time of day minus timecode time of day, 0..86399
+    int jamMillis_ = 0;   // UTC millisecond at which the timecode second began; the drift moves it
 };
 
 // The clock tolerance of this platform: the system clock's resolution (clock_getres of

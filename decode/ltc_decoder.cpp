@@ -12,7 +12,9 @@ LtcDecoder::LtcDecoder(const DecoderHost& host)
       panel_(host.panel, timecode_, rate_),
       assembler_(timecode_, texts_, panel_, host.clock),
       slicer_(assembler_, timecode_),
-      internalClock_(host.clock, SystemClockTolerance()) {}
+      internalClock_(host.clock, SystemClockTolerance()) {
+    assembler_.SetJamTarget(&internalClock_);
+}
 
 void LtcDecoder::OnStreamOpened(int samplingRate) {
     deviceLost_ = false;
@@ -178,7 +180,7 @@ void LtcDecoder::OnTimer(int id) {
             clockSkipped_ = false;
         }
         internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_},
-                                         timecode_, texts_, panel_);
+                                         texts_, panel_);
     }
 }
 

@@ -221,8 +221,15 @@ TEST(FrameAssembler, JamCaptureOncePerForwardSecond) {
         rig.clock.millis = 347;
         rig.clock.zoneOffsetSeconds = 7200;
         rig.clock.failConversion = c.failConversion;
-        rig.tc.jamOffsetSeconds = -1;
-        rig.tc.jamOffsetMillis = -1;
+        struct Jams final : JamTarget {
+            int seconds = -1;
+            int millis = -1;
+            void Jam(int secondOfDay, int ms) override {
+                seconds = secondOfDay;
+                millis = ms;
+            }
+        } jams;
+        rig.assembler.SetJamTarget(&jams);
         FrameFields f;
         f.frames = c.frames;
         if (c.forward) {
@@ -231,8 +238,8 @@ TEST(FrameAssembler, JamCaptureOncePerForwardSecond) {
         } else {
             rig.Reverse(FrameBits(f));
         }
-        EXPECT_EQ(rig.tc.jamOffsetSeconds, c.offsetSeconds) << c.frames << c.forward;
-        EXPECT_EQ(rig.tc.jamOffsetMillis, c.offsetMillis) << c.frames << c.forward;
+        EXPECT_EQ(jams.seconds, c.offsetSeconds) << c.frames << c.forward;
+        EXPECT_EQ(jams.millis, c.offsetMillis) << c.frames << c.forward;
     }
 }
 

@@ -15,7 +15,6 @@ namespace {
 struct ClockRig {
     FakeClock clock;
     RecordingHost panel;
-    DecodedTimecode tc;
     BoundTexts texts;
     InternalClock internal{clock, 16};
 
@@ -24,7 +23,7 @@ struct ClockRig {
                      bool active = true) {
         clock.epochSeconds = second;
         clock.millis = ms;
-        internal.InternalClockTick({msPerFrame, drift, active}, tc, texts, panel);
+        internal.InternalClockTick({msPerFrame, drift, active}, texts, panel);
         return texts.timecode;
     }
 };
@@ -52,8 +51,7 @@ TEST(InternalClock, NeverJammedShowsLocalTimeAt25Fps) {
 // over up to 16 ms before the timecode second is due, the frame number exactly at it.
 TEST(InternalClock, FramesCountFromTheJamMillisecond) {
     ClockRig rig;
-    rig.tc.jamOffsetMillis = 500;
-    rig.tc.jamOffsetSeconds = 3600;  // the timecode runs an hour behind local time
+    rig.internal.Jam(3600, 500);  // the timecode runs an hour behind local time
     EXPECT_EQ(rig.Tick(k10h - 1, 600), "08:59:59:02");
     struct Step {
         int ms;
@@ -77,8 +75,7 @@ TEST(InternalClock, FramesCountFromTheJamMillisecond) {
 TEST(InternalClock, TakingOverShowsTheCurrentSecondAtOnce) {
     ClockRig rig;
     rig.Tick(k10h - 600, 900);  // ran ten minutes ago, unjammed: 09:50:00
-    rig.tc.jamOffsetMillis = 500;
-    rig.tc.jamOffsetSeconds = 3600;
+    rig.internal.Jam(3600, 500);
     rig.internal.Resync();
     EXPECT_EQ(rig.Tick(k10h, 200), "08:59:59:20");  // before the jam millisecond: still :59
     EXPECT_EQ(rig.Tick(k10h, 520), "09:00:00:00");
@@ -115,15 +112,14 @@ TEST(InternalClock, DriftMovesTheJamOffsetsAndWraps) {
     };
     for (const Case& c : cases) {
         ClockRig rig;
-        rig.tc.jamOffsetSeconds = c.seconds;
-        rig.tc.jamOffsetMillis = c.millis;
+        rig.internal.Jam(c.seconds, c.millis);
         rig.Tick(k10h, c.ms, 34, c.drift);
-        EXPECT_EQ(rig.tc.jamOffsetSeconds, c.seconds2) << c.name;
-        EXPECT_EQ(rig.tc.jamOffsetMillis, c.millis2) << c.name;
+        EXPECT_EQ(rig.internal.JamOffsetSeconds(), c.seconds2) << c.name;
+        EXPECT_EQ(rig.internal.JamOffsetMillis(), c.millis2) << c.name;
         // Once a clock second: the next tick in the same clock second moves nothing.
         if (c.seconds2 == c.seconds) {
             rig.Tick(k10h, c.ms, 34, c.drift);
-            EXPECT_EQ(rig.tc.jamOffsetMillis, c.millis2) << c.name;
+            EXPECT_EQ(rig.internal.JamOffsetMillis(), c.millis2) << c.name;
         }
     }
 }

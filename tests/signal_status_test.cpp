@@ -374,8 +374,7 @@ TEST(TimerDispatch, ClockSwitchedOnShowsTheWholeTimeAtOnce) {
         RecordingHost host;
         FakeClock clock;
         LtcDecoder decoder({host, host, host, clock});
-        decoder.Timecode().jamOffsetSeconds = 3600;  // timecode an hour behind local time
-        decoder.Timecode().jamOffsetMillis = 700;
+        decoder.ClockState().Jam(3600, 700);  // timecode an hour behind local time
         // An earlier run: the clock showed 09:00:04 and then stopped.
         decoder.SetJamSync(true);
         decoder.SetDecodeActive(true);
