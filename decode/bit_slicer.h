@@ -21,8 +21,7 @@ class BitSlicer {
     static constexpr int kMaxRun = 50;
     static constexpr int kChangesPerEstimate = 95;
 
-    BitSlicer(LtcFrameAssembler& assembler, DecodedTimecode& timecode)
-        : assembler_(assembler), tc_(timecode) {}
+    explicit BitSlicer(LtcFrameAssembler& assembler) : assembler_(assembler) {}
 
     // Runs the slicer over `count` samples in order; bits go to the assembler as decided.
     void SliceSamples(const std::uint8_t* samples, std::size_t count);
@@ -51,13 +50,11 @@ class BitSlicer {
     void SignalLossReset() {
         halfBitPending_ = 0;
         shifted_ = 0;
-        assembler_.LeaveFrame();
-        tc_.frameDecoded = 0;
+        assembler_.SignalLost();
     }
     void OnLevelChange(int run, std::int64_t position);
 
     LtcFrameAssembler& assembler_;
-    DecodedTimecode& tc_;
 
     int level_ = 0;           // 1 above the dead band, 0 below it
     int runLength_ = 0;       // samples of the current level after the first one, 0..51

@@ -109,10 +109,12 @@ class LtcFrameAssembler {
         }
     }
 
-    // Back to searching for the sync word; part of the slicer's signal-loss reset.
-    void LeaveFrame() {
+    // The slicer lost the signal: back to searching for the sync word, and no frame is being
+    // decoded any more.
+    void SignalLost() {
         inFrame_ = 0;
         resetSerial_ = bitSerial_;  // the bits so far belong to a signal that is gone
+        tc_.frameDecoded = 0;
     }
 
     int InFrame() const { return inFrame_; }

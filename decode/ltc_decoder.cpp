@@ -11,7 +11,7 @@ LtcDecoder::LtcDecoder(const DecoderHost& host)
     : host_(host),
       panel_(host.panel, timecode_, rate_),
       assembler_(timecode_, texts_, panel_, host.clock),
-      slicer_(assembler_, timecode_),
+      slicer_(assembler_),
       internalClock_(host.clock, SystemClockTolerance()) {
     assembler_.SetJamTarget(&internalClock_);
 }

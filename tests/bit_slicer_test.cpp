@@ -19,7 +19,7 @@ struct SlicerRig {
     DecodedTimecode tc;
     BoundTexts texts;
     LtcFrameAssembler assembler{tc, texts, host, clock};
-    BitSlicer slicer{assembler, tc};
+    BitSlicer slicer{assembler};
 
     SlicerRig() { slicer.SetThreshold(15); }
     void Feed(std::uint8_t sample, int count = 1) {

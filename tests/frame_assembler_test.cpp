@@ -182,7 +182,7 @@ TEST(FrameAssembler, SignalLossInFrameCountsOnesFromWhereItStood) {
     rig.LeadIn();
     rig.Forward(FrameBits({}), 0, 25);  // frame bit 25 is BitCount 40
     ASSERT_EQ(rig.assembler.BitCount(), 40);
-    rig.assembler.LeaveFrame();
+    rig.assembler.SignalLost();
     rig.Push(1, 20);
     EXPECT_EQ(rig.assembler.BitCount(), 60);
     EXPECT_EQ(rig.assembler.InFrame(), 0);
