@@ -326,8 +326,7 @@ std::string TimecodeText(const DecodedTimecode& tc) {
 
 void LtcFrameAssembler::PublishTimecode() {
     tc_.timecodeText = TimecodeText(tc_);
-    texts_.timecode = tc_.timecodeText;
-    panel_.PushTexts(texts_);
+    texts_.ShowTimecode(tc_.timecodeText);
 }
 
 // The user bits reach the screen with the next push, not now.
@@ -458,7 +457,7 @@ void LtcFrameAssembler::FinishFrame() {
         }
         tc_.frameDecoded = 1;  // the time itself has been shown
         if (verdict_ == Verdict::kPublished || first) {
-            texts_.userBits = tc_.userBitsText;
+            texts_.SetUserBits(tc_.userBitsText);
         }
     }
 }

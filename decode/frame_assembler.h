@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host.h"
+#include "panel_texts.h"
 
 #include <array>
 #include <cstdint>
@@ -62,8 +63,8 @@ class LtcFrameAssembler {
   public:
     void SetJamTarget(JamTarget* target) { jamTarget_ = target; }
 
-    LtcFrameAssembler(DecodedTimecode& timecode, BoundTexts& texts, PanelSink& panel, Clock& clock)
-        : tc_(timecode), texts_(texts), panel_(panel), clock_(clock) {}
+    LtcFrameAssembler(DecodedTimecode& timecode, PanelTexts& texts, Clock& clock)
+        : tc_(timecode), texts_(texts), clock_(clock) {}
 
     void SetFrameListener(FrameListener* listener) { listener_ = listener; }
 
@@ -162,8 +163,7 @@ class LtcFrameAssembler {
     static constexpr std::uint32_t kBoundaryMask = 127;  // holds a frame and its sync word
 
     DecodedTimecode& tc_;
-    BoundTexts& texts_;
-    PanelSink& panel_;
+    PanelTexts& texts_;
     Clock& clock_;
     JamTarget* jamTarget_ = nullptr;  // the internal clock; null: nobody jams
     FrameListener* listener_ = nullptr;

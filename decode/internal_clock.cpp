@@ -5,7 +5,7 @@
 
 namespace orvane {
 
-void InternalClock::InternalClockTick(const Inputs& in, BoundTexts& texts, PanelSink& panel) {
+void InternalClock::InternalClockTick(const Inputs& in, PanelTexts& texts) {
     if (in.msPerFrame == 0) {
         return;
     }
@@ -58,8 +58,7 @@ void InternalClock::InternalClockTick(const Inputs& in, BoundTexts& texts, Panel
     if (in.decodeActive) {
         char digits[8];
         std::snprintf(digits, sizeof digits, "%02d", frame);
-        texts.timecode = clockText_ + digits;
-        panel.PushTexts(texts);
+        texts.ShowTimecode(clockText_ + digits);
     }
 }
 

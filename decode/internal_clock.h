@@ -5,6 +5,7 @@
 
 #include "frame_assembler.h"
 #include "host.h"
+#include "panel_texts.h"
 
 #include <cstdint>
 #include <string>
@@ -25,7 +26,7 @@ class InternalClock final : public JamTarget {
 
     // One 10 ms tick: formats the seconds text once per clock second (moving the jam offsets by
     // the drift), and shows "HH:MM:SS:FF" when the frame number changes.
-    void InternalClockTick(const Inputs& in, BoundTexts& texts, PanelSink& panel);
+    void InternalClockTick(const Inputs& in, PanelTexts& texts);
 
     // The jam capture of the last forward timecode second (0, 0 until the first).
     void Jam(int secondOfDay, int millis) override {

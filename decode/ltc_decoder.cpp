@@ -10,7 +10,8 @@ namespace orvane {
 LtcDecoder::LtcDecoder(const DecoderHost& host)
     : host_(host),
       panel_(host.panel, timecode_, rate_),
-      assembler_(timecode_, texts_, panel_, host.clock),
+      texts_(panel_),
+      assembler_(timecode_, texts_, host.clock),
       slicer_(assembler_),
       internalClock_(host.clock, SystemClockTolerance()) {
     assembler_.SetJamTarget(&internalClock_);
@@ -136,7 +137,7 @@ void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
 void LtcDecoder::RefreshWaveform(CaptureBufferView& buffer) {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
-    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_, panel_,
+    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_,
                    host_.properties);
     InputLevel level;
     const bool measured = buffer.TakeInputLevel(level);
@@ -171,7 +172,7 @@ void LtcDecoder::SetJamSync(bool on) {
 void LtcDecoder::OnTimer(int id) {
     if (id == kStatusTimer) {
         statusTick_.Tick({decodeActive_, jamSync_, displayFont_, deviceLost_}, timecode_, texts_,
-                         panel_, host_.status);
+                         host_.status);
     } else if (id == kInternalClockTimer && jamSync_ && timecode_.frameDecoded) {
         clockSkipped_ = true;
     } else if (id == kInternalClockTimer && jamSync_) {
@@ -180,7 +181,7 @@ void LtcDecoder::OnTimer(int id) {
             clockSkipped_ = false;
         }
         internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_},
-                                         texts_, panel_);
+                                         texts_);
     }
 }
 

@@ -79,8 +79,8 @@ class LtcDecoder {
 
     const DecodedTimecode& Timecode() const { return timecode_; }
     DecodedTimecode& Timecode() { return timecode_; }
-    const BoundTexts& Texts() const { return texts_; }
-    BoundTexts& Texts() { return texts_; }
+    const BoundTexts& Texts() const { return texts_.Texts(); }
+    PanelTexts& Panel() { return texts_; }
     BitSlicer& Slicer() { return slicer_; }
     const BitSlicer& Slicer() const { return slicer_; }
     LtcFrameAssembler& Assembler() { return assembler_; }
@@ -105,7 +105,7 @@ class LtcDecoder {
     DecoderHost host_;
     SteadyTimecodePanel panel_;  // every push of the decoder's texts goes through here
     DecodedTimecode timecode_;
-    BoundTexts texts_;
+    PanelTexts texts_;  // every text the panel shows, written here only
     LtcFrameAssembler assembler_;
     BitSlicer slicer_;
     FrameRateEstimate rate_;

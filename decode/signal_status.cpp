@@ -146,8 +146,7 @@ int FrameRateEstimate::Decide() {
 }
 
 void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& tc,
-                                 int sliceThreshold, BoundTexts& texts, PanelSink& panel,
-                                 PropertySink& properties) {
+                                 int sliceThreshold, PanelTexts& texts, PropertySink& properties) {
     if (frameLengthSamples == 0) {
         // One lap without two sync words starts the average again.
         intervalCount_ = 0;
@@ -195,19 +194,19 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     }
     const std::string rate = RateText(measuredFps_);
     properties.SetPropertyValue(kRowFrameRate, rate);
-    texts.rate = rate + (df ? " DF" : " NDF");
-    panel.PushTexts(texts);
+    texts.ShowRate(rate + (df ? " DF" : " NDF"));
     properties.SetPropertyValue(kRowThreshold, std::to_string(sliceThreshold) + "Bits");
     properties.SetPropertyValue(kRowDirection, tc.forward ? "Forward" : "Reverse");
 }
 
-void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& texts,
-                      PanelSink& panel, StatusSink& status) {
+void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, PanelTexts& texts,
+                      StatusSink& status) {
     if (!in.decodeActive) {
         return;
     }
     const char* message = "Decode succeeded.";
     const char* state = "External";
+    std::string blink;
     if (!tc.frameDecoded) {
         message = "Signal not found.";
         if (in.jamSync) {
@@ -215,12 +214,12 @@ void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& t
         } else {
             state = "Waiting";
             if (blinkPhase_) {
-                texts.timecode = tc.timecodeText;
+                blink = tc.timecodeText;
             } else {
                 // The seven-segment faces show the text in the timecode's digit positions.
                 // A stored face outside the four is drawn with the first face, so it waits like it.
                 const bool ordinary = in.displayFont == kMSUIGothic || in.displayFont == kMeiryoUI;
-                texts.timecode = ordinary ? "no signal" : "no:si:gn:al";
+                blink = ordinary ? "no signal" : "no:si:gn:al";
             }
             blinkPhase_ = 1 - blinkPhase_;
         }
@@ -229,8 +228,7 @@ void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& t
         status.SetPaneText(0, message);
         status.SetPaneText(1, state);
     }
-    texts.source = state;
-    panel.PushTexts(texts);
+    texts.ShowSource(state, blink.empty() ? nullptr : &blink);
 }
 
 }  // namespace orvane

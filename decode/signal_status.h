@@ -3,6 +3,7 @@
 
 #include "frame_assembler.h"
 #include "host.h"
+#include "panel_texts.h"
 
 #include <array>
 #include <cstdint>
@@ -44,7 +45,7 @@ class FrameRateEstimate {
     void SetSamplingRate(int samplingRate);
 
     void Estimate(int frameLengthSamples, const DecodedTimecode& tc, int sliceThreshold,
-                  BoundTexts& texts, PanelSink& panel, PropertySink& properties);
+                  PanelTexts& texts, PropertySink& properties);
 
     int IntervalCount() const { return intervalCount_; }
     int Rejected() const { return rejected_; }
@@ -80,8 +81,7 @@ class StatusTick {
         int displayFont;
         bool deviceLost = false;  // the panes keep the report of the lost device
     };
-    void Tick(const Inputs& in, const DecodedTimecode& tc, BoundTexts& texts, PanelSink& panel,
-              StatusSink& status);
+    void Tick(const Inputs& in, const DecodedTimecode& tc, PanelTexts& texts, StatusSink& status);
     int BlinkPhase() const { return blinkPhase_; }
 
   private:

@@ -17,8 +17,8 @@ struct SlicerRig {
     RecordingHost host;
     FakeClock clock;
     DecodedTimecode tc;
-    BoundTexts texts;
-    LtcFrameAssembler assembler{tc, texts, host, clock};
+    PanelTexts texts{host};
+    LtcFrameAssembler assembler{tc, texts, clock};
     BitSlicer slicer{assembler};
 
     SlicerRig() { slicer.SetThreshold(15); }

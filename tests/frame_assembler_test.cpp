@@ -55,8 +55,8 @@ struct AssemblerRig {
     RecordingHost host;
     FakeClock clock;
     DecodedTimecode tc;
-    BoundTexts texts;
-    LtcFrameAssembler assembler{tc, texts, host, clock};
+    PanelTexts texts{host};
+    LtcFrameAssembler assembler{tc, texts, clock};
 
     void Push(int bit, int times = 1) {
         for (int i = 0; i < times; ++i) {
@@ -91,7 +91,7 @@ TEST(FrameAssembler, ForwardPublishesAtBit57AndEndsAtBit63) {
     EXPECT_EQ(rig.tc.frameDecoded, 0);
     rig.Forward(bits, 58, 63);
     EXPECT_EQ(rig.tc.userBitsText, "87654321");
-    EXPECT_EQ(rig.texts.userBits, "87654321");
+    EXPECT_EQ(rig.texts.Texts().userBits, "87654321");
     EXPECT_EQ(rig.host.pushes.size(), 1u);  // the user bits wait for the next push
     EXPECT_EQ(rig.tc.frameDecoded, 1);
     EXPECT_EQ(rig.assembler.InFrame(), 0);

@@ -15,7 +15,7 @@ namespace {
 struct ClockRig {
     FakeClock clock;
     RecordingHost panel;
-    BoundTexts texts;
+    PanelTexts texts{panel};
     InternalClock internal{clock, 16};
 
     // One tick at calendar second `second`, PC millisecond `ms`.
@@ -23,8 +23,8 @@ struct ClockRig {
                      bool active = true) {
         clock.epochSeconds = second;
         clock.millis = ms;
-        internal.InternalClockTick({msPerFrame, drift, active}, texts, panel);
-        return texts.timecode;
+        internal.InternalClockTick({msPerFrame, drift, active}, texts);
+        return texts.Texts().timecode;
     }
 };
 

@@ -67,11 +67,11 @@ TEST(SyncIntervalMeasure, OneFramePeriodFromEveryStart) {
 struct EstimateRig {
     RecordingHost host;
     DecodedTimecode tc;
-    BoundTexts texts;
+    PanelTexts texts{host};
     FrameRateEstimate estimate;
     void Laps(int interval, int laps) {
         for (int i = 0; i < laps; ++i) {
-            estimate.Estimate(interval, tc, 17, texts, host, host);
+            estimate.Estimate(interval, tc, 17, texts, host);
         }
     }
 };
@@ -103,9 +103,9 @@ TEST(FrameRateEstimate, RatesFromIntervals) {
         rig.tc.dropFrameFlag = c.dropFrame;
         rig.tc.forward = 0;
         rig.Laps(c.interval, 29);
-        EXPECT_EQ(rig.texts.rate, "-") << c.label;
+        EXPECT_EQ(rig.texts.Texts().rate, "-") << c.label;
         rig.Laps(c.interval, 1);
-        EXPECT_EQ(rig.texts.rate, c.label);
+        EXPECT_EQ(rig.texts.Texts().rate, c.label);
         EXPECT_EQ(rig.estimate.MeasuredFps(), c.fps) << c.label;
         EXPECT_EQ(rig.estimate.MsPerFrame(), c.msPerFrame) << c.label;
         EXPECT_EQ(rig.estimate.DriftStep(), c.driftStep) << c.label;
@@ -124,10 +124,10 @@ TEST(FrameRateEstimate, LapWithoutTwoSyncWordsRestartsTheAverage) {
     rig.Laps(0, 1);
     EXPECT_EQ(rig.estimate.IntervalCount(), 0);
     rig.Laps(1920, 29);
-    EXPECT_EQ(rig.texts.rate, "-");
+    EXPECT_EQ(rig.texts.Texts().rate, "-");
     EXPECT_TRUE(rig.host.pushes.empty());
     rig.Laps(1920, 1);
-    EXPECT_EQ(rig.texts.rate, "25fps NDF");
+    EXPECT_EQ(rig.texts.Texts().rate, "25fps NDF");
     EXPECT_EQ(rig.host.pushes.size(), 1u);
 }
 
@@ -161,9 +161,9 @@ TEST(FrameRateEstimate, OnlyAgreeingStandardIntervalsMakeARate) {
         std::set<std::string> shown;
         for (int lap = 0; lap < c.laps; ++lap) {
             rig.Laps(c.intervals[static_cast<std::size_t>(lap) % c.intervals.size()], 1);
-            shown.insert(rig.texts.rate);
+            shown.insert(rig.texts.Texts().rate);
         }
-        EXPECT_EQ(rig.texts.rate, c.label) << c.name;
+        EXPECT_EQ(rig.texts.Texts().rate, c.label) << c.name;
         shown.erase("-");
         EXPECT_LE(shown.size(), 1u) << c.name;
     }
@@ -181,7 +181,7 @@ TEST(FrameRateEstimate, RandomIntervalsNeverShowARate) {
         for (int lap = 0; lap < 3000; ++lap) {
             rig.Laps(interval(random), 1);
         }
-        EXPECT_EQ(rig.texts.rate, "-") << "seed " << seed;
+        EXPECT_EQ(rig.texts.Texts().rate, "-") << "seed " << seed;
     }
 }
 
@@ -229,11 +229,12 @@ TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
         tc.forward = c.forward ? 1 : 0;
         FrameRateEstimate rate;
         rate.SetSamplingRate(48000);
-        BoundTexts scratch;
+        RecordingHost ignoredPanel;
+        PanelTexts scratch{ignoredPanel};
         for (int lap = 0; c.interval != 0 && lap < FrameRateEstimate::kIntervalsPerEstimate;
              ++lap) {
             RecordingHost ignored;
-            rate.Estimate(c.interval, tc, 17, scratch, ignored, ignored);
+            rate.Estimate(c.interval, tc, 17, scratch, ignored);
         }
         SteadyTimecodePanel panel(host, tc, rate);
         for (const std::string& text : c.pushed) {
@@ -310,11 +311,11 @@ TEST(StatusTick, StatesAndBlink) {
         DecodedTimecode tc;
         tc.frameDecoded = c.frameDecoded;
         tc.timecodeText = "01:02:03:04";
-        BoundTexts texts;
+        PanelTexts texts{host};
         StatusTick tick;
         for (const std::string& shown : c.display) {
-            tick.Tick({c.active, c.jam, c.font, false}, tc, texts, host, host);
-            EXPECT_EQ(texts.timecode, shown) << c.name;
+            tick.Tick({c.active, c.jam, c.font, false}, tc, texts, host);
+            EXPECT_EQ(texts.Texts().timecode, shown) << c.name;
         }
         EXPECT_EQ(host.panes[0], c.message) << c.name;
         EXPECT_EQ(host.panes[1], c.state) << c.name;
@@ -331,15 +332,15 @@ TEST(StatusTick, StatesAndBlink) {
 TEST(StatusTick, LostDeviceKeepsItsReportButThePanelWaits) {
     RecordingHost host;
     DecodedTimecode tc;
-    BoundTexts texts;
+    PanelTexts texts{host};
     StatusTick tick;
     host.SetPaneText(0, "No device or Not plug-in.");
     host.SetPaneText(1, "Error");
-    tick.Tick({true, false, 0, true}, tc, texts, host, host);
+    tick.Tick({true, false, 0, true}, tc, texts, host);
     EXPECT_EQ(host.panes[0], "No device or Not plug-in.");
     EXPECT_EQ(host.panes[1], "Error");
-    EXPECT_EQ(texts.source, "Waiting");
-    EXPECT_EQ(texts.timecode, "no:si:gn:al");
+    EXPECT_EQ(texts.Texts().source, "Waiting");
+    EXPECT_EQ(texts.Texts().timecode, "no:si:gn:al");
 }
 
 TEST(TimerDispatch, InternalClockRunsOnlyWithJamSyncAndNoFrame) {

@@ -597,8 +597,8 @@ TEST(Window, TimeAndUserBitsCanBeCopied) {
     WindowRig rig;
     COrvane3Dlg& d = rig.Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    d.Decoder().Texts().timecode = "10:11:12;13";
-    d.Decoder().Texts().userBits = "87654321";
+    d.Decoder().Panel().Edit().timecode = "10:11:12;13";
+    d.Decoder().Panel().Edit().userBits = "87654321";
     d.LayoutPanel();  // pushes the texts
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&d, Qt::Key_C, Qt::ControlModifier);
