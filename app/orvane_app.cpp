@@ -45,7 +45,7 @@ int COrvane3App::InitInstance() {
     QObject::connect(&dialog, &QDialog::finished, this, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A logout or a kill ends the program as File > Exit does: the settings are written.
-    const TerminationSignals logout([this] { quit(); });
+    const TerminationSignals logout([] { quit(); });
     dialog.show();
     exec();
     dialog.OnDestroy();

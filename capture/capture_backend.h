@@ -3,6 +3,7 @@
 #pragma once
 
 #include "circular_capture_buffer.h"
+#include "slice_threshold_link.h"
 
 #include <array>
 #include <cstdint>
@@ -39,9 +40,6 @@ class CaptureBufferObject : public CaptureBufferView {
     // True once after a vanished device delivers again: the buffer started it anew while
     // capture ran.
     virtual bool TakeDeviceRecovered() { return false; }
-    // The slicer's threshold, told at every notification: the conditioning of the captured
-    // signal follows the bit cell it stands for. A buffer without conditioning ignores it.
-    virtual void SetSliceThreshold(int) {}
     // Steady-clock nanoseconds at which the block passing notification point i arrived; 0 when
     // unknown.
     virtual std::int64_t NotifiedAt(int) const { return 0; }
@@ -51,9 +49,10 @@ class CaptureDeviceObject {
   public:
     virtual ~CaptureDeviceObject() = default;
     // A buffer of `bufferBytes` for unsigned 8-bit mono capture at `samplingRate`; null when the
-    // device refuses the format.
-    virtual std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(int samplingRate,
-                                                                     std::uint32_t bufferBytes) = 0;
+    // device refuses the format. A buffer that conditions the captured signal follows the
+    // slicer's threshold through `threshold`, which outlives it.
+    virtual std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(
+        int samplingRate, std::uint32_t bufferBytes, const SliceThresholdLink& threshold) = 0;
 };
 
 class CaptureBackend {

@@ -46,7 +46,7 @@ bool CaptureStream::AudioOpen() {
     }
     const auto bufferBytes = static_cast<std::uint32_t>(CaptureBufferBytes(rate));
     const std::uint32_t quarter = bufferBytes / 4;
-    buffer_ = device_->CreateCaptureBuffer(rate, bufferBytes);
+    buffer_ = device_->CreateCaptureBuffer(rate, bufferBytes, threshold_);
     if (!buffer_) {
         return false;
     }
@@ -236,7 +236,7 @@ void CaptureStream::OnCaptureMessage(long index) {
         Report(true, "AudioOpen()");
         decoder_.SetDeviceLost(false);
     }
-    buffer_->SetSliceThreshold(decoder_.Slicer().Threshold());
+    threshold_.Set(decoder_.Slicer().Threshold());
     buffer_->BeginNotification(index);
     decoder_.OnCaptureNotify(buffer_.get(), index);
     buffer_->EndNotification();

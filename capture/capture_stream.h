@@ -96,6 +96,7 @@ class CaptureStream {
     int deviceIndex_ = 0;   // selected slot
     int samplingRate_ = 0;  // 48000 or 96000 at every open
 
+    SliceThresholdLink threshold_;  // the slicer's, for the buffer's conditioning
     std::unique_ptr<CaptureDeviceObject> device_;
     std::unique_ptr<CaptureBufferObject> buffer_;
     std::shared_ptr<EventHub> hub_;

@@ -128,9 +128,10 @@ class HelperSource final : public SampleSource {
 class SourceWorker final : public QObject {
   public:
     SourceWorker(std::function<std::unique_ptr<SampleSource>()> makeSource, int samplingRate,
-                 CircularCaptureBuffer& buffer)
+                 CircularCaptureBuffer& buffer, const SliceThresholdLink& threshold)
         : makeSource_(std::move(makeSource)),
           samplingRate_(samplingRate),
+          threshold_(threshold),
           buffer_(buffer),
           watchdog_(this) {
         // A child, so that it moves to the I/O thread with the worker.
@@ -186,7 +187,6 @@ class SourceWorker final : public QObject {
     bool TakeLost() { return lostReported_.exchange(false); }
     bool TakeRecovered() { return recoveredReported_.exchange(false); }
     // Any thread: the slicer's threshold, which the conditioning filter follows.
-    void SetSliceThreshold(int threshold) { sliceThreshold_ = threshold; }
 
   private:
     void OnData(const std::uint8_t* bytes, std::uint32_t count) {
@@ -195,7 +195,7 @@ class SourceWorker final : public QObject {
         if (!running_) {
             return;
         }
-        conditioning_.SetSliceThreshold(sliceThreshold_.load(std::memory_order_relaxed));
+        conditioning_.SetSliceThreshold(threshold_.Get());
         conditioning_.Push(bytes, count);
     }
 
@@ -245,7 +245,7 @@ class SourceWorker final : public QObject {
 
     std::function<std::unique_ptr<SampleSource>()> makeSource_;
     int samplingRate_;
-    std::atomic<int> sliceThreshold_{StartingSliceThreshold(samplingRate_)};
+    const SliceThresholdLink& threshold_;  // the slicer's, followed by the conditioning
     CircularCaptureBuffer& buffer_;
     PcmBlockConditioner conditioning_{samplingRate_, buffer_};
     std::unique_ptr<SampleSource> source_;
@@ -276,9 +276,9 @@ auto OnThread(QObject* context, F f) {
 class QtCaptureBuffer final : public CaptureBufferObject {
   public:
     QtCaptureBuffer(std::function<std::unique_ptr<SampleSource>()> makeSource, int samplingRate,
-                    std::uint32_t bytes, QThread* ioThread)
+                    std::uint32_t bytes, const SliceThresholdLink& threshold, QThread* ioThread)
         : ring_(bytes) {
-        worker_ = new SourceWorker(std::move(makeSource), samplingRate, ring_);
+        worker_ = new SourceWorker(std::move(makeSource), samplingRate, ring_, threshold);
         worker_->moveToThread(ioThread);
         // Started at once, paused; a source that fails now is tried again at Start().
         SourceWorker* worker = worker_;
@@ -314,7 +314,6 @@ class QtCaptureBuffer final : public CaptureBufferObject {
     }
     bool TakeDeviceLost() override { return worker_->TakeLost(); }
     bool TakeDeviceRecovered() override { return worker_->TakeRecovered(); }
-    void SetSliceThreshold(int threshold) override { worker_->SetSliceThreshold(threshold); }
     std::int64_t NotifiedAt(int i) const override { return ring_.NotifiedAt(i); }
 
     bool GetCurrentPosition(std::uint32_t& p) override { return ring_.GetCurrentPosition(p); }
@@ -337,8 +336,8 @@ class QtCaptureDevice final : public CaptureDeviceObject {
     QtCaptureDevice(const QAudioDevice& device, QString id, QString helper, QThread* ioThread)
         : device_(device), id_(std::move(id)), helper_(std::move(helper)), ioThread_(ioThread) {}
 
-    std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(int samplingRate,
-                                                             std::uint32_t bufferBytes) override {
+    std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(
+        int samplingRate, std::uint32_t bufferBytes, const SliceThresholdLink& threshold) override {
         std::function<std::unique_ptr<SampleSource>()> makeSource;
         if (helper_.isEmpty()) {
             if (!PcmAudioSource::Supports(device_, samplingRate)) {
@@ -357,7 +356,7 @@ class QtCaptureDevice final : public CaptureDeviceObject {
             };
         }
         return std::make_unique<QtCaptureBuffer>(std::move(makeSource), samplingRate, bufferBytes,
-                                                 ioThread_);
+                                                 threshold, ioThread_);
     }
 
   private:

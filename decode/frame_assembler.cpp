@@ -472,7 +472,7 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
     // A confirmed frame comes first, also before a frame that is held in its turn.
     if (heldConfirmed_) {
         heldConfirmed_ = false;
-        listener_->OnFrame(heldFrame_, heldStart_, heldEnd_);
+        List(heldFrame_, heldStart_, heldEnd_);
     }
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         heldFrame_ = tc_;
@@ -482,7 +482,19 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
         heldEnd_ = end;
         return;
     }
-    listener_->OnFrame(tc_, start, end);
+    List(tc_, start, end);
+}
+
+void LtcFrameAssembler::List(const DecodedTimecode& frame, std::int64_t start, std::int64_t end) {
+    // Frames are listed in signal order, each once. A frame read back from the bit history and
+    // confirmed could come round a second time from a stale held state (found by fuzzing: the
+    // first frame of a forward signal listed again after the second); its end is not after the
+    // last one listed, so it is dropped here. (Bits pushed without positions end at -1.)
+    if (end >= 0 && end <= lastListedEnd_) {
+        return;
+    }
+    lastListedEnd_ = std::max(lastListedEnd_, end);
+    listener_->OnFrame(frame, start, end);
 }
 
 // Once per timecode second of forward play: remember how far the PC's local time of day is from

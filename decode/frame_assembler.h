@@ -154,6 +154,8 @@ class LtcFrameAssembler {
     void JamCapture();
     void ReportFrame();
     void ReportSpan(std::int64_t start, std::int64_t end);
+    // Tells the listener, once per frame and in signal order.
+    void List(const DecodedTimecode& frame, std::int64_t start, std::int64_t end);
     // The verdict's consequences at a frame's end: user bits, FrameDecoded, the listener.
     void FinishFrame();
     // The frame before the sync word just read, from the bits kept, when it was not assembled:
@@ -167,6 +169,7 @@ class LtcFrameAssembler {
     Clock& clock_;
     JamTarget* jamTarget_ = nullptr;  // the internal clock; null: nobody jams
     FrameListener* listener_ = nullptr;
+    std::int64_t lastListedEnd_ = -1;  // end of the last frame told to the listener
 
     int inFrame_ = 0;                 // 0 searching for sync, 1 assembling a frame
     int bitCount_ = 0;                // searching: ones in a row; in frame: 12 at sync, then 13..78

@@ -83,8 +83,8 @@ struct FakeCaptureDevice final : CaptureDeviceObject {
     FakeBackendState& state;
     std::string id;
     FakeCaptureDevice(FakeBackendState& s, std::string i) : state(s), id(std::move(i)) {}
-    std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(int rate,
-                                                             std::uint32_t bytes) override {
+    std::unique_ptr<CaptureBufferObject> CreateCaptureBuffer(int rate, std::uint32_t bytes,
+                                                             const SliceThresholdLink&) override {
         if (state.refuseFormat) {
             return nullptr;
         }
