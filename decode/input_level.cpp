@@ -30,32 +30,34 @@ void InputLevel::Add(const InputLevel& other) {
     railSamples += other.railSamples;
 }
 
-InputLevel MeasureLevel(const std::int16_t* samples, std::size_t count) {
-    // Two plain reductions the compiler vectorises; a branch per sample would cost more than
-    // the rest of the conversion.
-    int lowest = 0;
-    int highest = 0;
-    int rails = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int s = samples[i];
-        lowest = std::min(lowest, s);
-        highest = std::max(highest, s);
-        rails += (s == -32768) | (s == 32767);
-    }
-    return {std::max(-lowest, highest), rails};
-}
+namespace {
 
-InputLevel MeasureLevel(const std::uint8_t* samples, std::size_t count) {
-    int lowest = 128;
-    int highest = 128;
+// Two plain reductions the compiler vectorises; a branch per sample would cost more than the
+// rest of the conversion. `zero` is silence, `low` and `high` the converter's limits, `scale`
+// turns a distance from silence into 16-bit units.
+template <typename Sample>
+InputLevel Measure(const Sample* samples, std::size_t count, int zero, int low, int high,
+                   int scale) {
+    int lowest = zero;
+    int highest = zero;
     int rails = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const int v = samples[i];
         lowest = std::min(lowest, v);
         highest = std::max(highest, v);
-        rails += (v == 0) | (v == 255);
+        rails += (v == low) | (v == high);
     }
-    return {std::max(128 - lowest, highest - 128) * 256, rails};
+    return {std::max(zero - lowest, highest - zero) * scale, rails};
+}
+
+}  // namespace
+
+InputLevel MeasureLevel(const std::int16_t* samples, std::size_t count) {
+    return Measure(samples, count, 0, -32768, 32767, 1);
+}
+
+InputLevel MeasureLevel(const std::uint8_t* samples, std::size_t count) {
+    return Measure(samples, count, 128, 0, 255, 256);
 }
 
 }  // namespace orvane
