@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 
 namespace orvane {
@@ -96,12 +95,12 @@ void FrameRateEstimate::SetSamplingRate(int samplingRate) {
     rejected_ = 0;
 }
 
-int FrameRateEstimate::StandardOf(int interval) const {
+int FrameRateEstimate::FamilyOf(int interval) const {
     const std::int64_t milli = static_cast<std::int64_t>(interval) * 1000;
-    for (int i = 0; i < static_cast<int>(std::size(kStandardRates)); ++i) {
-        const std::int64_t period = PeriodMilli(kStandardRates[i], samplingRate_);
+    for (const StandardRate& rate : kStandardRates) {
+        const std::int64_t period = PeriodMilli(rate, samplingRate_);
         if (std::abs(milli - period) * 1000 <= period * kTolerancePerMille) {
-            return i;
+            return rate.family;
         }
     }
     return -1;
@@ -109,8 +108,8 @@ int FrameRateEstimate::StandardOf(int interval) const {
 
 int FrameRateEstimate::Decide() {
     std::array<int, kFamilies> members{};
-    for (int d : intervals_) {
-        ++members[static_cast<std::size_t>(kStandardRates[StandardOf(d)].family)];
+    for (int family : families_) {
+        ++members[static_cast<std::size_t>(family)];
     }
     const auto leading =
         static_cast<int>(std::max_element(members.begin(), members.end()) - members.begin());
@@ -119,9 +118,9 @@ int FrameRateEstimate::Decide() {
     }
     std::array<int, kIntervalsPerEstimate> own{};
     int n = 0;
-    for (int d : intervals_) {
-        if (kStandardRates[StandardOf(d)].family == leading) {
-            own[static_cast<std::size_t>(n++)] = d;
+    for (std::size_t i = 0; i < intervals_.size(); ++i) {
+        if (families_[i] == leading) {
+            own[static_cast<std::size_t>(n++)] = intervals_[i];
         }
     }
     // A sync word placed a half cell off moves its interval by 10 to 24 samples; the mean must
@@ -152,11 +151,13 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
         intervalCount_ = 0;
         return;
     }
-    if (StandardOf(frameLengthSamples) < 0) {
+    const int family = FamilyOf(frameLengthSamples);
+    if (family < 0) {
         ++rejected_;
         return;
     }
     intervals_[static_cast<std::size_t>(intervalCount_)] = frameLengthSamples;
+    families_[static_cast<std::size_t>(intervalCount_)] = family;
     if (++intervalCount_ != kIntervalsPerEstimate) {
         return;
     }

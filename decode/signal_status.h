@@ -55,12 +55,14 @@ class FrameRateEstimate {
     int DriftStep() const { return driftStep_; }
 
   private:
-    // The standard rate whose period `interval` is within the tolerance of; -1 for none.
-    int StandardOf(int interval) const;
+    // The family (0 23.976/24, 1 25, 2 29.97/30) of the standard rate whose period `interval` is
+    // within the tolerance of; -1 for none.
+    int FamilyOf(int interval) const;
     // The integer rate of the 30 gathered intervals; 0 when they do not agree.
     int Decide();
 
     std::array<int, kIntervalsPerEstimate> intervals_{};  // samples, gathered so far
+    std::array<int, kIntervalsPerEstimate> families_{};   // FamilyOf each of them
     int intervalCount_ = 0;                               // 0..29
     int rejected_ = 0;     // intervals at no standard period, since the stream opened
     int measuredFps_ = 0;  // last estimate: 23 (23.976), 24, 25, 29 (29.97) or 30

@@ -177,6 +177,15 @@ struct StreamRig {
         return host.PostedCount() == expectedPosts;
     }
     std::string LastReport() const { return panes.panes[0] + "/" + panes.panes[1]; }
+    // Decoding at 48000 Hz, then the device vanishes and the next notification says so.
+    void DecodeAndLoseTheDevice() {
+        stream.SetSamplingRate(48000);
+        stream.EnumerateDevices();
+        stream.DecodeStart();
+        backend.state.buffer->lost = true;
+        ASSERT_TRUE(CaptureQuarter(1));
+        stream.OnCaptureMessage(host.Take().front());
+    }
 };
 
 // 16-bit PCM arrives in blocks of any length, odd ones included: however it is cut, the buffer
@@ -458,12 +467,7 @@ TEST(CaptureStream, ReopenCommands) {
 
 TEST(CaptureStream, DeviceLossIsReportedOnceAndDecodingGoesOn) {
     StreamRig rig;
-    rig.stream.SetSamplingRate(48000);
-    rig.stream.EnumerateDevices();
-    rig.stream.DecodeStart();
-    rig.backend.state.buffer->lost = true;
-    ASSERT_TRUE(rig.CaptureQuarter(1));
-    rig.stream.OnCaptureMessage(rig.host.Take().front());
+    rig.DecodeAndLoseTheDevice();
     EXPECT_EQ(rig.LastReport(), "No device or Not plug-in./Error");
     rig.panes.panes = {"x", "y"};
     ASSERT_TRUE(rig.CaptureQuarter(1));
@@ -480,12 +484,7 @@ TEST(CaptureStream, DeviceLossIsReportedOnceAndDecodingGoesOn) {
 TEST(CaptureStream, StatusComesBackWithTheDevice) {
     for (const bool byHand : {false, true}) {
         StreamRig rig;
-        rig.stream.SetSamplingRate(48000);
-        rig.stream.EnumerateDevices();
-        rig.stream.DecodeStart();
-        rig.backend.state.buffer->lost = true;
-        ASSERT_TRUE(rig.CaptureQuarter(1));
-        rig.stream.OnCaptureMessage(rig.host.Take().front());
+        rig.DecodeAndLoseTheDevice();
         ASSERT_EQ(rig.LastReport(), "No device or Not plug-in./Error");
         if (byHand) {
             rig.stream.DecodeStop();

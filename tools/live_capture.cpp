@@ -153,8 +153,11 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     SystemClock clock;
     LtcDecoder decoder({panel, ticks, panel, clock});
     decoder.SetFrameListener(&printer);
+    // Kept only for --stats: a capture left running for days would grow it eight laps a second.
     LevelRecorder levels;
-    decoder.SetLapEndListener(&levels);
+    if (options.stats) {
+        decoder.SetLapEndListener(&levels);
+    }
     LatencyMeter latency;
     // Destroyed in reverse: the stream closes while its host and backend still exist. The source
     // runs in the audio helper, as the window's does: Qt's PulseAudio source, stopped and freed
