@@ -1,8 +1,11 @@
 // Assembles SMPTE 12M LTC frames from the slicer's bits, in forward or reverse play.
 #pragma once
 
+#include "frame_continuity.h"
+#include "frame_fields.h"
 #include "host.h"
 #include "panel_texts.h"
+#include "user_bit_confirmation.h"
 
 #include <array>
 #include <cstdint>
@@ -122,30 +125,25 @@ class LtcFrameAssembler {
     int BitCount() const { return bitCount_; }
     // Frames that were not a timecode (a digit or field out of range), or that jumped and were
     // not continued by the next.
-    std::int64_t Rejected() const { return rejected_; }
+    std::int64_t Rejected() const {
+        return outOfRange_ + continuity_.Dropped() + userBits_.Dropped();
+    }
 
     static constexpr int kBitCountCeiling = 1000;
 
   private:
-    struct FrameTime {
-        int hours, minutes, seconds, frames;
-        int dropFrame;
-        int forward;
+    enum class Verdict {
+        kPublished,
+        kHeld,         // a jump, waiting for the next frame to continue it
+        kPendingBits,  // shown, but its user bits are new; listed once they repeat
+        kRejected,
     };
-    // kPendingBits: shown, but its user bits are new; listed once they repeat (FinishFrame).
-    enum class Verdict { kPublished, kHeld, kPendingBits, kRejected };
 
-    static constexpr int kMaxStep = 3;
-    static constexpr int kChangingAfter = 6;
-    // f is p again or one of the kMaxStep frames after it in the direction of play.
-    static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep);
-    static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
-    void Shown(const FrameTime& f);
-    bool IsNextShown(const FrameTime& f) const;
-    void Hold(const FrameTime& f, bool strict);
-    void ListBits(std::uint32_t bits);  // the user bits listed from now on
+    // The field a frame bit completes, read from the bit history; `serialOfBit0` is the serial
+    // frame bit 0 has or would have in forward play, and `step` +1 forward, -1 reverse.
+    int ReadField(const FrameFieldSpan& span, std::uint32_t serialOfBit0, int step) const;
     static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
-    bool InRange() const;
+    bool InRange();
     void Decide();
     void OnFrameBit(int bit);
     void PublishTimecode();
@@ -184,34 +182,16 @@ class LtcFrameAssembler {
     std::uint32_t frameStartSerial_ = 0;  // boundary where the frame in progress began
     bool frameEnded_ = false;  // a frame is complete; reported once its last boundary is final
 
-    // Validation of the frame in progress and of the sequence.
-    bool badDigit_ = false;  // a units digit above 9
-    Verdict verdict_ = Verdict::kRejected;
-    bool shown_ = false;  // a frame has been published; shownTime_ is it
-    FrameTime shownTime_{};
-    // The last frame number of a second, learnt where the shown frames cross a second (-1 until
-    // then): a frame above it is a jump, so a corrupted frame number within reach of the last
-    // one shown (23 read as 26 at 25 fps) is not taken for the next frame.
-    int topFrame_ = -1;
-    bool heldNext_ = false;    // the held frame is the one right after the frame shown
-    int secondShown_ = -1;     // the second of the frames shown last, 0..86399
-    int secondTopShown_ = -1;  // the highest frame number shown in it
-    bool held_ = false;        // a jump waits for the next frame to continue it
-    FrameTime heldTime_{};
-    bool heldConfirmed_ = false;
-    bool heldStrict_ = false;  // the held frame was read back: only the very next confirms it
-    bool recovering_ = false;  // the held frame is to be reported before this one
-    DecodedTimecode heldFrame_;
+    FrameFieldWriter fields_;
+    FrameContinuity continuity_;
+    UserBitConfirmation userBits_;
+    Verdict verdict_ = Verdict::kRejected;  // of the frame in progress
+    std::int64_t outOfRange_ = 0;           // frames that were not a timecode
+    bool heldConfirmed_ = false;  // heldFrame_ is to be listed before the frame in progress
+    bool recovering_ = false;     // the frame being decided was read back
+    DecodedTimecode heldFrame_;   // a held jump or a frame waiting for its user bits
     std::int64_t heldStart_ = 0;
     std::int64_t heldEnd_ = 0;
-    std::int64_t rejected_ = 0;
-    bool hasListedBits_ = false;  // listedBits_: the user bits of the frames listed
-    std::uint32_t listedBits_ = 0;
-    bool hasPendingBits_ = false;  // pendingBits_: new user bits waiting to repeat
-    std::uint32_t pendingBits_ = 0;
-    int pendingCount_ = 0;       // frames in a row with pendingBits_
-    int unconfirmedBits_ = 0;    // frames in a row without the bits listed
-    bool bitsChanging_ = false;  // the user bits change with every frame: not checked
 };
 
 }  // namespace orvane

@@ -1,0 +1,107 @@
+#include "frame_continuity.h"
+
+#include <algorithm>
+
+namespace orvane {
+
+int FirstFrameOfSecond(int minutes, int seconds, bool dropFrame) {
+    return dropFrame && seconds == 0 && minutes % 10 != 0 ? 2 : 0;
+}
+
+bool FrameContinuity::Continues(const FrameTime& p, const FrameTime& f, int maxStep) {
+    // A change of direction or of counting is a jump as well: shown once the next frame repeats
+    // it. (The user bits are checked at the frame's end, when all of them are in.)
+    if (p.forward != f.forward || p.dropFrame != f.dropFrame) {
+        return false;
+    }
+    const int ps = SecondOf(p);
+    const int fs = SecondOf(f);
+    // The same frame again (a still), or one of the next three in the direction of play: a
+    // frame lost to a dropout or a corruption leaves a gap of one or two.
+    const int step = f.forward ? f.frames - p.frames : p.frames - f.frames;
+    if (fs == ps) {
+        return step >= 0 && step <= maxStep;
+    }
+    const bool dropFrame = p.dropFrame != 0;
+    // Across a second: from near its end to near the start of the next (the rate is not known
+    // here, so the end is anything from the last frames at 24 fps on).
+    const FrameTime& early = f.forward ? p : f;
+    const FrameTime& late = f.forward ? f : p;
+    const int es = f.forward ? ps : fs;
+    const int ls = f.forward ? fs : ps;
+    return (es + 1) % 86400 == ls && early.frames >= 24 - maxStep &&
+           late.frames <= FirstFrameOfSecond(late.minutes, late.seconds, dropFrame) + maxStep - 1;
+}
+
+FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readBack) {
+    if (readBack) {
+        HoldJump(f, true);
+        return Judgement::kHold;
+    }
+    // Above the last frame number learnt, a frame continues nothing. A held one is confirmed by
+    // the next frame of its own second (play at a higher rate, or a last frame number learnt
+    // too low after lost frames), or across a second if it came right after the frame shown and
+    // the first frame of the next second follows it; the last frame number then rises to it.
+    const bool aboveLast = lastFrameOfSecond_ >= 0 && f.frames > lastFrameOfSecond_;
+    const bool heldAboveLast = lastFrameOfSecond_ >= 0 && heldTime_.frames > lastFrameOfSecond_;
+    bool confirms = held_ && Continues(heldTime_, f, heldStrict_ ? 1 : kMaxStep);
+    if (confirms && heldAboveLast && SecondOf(heldTime_) != SecondOf(f)) {
+        confirms =
+            heldIsNext_ && f.frames == FirstFrameOfSecond(f.minutes, f.seconds, f.dropFrame != 0);
+    }
+    Judgement judgement = Judgement::kShow;
+    if (confirms) {
+        judgement = Judgement::kShowConfirmingHeld;
+        held_ = false;
+        heldStrict_ = false;
+        if (heldAboveLast || aboveLast) {
+            lastFrameOfSecond_ = std::max({lastFrameOfSecond_, heldTime_.frames,
+                                           SecondOf(f) == SecondOf(heldTime_) ? f.frames : 0});
+        }
+        NoteShown(heldTime_);
+    } else if (shown_ && (aboveLast || !Continues(shownTime_, f, kMaxStep))) {
+        HoldJump(f, false);
+        return Judgement::kHold;
+    } else if (held_) {
+        ++dropped_;
+        held_ = false;
+        heldStrict_ = false;
+    }
+    NoteShown(f);
+    shown_ = true;
+    shownTime_ = f;
+    return judgement;
+}
+
+// f waits for the next frame; a frame held before led nowhere.
+void FrameContinuity::HoldJump(const FrameTime& f, bool strict) {
+    dropped_ += held_ ? 1 : 0;
+    held_ = true;
+    heldStrict_ = strict;
+    heldTime_ = f;
+    heldIsNext_ = IsNextShown(f);
+}
+
+// f is the frame right after the one shown, within its second.
+bool FrameContinuity::IsNextShown(const FrameTime& f) const {
+    return shown_ && f.forward == shownTime_.forward && SecondOf(f) == SecondOf(shownTime_) &&
+           f.frames == shownTime_.frames + (f.forward ? 1 : -1);
+}
+
+// Follows the highest frame number of each second shown; where one shown frame continues
+// another across a second, the last frame number of a second is learnt if it is not known: the
+// highest shown in the earlier second (in reverse play, the frame just shown).
+void FrameContinuity::NoteShown(const FrameTime& f) {
+    const int second = SecondOf(f);
+    if (second == secondShown_) {
+        highestInSecondShown_ = std::max(highestInSecondShown_, f.frames);
+        return;
+    }
+    if (lastFrameOfSecond_ < 0 && shown_ && Continues(shownTime_, f, kMaxStep)) {
+        lastFrameOfSecond_ = f.forward ? highestInSecondShown_ : f.frames;
+    }
+    secondShown_ = second;
+    highestInSecondShown_ = f.frames;
+}
+
+}  // namespace orvane

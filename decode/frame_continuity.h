@@ -1,0 +1,61 @@
+// Whether a frame's time continues the frames shown, and what to do with one that jumps.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane {
+
+struct FrameTime {
+    int hours, minutes, seconds, frames;
+    int dropFrame;
+    int forward;
+};
+
+// The first frame of a second: 2 at the start of a drop-frame minute but every tenth, else 0.
+int FirstFrameOfSecond(int minutes, int seconds, bool dropFrame);
+
+// Decides, frame by frame, which times are shown. A frame that continues the one shown is shown;
+// one that jumps is held until the next frame continues it, so that a one-off corruption is never
+// shown and a real jump shows one frame late.
+class FrameContinuity {
+  public:
+    enum class Judgement {
+        kShow,                // continues the frame shown
+        kShowConfirmingHeld,  // continues the held jump, which is now taken as shown before it
+        kHold,                // jumps: waits for the next frame
+    };
+
+    static constexpr int kMaxStep = 3;
+
+    // `readBack`: the frame was read back from bits decided before its sync word was found; it is
+    // held, and only the very next frame confirms it.
+    Judgement Judge(const FrameTime& f, bool readBack);
+
+    // Held jumps that the next frame did not continue.
+    std::int64_t Dropped() const { return dropped_; }
+
+    // f is p again or one of the maxStep frames after it in the direction of play.
+    static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep);
+
+  private:
+    static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
+    void NoteShown(const FrameTime& f);
+    bool IsNextShown(const FrameTime& f) const;
+    void HoldJump(const FrameTime& f, bool strict);
+
+    bool shown_ = false;  // a frame has been shown; shownTime_ is the last
+    FrameTime shownTime_{};
+    // The last frame number of a second, learnt where the shown frames cross a second (-1 until
+    // then): a frame above it is a jump, so a corrupted frame number within reach of the last
+    // one shown (23 read as 26 at 25 fps) is not taken for the next frame.
+    int lastFrameOfSecond_ = -1;
+    int secondShown_ = -1;           // the second of the frames shown last, 0..86399
+    int highestInSecondShown_ = -1;  // the highest frame number shown in it
+    bool held_ = false;              // a jump waits for the next frame to continue it
+    FrameTime heldTime_{};
+    bool heldIsNext_ = false;  // the held frame is the one right after the frame shown
+    bool heldStrict_ = false;  // the held frame was read back: only the very next confirms it
+    std::int64_t dropped_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,177 @@
+// Continuity of frame times and confirmation of user bits, fed frame by frame.
+#include "frame_continuity.h"
+#include "frame_fields.h"
+#include "user_bit_confirmation.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+FrameTime T(int h, int m, int s, int f, int forward = 1, int df = 0) {
+    return FrameTime{h, m, s, f, df, forward};
+}
+
+// One letter per judgement: S shown, C shown confirming the held frame, H held.
+std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack = false) {
+    FrameContinuity c;
+    std::string out;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        switch (c.Judge(times[i], firstReadBack && i == 0)) {
+            case FrameContinuity::Judgement::kShow:
+                out += 'S';
+                break;
+            case FrameContinuity::Judgement::kShowConfirmingHeld:
+                out += 'C';
+                break;
+            case FrameContinuity::Judgement::kHold:
+                out += 'H';
+                break;
+        }
+    }
+    return out;
+}
+
+TEST(FrameContinuity, JudgesSequencesOfTimes) {
+    struct Case {
+        const char* name;
+        std::vector<FrameTime> times;
+        const char* judged;
+        bool firstReadBack = false;
+    };
+    const Case cases[] = {
+        {"across a second and midnight",
+         {T(23, 59, 59, 23), T(23, 59, 59, 24), T(0, 0, 0, 0), T(0, 0, 0, 1)},
+         "SSSS"},
+        {"drop-frame minute skips frames 0 and 1",
+         {T(10, 0, 59, 29, 1, 1), T(10, 1, 0, 2, 1, 1)},
+         "SS"},
+        {"a one-off corruption is held and dropped",
+         {T(10, 0, 0, 1), T(10, 0, 0, 2), T(17, 3, 0, 3), T(10, 0, 0, 4)},
+         "SSHS"},
+        {"a real jump is confirmed by the frame after it",
+         {T(10, 0, 0, 1), T(11, 0, 0, 0), T(11, 0, 0, 1)},
+         "SHC"},
+        {"a still repeats, a gap of up to three frames continues",
+         {T(10, 0, 0, 5), T(10, 0, 0, 5), T(10, 0, 0, 8), T(10, 0, 0, 12)},
+         "SSSH"},
+        {"reverse play counts down across a second",
+         {T(10, 0, 1, 1, 0), T(10, 0, 1, 0, 0), T(10, 0, 0, 24, 0), T(10, 0, 0, 23, 0)},
+         "SSSS"},
+        {"reverse play: a forward step is a jump",
+         {T(10, 0, 0, 6, 0), T(10, 0, 0, 5, 0), T(10, 0, 0, 9, 0), T(10, 0, 0, 4, 0)},
+         "SSHS"},
+        {"a change of direction or counting is held until repeated",
+         {T(10, 0, 0, 5), T(10, 0, 0, 6, 1, 1), T(10, 0, 0, 7, 1, 1)},
+         "SHC"},
+        {"above the last frame number learnt is a jump the next second cannot confirm",
+         {T(10, 0, 0, 22), T(10, 0, 0, 23), T(10, 0, 0, 24), T(10, 0, 1, 0), T(10, 0, 1, 21),
+          T(10, 0, 1, 22), T(10, 0, 1, 23), T(10, 0, 1, 26), T(10, 0, 2, 0)},
+         "SSSSHCSHS"},
+        {"frames above the last learnt are confirmed within their second (a higher rate)",
+         {T(10, 0, 0, 23), T(10, 0, 0, 24), T(10, 0, 1, 0), T(10, 0, 1, 24), T(10, 0, 1, 25),
+          T(10, 0, 1, 26), T(10, 0, 1, 27)},
+         "SSSHCHC"},
+        {"a read-back frame is confirmed only by the very next",
+         {T(10, 0, 0, 5), T(10, 0, 0, 7)},
+         "HS",
+         true},
+        {"a read-back frame and the one after it", {T(10, 0, 0, 5), T(10, 0, 0, 6)}, "HC", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Judgements(c.times, c.firstReadBack), c.judged) << c.name;
+    }
+}
+
+TEST(FrameContinuity, CountsHeldFramesNothingContinued) {
+    FrameContinuity c;
+    for (const FrameTime& t : {T(10, 0, 0, 1), T(3, 0, 0, 0), T(5, 0, 0, 0), T(10, 0, 0, 2)}) {
+        c.Judge(t, false);
+    }
+    EXPECT_EQ(c.Dropped(), 2);
+}
+
+// One letter per outcome: L listed, A listed after the frame that waited, W waits; a lower-case
+// letter when the bits are not shown, '!' before it when the confirmed jump is dropped.
+std::string BitOutcomes(
+    const std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>>& in,
+    std::int64_t* dropped = nullptr) {
+    UserBitConfirmation u;
+    std::string out;
+    for (const auto& [bits, jump] : in) {
+        const UserBitConfirmation::Outcome o = u.OnShownFrame(bits, jump);
+        if (o.dropConfirmedJump) {
+            out += '!';
+        }
+        const char letter = o.kind == UserBitConfirmation::Outcome::kListed               ? 'L'
+                            : o.kind == UserBitConfirmation::Outcome::kListedAfterWaiting ? 'A'
+                                                                                          : 'W';
+        out += o.showBits ? letter : static_cast<char>(letter + ('a' - 'A'));
+    }
+    if (dropped != nullptr) {
+        *dropped = u.Dropped();
+    }
+    return out;
+}
+
+TEST(UserBitConfirmation, ListsBitsOnceTheyRepeat) {
+    using In = std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>>;
+    const std::nullopt_t none = std::nullopt;
+    struct Case {
+        const char* name;
+        In frames;
+        const char* outcomes;
+        std::int64_t dropped;
+    };
+    const Case cases[] = {
+        {"the first bits show at once and are listed when the next frame has them",
+         {{7, none}, {7, none}, {7, none}},
+         "WAL",
+         0},
+        {"a one-off hit waits and is dropped; a change needs three frames",
+         {{7, none}, {7, none}, {9, none}, {7, none}, {5, none}, {5, none}, {5, none}},
+         "WAwLwwA",
+         2},
+        {"bits counting with every frame are taken from the seventh frame on",
+         {{1, none}, {2, none}, {3, none}, {4, none}, {5, none}, {6, none}, {7, none}, {8, none}},
+         "WwwwwwLL",
+         6},
+        {"a jump confirmed with other bits than this frame's goes",
+         {{7, none}, {7, none}, {7, 9}},
+         "WA!L",
+         1},
+        {"a jump bringing new bits twice lists both",
+         {{7, none}, {7, none}, {9, 9}, {9, none}},
+         "WALL",
+         0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t dropped = -1;
+        EXPECT_EQ(BitOutcomes(c.frames, &dropped), c.outcomes) << c.name;
+        EXPECT_EQ(dropped, c.dropped) << c.name;
+    }
+}
+
+// The table's fields cover the 64 data bits once each, and each completes at one bit per
+// direction.
+TEST(FrameFields, CoverTheDataBitsOnce) {
+    std::vector<int> owner(64, 0);
+    for (const FrameFieldSpan& f : kFrameFields) {
+        for (int b = f.first; b < f.first + f.width; ++b) {
+            ++owner[static_cast<std::size_t>(b)];
+        }
+    }
+    EXPECT_EQ(owner, std::vector<int>(64, 1));
+    // The time is complete at bit 57 in forward play and at bit 0 in reverse.
+    EXPECT_EQ(kFrameFields[static_cast<std::size_t>(kFieldEnds.forward[57])].field,
+              FrameField::kHourTens);
+    EXPECT_EQ(kFrameFields[static_cast<std::size_t>(kFieldEnds.reverse[0])].field,
+              FrameField::kFrameUnits);
+}
+
+}  // namespace
+}  // namespace orvane::test
