@@ -5,12 +5,14 @@
 #include "fed_capture_buffer.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
+#include "signal_models.h"
 
 #include <ltc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 #include <random>
 #include <set>
@@ -40,7 +42,62 @@ void HighPass(std::vector<double>& x, double tau) {
 
 }  // namespace
 
+namespace {
+
+FramePlan PlanOf(const PanelSignal& p) {
+    FramePlan plan;
+    plan.fps = p.fps;
+    plan.dropFrame = p.dropFrame;
+    plan.start = p.start;
+    plan.userBits = p.userBits;
+    plan.runs = p.runs.empty() ? std::vector<std::pair<int, int>>{{0, p.frames}} : p.runs;
+    return plan;
+}
+
+std::vector<short> ToShorts(const std::vector<double>& x) {
+    std::vector<short> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        out[i] = static_cast<short>(std::clamp(std::lround(x[i] * 32768), -32768L, 32767L));
+    }
+    return out;
+}
+
+// The equipment models make their own level and noise.
+std::vector<short> MakeModelSignal(const PanelSignal& p, std::vector<std::string>* sent) {
+    const FramePlan plan = PlanOf(p);
+    if (sent != nullptr) {
+        for (const EncodedFrame& f : PlannedFrames(plan)) {
+            sent->push_back(
+                FrameKey(f.tc.hours, f.tc.minutes, f.tc.seconds, f.tc.frames, f.userBitsText));
+        }
+    }
+    if (p.model == PanelSignal::Model::kCameraImpulses) {
+        // The generator runs 0.32 % slow, as a camera's did.
+        return ToShorts(CameraImpulses(plan, p.rate, p.impulseArea, p.impulseNoise, 1.0032, p.seed,
+                                       p.rate / 2));
+    }
+    const int captured = p.captureRate > 0 ? p.captureRate : p.rate;
+    std::vector<double> x = OverdrivenEightBit(plan, captured, {}, p.seed, captured / 2);
+    if (captured != p.rate) {
+        // Resampled and normalised to the peak level, as an editor converts such a file.
+        x = Resample(x, captured, p.rate);
+        double peak = 0;
+        for (const double v : x) {
+            peak = std::max(peak, std::abs(v));
+        }
+        for (double& v : x) {
+            v *= std::pow(10, p.peakDb / 20) / peak;
+        }
+    }
+    return ToShorts(x);
+}
+
+}  // namespace
+
 std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string>* sent) {
+    if (p.model != PanelSignal::Model::kLibltc) {
+        return MakeModelSignal(p, sent);
+    }
     // Varispeed: encoded at rate / speed and played at rate, so every cell is 1 / speed as long.
     SignalSpec spec;
     spec.samplingRate = static_cast<int>(std::lround(p.rate / p.speed));
@@ -49,9 +106,17 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     spec.reverse = p.reverse;
     spec.frames = p.frames;
     spec.squareWave = p.overdriven;
-    spec.userBits = {1, 2, 3, 4, 5, 6, 7, 8};
+    spec.start = p.start;
+    spec.userBits = p.userBits;
     spec.countingUserBits = p.countingUserBits;
-    const Signal signal = MakeLtcSignal(spec);
+    Signal signal;
+    if (p.runs.empty()) {
+        signal = MakeLtcSignal(spec);
+    } else {
+        const FramePlan plan = PlanOf(p);
+        signal.samples = EncodePlan(plan, spec.samplingRate, p.overdriven);
+        signal.frames = PlannedFrames(plan);
+    }
     if (sent != nullptr) {
         for (const EncodedFrame& f : signal.frames) {
             sent->push_back(
@@ -103,7 +168,24 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
         peak = std::max(peak, std::abs(v));
         energy += v * v;
     }
-    const double gain = peak > 0 ? std::pow(10, p.peakDb / 20) / peak : 0;
+    double gain = peak > 0 ? std::pow(10, p.peakDb / 20) / peak : 0;
+    if (p.highPassHz > 0 || p.lowPassHz > 0) {
+        // A band-limited line: the level is set, then the line filters it.
+        for (double& v : x) {
+            v *= gain;
+        }
+        if (p.highPassHz > 0) {
+            ButterworthHighPass(x, p.rate, p.highPassHz);
+        }
+        if (p.lowPassHz > 0) {
+            ButterworthLowPass(x, p.rate, p.lowPassHz);
+        }
+        gain = 1;
+        energy = 0;
+        for (const double v : x) {
+            energy += v * v;
+        }
+    }
     const double rms = std::sqrt(energy / static_cast<double>(x.size())) * gain;
     const double noise = p.snrDb < 500 ? rms / std::pow(10, p.snrDb / 20) : 0;
     std::mt19937 random(p.seed);
@@ -121,19 +203,32 @@ namespace {
 PanelScore Score(const std::vector<std::string>& sent, const std::vector<std::string>& read) {
     PanelScore score;
     score.sent = static_cast<int>(sent.size());
-    const std::set<std::string> known(sent.begin(), sent.end());
-    std::set<std::string> seen;
+    // A frame may be sent more than once (looped playback): each sending is read once.
+    std::map<std::string, int> times;
+    for (const std::string& f : sent) {
+        ++times[f];
+    }
+    std::map<std::string, int> seen;
+    std::size_t next = 0;  // in `sent`, after the last frame read in order
     for (std::size_t i = 0; i < read.size(); ++i) {
         const std::string& r = read[i];
-        if (known.count(r) != 0) {
-            score.read += seen.insert(r).second ? 1 : 0;
-        } else {
+        const auto known = times.find(r);
+        if (known == times.end()) {
             ++score.wrong;
             score.falseFrames.push_back((i > 0 ? read[i - 1] : std::string("(none)")) + " -> " + r);
+            continue;
         }
+        if (seen[r]++ < known->second) {
+            ++score.read;
+        }
+        const auto at = std::find(sent.begin() + static_cast<std::ptrdiff_t>(next), sent.end(), r);
+        score.inOrder = score.inOrder && at != sent.end();
+        next = at == sent.end() ? next : static_cast<std::size_t>(at - sent.begin()) + 1;
     }
     for (const std::string& f : sent) {
-        if (seen.count(f) == 0) {
+        if (seen[f] > 0) {
+            --seen[f];
+        } else {
             score.missed.push_back(f);
         }
     }
@@ -188,6 +283,82 @@ PanelScore ScoreLibltc(const PanelSignal& p) {
     return Score(sent, read);
 }
 
+namespace {
+
+// Signals shaped as real equipment delivers them, each with several bit contents.
+void AddEquipmentRows(std::vector<PanelSignal>& panel) {
+    const double df = 30000.0 / 1001;
+    struct Content {
+        const char* name;
+        Timecode start;
+        std::array<int, 8> userBits;
+    };
+    const Content contents[] = {
+        {"10:59:58", {10, 59, 58, 1}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"01:23:45", {1, 23, 45, 6}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"23:59:50", {23, 59, 50, 0}, {15, 15, 15, 15, 15, 15, 15, 15}},
+    };
+    for (const Content& c : contents) {
+        for (const int rate : {22050, 48000}) {
+            PanelSignal s{
+                .name = std::string("A overdriven 8-bit ") + std::to_string(rate) + " Hz " + c.name,
+                .rate = rate,
+                .peakDb = -6,
+                .model = PanelSignal::Model::kOverdrivenCapture,
+                .captureRate = 22050,
+                .start = c.start,
+                .userBits = c.userBits};
+            panel.push_back(s);
+        }
+    }
+    struct Camera {
+        const char* name;
+        double area;
+        double noise;
+    };
+    for (const Camera& c :
+         {Camera{"line", 0.46, 0.010}, Camera{"mic", 1.0, 0.020}, Camera{"noisy", 0.46, 0.080}}) {
+        panel.push_back({.name = std::string("B camera ") + c.name,
+                         .fps = 24,
+                         .model = PanelSignal::Model::kCameraImpulses,
+                         .impulseArea = c.area,
+                         .impulseNoise = c.noise});
+    }
+    struct Line {
+        const char* name;
+        double highPass;
+        double lowPass;
+    };
+    struct Rate {
+        const char* name;
+        double fps;
+        bool dropFrame;
+    };
+    int variant = 0;
+    for (const Line& l : {Line{"hp 300", 300, 0}, Line{"hp 300 lp 3000", 300, 3000},
+                          Line{"hp 300 lp 2000", 300, 2000}, Line{"lp 2000", 0, 2000}}) {
+        for (const Rate& r :
+             {Rate{"24 fps", 24, false}, Rate{"25 fps", 25, false}, Rate{"29.97 DF", df, true}}) {
+            const Content& c = contents[static_cast<std::size_t>(variant++ % 3)];
+            panel.push_back({.name = std::string("C ") + l.name + " " + r.name + " " + c.name,
+                             .fps = r.fps,
+                             .dropFrame = r.dropFrame,
+                             .peakDb = -6,
+                             .highPassHz = l.highPass,
+                             .lowPassHz = l.lowPass,
+                             .start = c.start,
+                             .userBits = c.userBits});
+        }
+    }
+    // A 3-second clip whose last 2 s play twice more; a cut an hour forward.
+    panel.push_back(
+        {.name = "D loop back 2 s twice", .rate = 44100, .runs = {{0, 75}, {25, 50}, {25, 50}}});
+    panel.push_back(
+        {.name = "D jump an hour forward", .rate = 44100, .runs = {{0, 50}, {90000, 50}}});
+}
+
+}  // namespace
+
 std::vector<PanelSignal> StandardPanel() {
     std::vector<PanelSignal> panel;
     auto add = [&panel](PanelSignal s) { panel.push_back(std::move(s)); };
@@ -232,6 +403,7 @@ std::vector<PanelSignal> StandardPanel() {
     add({.name = "user bits counting", .countingUserBits = true});
     add({.name = "user bits counting, noise 6 dB", .snrDb = 6, .countingUserBits = true});
     add({.name = "silence and noise only", .peakDb = -200, .snrDb = -1000, .frames = 0});
+    AddEquipmentRows(panel);
     return panel;
 }
 

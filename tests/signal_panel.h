@@ -3,7 +3,11 @@
 // decoders read from each: Orvane's (conditioning, slicer, assembler) and libltc's.
 #pragma once
 
+#include "ltc_signal.h"
+
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::test {
@@ -23,6 +27,24 @@ struct PanelSignal {
     bool countingUserBits = false;  // user bits that change with every frame
     int frames = 500;
     unsigned seed = 1;
+
+    // The equipment's shape of the signal (see signal_models.h); libltc's own output otherwise.
+    enum class Model {
+        kLibltc,
+        kOverdrivenCapture,  // an overdriven AC-coupled 8-bit capture at captureRate
+        kCameraImpulses,     // a camera adapter's impulses, one per level change
+    };
+    Model model = Model::kLibltc;
+    int captureRate = 0;     // overdriven capture: made at this rate, resampled to `rate`
+    double impulseArea = 0;  // camera: full scale x samples per level change
+    double impulseNoise = 0;
+    double highPassHz = 0;  // two-pole Butterworth filters after the level is set
+    double lowPassHz = 0;
+    Timecode start{10, 59, 58, 1};
+    std::array<int, 8> userBits{1, 2, 3, 4, 5, 6, 7, 8};
+    // Looped or cut playback: runs of (first frame after `start`, count); empty: `frames` from
+    // `start`.
+    std::vector<std::pair<int, int>> runs{};
 };
 
 struct PanelScore {
@@ -32,6 +54,7 @@ struct PanelScore {
     std::string rate;  // Orvane's measured rate at the end, as the rate label shows it
     std::vector<std::string> falseFrames;  // each as "previous frame read -> false frame"
     std::vector<std::string> missed;       // frames sent and never read
+    bool inOrder = true;  // the frames read that were sent came in the order they were sent
     double Recall() const { return sent ? static_cast<double>(read) / sent : 0; }
 };
 

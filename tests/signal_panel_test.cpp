@@ -32,12 +32,28 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
     // quarter of the frames. User bits that count
     // with every frame are listed from the seventh frame on (six frames tell them from noise).
     const Floor floors[] = {
-        {"clean", 1.0, 0},      {"noise 10", 0.99, 0},   {"noise 6", 0.99, 0},
-        {"noise 3", 0.95, 0},   {"noise 0", 0.70, 0},    {"1", 0.99, 0},
-        {"2", 0.99, 0},         {"3", 0.99, 0},          {"4", 0.99, 0},
-        {"9", 0.99, 0},         {"reverse", 0.99, 0},    {"varispeed 3", 0.95, 0},
-        {"varispeed", 0.99, 0}, {"overdriven", 0.99, 0}, {"spikes", 0.99, 0},
-        {"user bits", 0.98, 0}, {"silence", 0.0, 0},
+        {"clean", 1.0, 0},
+        {"noise 10", 0.99, 0},
+        {"noise 6", 0.99, 0},
+        {"noise 3", 0.95, 0},
+        {"noise 0", 0.70, 0},
+        {"1", 0.99, 0},
+        {"2", 0.99, 0},
+        {"3", 0.99, 0},
+        {"4", 0.99, 0},
+        {"9", 0.99, 0},
+        {"reverse", 0.99, 0},
+        {"varispeed 3", 0.95, 0},
+        {"varispeed", 0.99, 0},
+        {"overdriven", 0.99, 0},
+        {"spikes", 0.99, 0},
+        {"user bits", 0.98, 0},
+        {"silence", 0.0, 0},
+        // Equipment models (see signal_models.h).
+        {"A", 0.0, 11},
+        {"B", 0.0, 0},
+        {"C", 0.5, 2},
+        {"D", 0.99, 0},
     };
     for (const PanelSignal& s : StandardPanel()) {
         const Floor* floor = nullptr;
@@ -51,8 +67,10 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         const PanelScore o = ScoreOrvane(s);
         EXPECT_GE(o.Recall(), floor->recall) << s.name;
         EXPECT_LE(o.wrong, floor->falseFrames) << s.name;
+        EXPECT_TRUE(o.inOrder) << s.name << ": frames listed out of signal order";
         // Overdriven and spiky signals measure their rate as a clean one does.
-        if (s.overdriven || s.spikeCells > 0 || s.name.rfind("clean", 0) == 0) {
+        if ((s.overdriven || s.spikeCells > 0 || s.name.rfind("clean", 0) == 0) &&
+            s.model == PanelSignal::Model::kLibltc) {
             EXPECT_EQ(o.rate, "25fps NDF") << s.name;
         }
         // No row shows a rate it does not run at: its own, or none (varispeed far off every
