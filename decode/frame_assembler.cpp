@@ -44,7 +44,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
         fields_.Write(span.field, ReadField(span, serialOfBit0, forward ? 1 : -1), tc_);
     }
     if (frameBit == (forward ? kTimeCompleteForward : kTimeCompleteReverse)) {
-        Decide();
+        Decide(bitBoundary_[bitSerial_ & kBoundaryMask]);
     }
     if (bitCount_ == 78) {
         FormatUserBits();
@@ -73,7 +73,7 @@ bool LtcFrameAssembler::InRange() {
 
 // Publishes the frame just assembled if it is a timecode and continues the one shown; a frame
 // that jumps is held until the next frame continues it.
-void LtcFrameAssembler::Decide() {
+void LtcFrameAssembler::Decide(std::int64_t at) {
     if (!InRange()) {
         verdict_ = Verdict::kRejected;
         ++outOfRange_;
@@ -81,7 +81,7 @@ void LtcFrameAssembler::Decide() {
     }
     const FrameTime f{tc_.hours,  tc_.minutes,       tc_.seconds,
                       tc_.frames, tc_.dropFrameFlag, tc_.forward};
-    switch (continuity_.Judge(f, recovering_)) {
+    switch (continuity_.Judge(f, recovering_, at)) {
         case FrameContinuity::Judgement::kHold:
             userBits_.DropWaiting();
             verdict_ = Verdict::kHeld;
@@ -146,7 +146,7 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
     }
     tc_.forward = 1;
     recovering_ = true;
-    Decide();
+    Decide(bitBoundary_[(s - 79 + kTimeCompleteForward) & kBoundaryMask]);
     recovering_ = false;
     FormatUserBits();
     lastEndSerial_ = s - 16;

@@ -144,7 +144,7 @@ class LtcFrameAssembler {
     int ReadField(const FrameFieldSpan& span, std::uint32_t serialOfBit0, int step) const;
     static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
     bool InRange();
-    void Decide();
+    void Decide(std::int64_t at);  // at: where the time was complete, in samples
     void OnFrameBit(int bit);
     void PublishTimecode();
     void FormatUserBits();

@@ -8,11 +8,11 @@ int FirstFrameOfSecond(int minutes, int seconds, bool dropFrame) {
     return dropFrame && seconds == 0 && minutes % 10 != 0 ? 2 : 0;
 }
 
-bool FrameContinuity::Continues(const FrameTime& p, const FrameTime& f, int maxStep) {
+int FrameContinuity::Step(const FrameTime& p, const FrameTime& f, int maxStep) {
     // A change of direction or of counting is a jump as well: shown once the next frame repeats
     // it. (The user bits are checked at the frame's end, when all of them are in.)
     if (p.forward != f.forward || p.dropFrame != f.dropFrame) {
-        return false;
+        return -1;
     }
     const int ps = SecondOf(p);
     const int fs = SecondOf(f);
@@ -20,7 +20,7 @@ bool FrameContinuity::Continues(const FrameTime& p, const FrameTime& f, int maxS
     // frame lost to a dropout or a corruption leaves a gap of one or two.
     const int step = f.forward ? f.frames - p.frames : p.frames - f.frames;
     if (fs == ps) {
-        return step >= 0 && step <= maxStep;
+        return step >= 0 && step <= maxStep ? step : -1;
     }
     const bool dropFrame = p.dropFrame != 0;
     // Across a second: from near its end to near the start of the next (the rate is not known
@@ -29,13 +29,28 @@ bool FrameContinuity::Continues(const FrameTime& p, const FrameTime& f, int maxS
     const FrameTime& late = f.forward ? f : p;
     const int es = f.forward ? ps : fs;
     const int ls = f.forward ? fs : ps;
-    return (es + 1) % 86400 == ls && early.frames >= 24 - maxStep &&
-           late.frames <= FirstFrameOfSecond(late.minutes, late.seconds, dropFrame) + maxStep - 1;
+    const int first = FirstFrameOfSecond(late.minutes, late.seconds, dropFrame);
+    if ((es + 1) % 86400 != ls || early.frames < 24 - maxStep ||
+        late.frames > first + maxStep - 1) {
+        return -1;
+    }
+    return 1 + late.frames - first;  // at least: the last frame of a second is not known here
 }
 
-FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readBack) {
+bool FrameContinuity::InTime(int step, std::int64_t from, std::int64_t at) const {
+    if (step < 2 || period_ <= 0 || from <= 0 || at <= from) {
+        return true;
+    }
+    // Periods elapsed, to the nearest whole one; varispeed changes the period slowly, and it is
+    // measured afresh between every two frames in a row.
+    const std::int64_t periods = (at - from + period_ / 2) / period_;
+    return periods >= step;
+}
+
+FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readBack,
+                                                  std::int64_t at) {
     if (readBack) {
-        HoldJump(f, true);
+        HoldJump(f, true, at);
         return Judgement::kHold;
     }
     // Above the last frame number learnt, a frame continues nothing. A held one is confirmed by
@@ -44,10 +59,21 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
     // the first frame of the next second follows it; the last frame number then rises to it.
     const bool aboveLast = lastFrameOfSecond_ >= 0 && f.frames > lastFrameOfSecond_;
     const bool heldAboveLast = lastFrameOfSecond_ >= 0 && heldTime_.frames > lastFrameOfSecond_;
-    bool confirms = held_ && Continues(heldTime_, f, heldStrict_ ? 1 : kMaxStep);
+    const int heldStep = held_ ? Step(heldTime_, f, heldStrict_ ? 1 : kMaxStep) : -1;
+    const int shownStep = shown_ ? Step(shownTime_, f, kMaxStep) : -1;
+    // While playing, the same frame again is held too: a frame misread as the one shown (a
+    // units digit one bit off) looks like a still; a real still shows a frame later.
+    const bool continuesShown = shownStep >= 0 && !aboveLast && InTime(shownStep, shownAt_, at) &&
+                                !(shownStep == 0 && playing_);
+    bool confirms = heldStep >= 0 && InTime(heldStep, heldAt_, at);
     if (confirms && heldAboveLast && SecondOf(heldTime_) != SecondOf(f)) {
         confirms =
             heldIsNext_ && f.frames == FirstFrameOfSecond(f.minutes, f.seconds, f.dropFrame != 0);
+    }
+    // The held frame again is a still only once it has come three times in a row: a frame
+    // misread as the next one is followed by that one.
+    if (confirms && heldStep == 0 && heldSeen_ < 2) {
+        confirms = false;
     }
     Judgement judgement = Judgement::kShow;
     if (confirms) {
@@ -59,8 +85,10 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
                                            SecondOf(f) == SecondOf(heldTime_) ? f.frames : 0});
         }
         NoteShown(heldTime_);
-    } else if (shown_ && (aboveLast || !Continues(shownTime_, f, kMaxStep))) {
-        HoldJump(f, false);
+    } else if (shown_ ? !continuesShown : held_) {
+        // Nothing shown yet and a frame held (the first of a forward signal, read back) that
+        // this one contradicts: either may be wrong, so this one waits for the next as well.
+        HoldJump(f, false, at);
         return Judgement::kHold;
     } else if (held_) {
         ++dropped_;
@@ -68,17 +96,27 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
         heldStrict_ = false;
     }
     NoteShown(f);
+    const FrameTime& before = judgement == Judgement::kShowConfirmingHeld ? heldTime_ : shownTime_;
+    const std::int64_t beforeAt = judgement == Judgement::kShowConfirmingHeld ? heldAt_ : shownAt_;
+    const bool after = shown_ || judgement == Judgement::kShowConfirmingHeld;
+    if (after && at > beforeAt && beforeAt > 0 && Step(before, f, 1) == 1) {
+        period_ = at - beforeAt;
+    }
+    playing_ = after && Step(before, f, kMaxStep) >= 1;
     shown_ = true;
     shownTime_ = f;
+    shownAt_ = at;
     return judgement;
 }
 
 // f waits for the next frame; a frame held before led nowhere.
-void FrameContinuity::HoldJump(const FrameTime& f, bool strict) {
+void FrameContinuity::HoldJump(const FrameTime& f, bool strict, std::int64_t at) {
     dropped_ += held_ ? 1 : 0;
+    heldSeen_ = held_ && Step(heldTime_, f, 0) == 0 ? heldSeen_ + 1 : 1;
     held_ = true;
     heldStrict_ = strict;
     heldTime_ = f;
+    heldAt_ = at;
     heldIsNext_ = IsNextShown(f);
 }
 

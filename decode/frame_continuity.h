@@ -28,20 +28,30 @@ class FrameContinuity {
     static constexpr int kMaxStep = 3;
 
     // `readBack`: the frame was read back from bits decided before its sync word was found; it is
-    // held, and only the very next frame confirms it.
-    Judgement Judge(const FrameTime& f, bool readBack);
+    // held, and only the very next frame confirms it. `at`: where the frame's time was complete,
+    // in samples (the same bit of every frame), or 0 when positions are not known.
+    Judgement Judge(const FrameTime& f, bool readBack, std::int64_t at = 0);
 
     // Held jumps that the next frame did not continue.
     std::int64_t Dropped() const { return dropped_; }
 
     // f is p again or one of the maxStep frames after it in the direction of play.
-    static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep);
+    static bool Continues(const FrameTime& p, const FrameTime& f, int maxStep) {
+        return Step(p, f, maxStep) >= 0;
+    }
+    // How many frames f is after p in the direction of play (0: the same again), at least; -1
+    // when f does not continue p within maxStep frames.
+    static int Step(const FrameTime& p, const FrameTime& f, int maxStep);
 
   private:
     static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
     void NoteShown(const FrameTime& f);
     bool IsNextShown(const FrameTime& f) const;
-    void HoldJump(const FrameTime& f, bool strict);
+    void HoldJump(const FrameTime& f, bool strict, std::int64_t at);
+    // f, `step` frames after a frame complete at `from`, came as many frame periods after it as
+    // it steps on (or the period or positions are not known): a frame that skips ahead after a
+    // single period was misread, however near its number.
+    bool InTime(int step, std::int64_t from, std::int64_t at) const;
 
     bool shown_ = false;  // a frame has been shown; shownTime_ is the last
     FrameTime shownTime_{};
@@ -53,8 +63,14 @@ class FrameContinuity {
     int highestInSecondShown_ = -1;  // the highest frame number shown in it
     bool held_ = false;              // a jump waits for the next frame to continue it
     FrameTime heldTime_{};
-    bool heldIsNext_ = false;  // the held frame is the one right after the frame shown
-    bool heldStrict_ = false;  // the held frame was read back: only the very next confirms it
+    bool heldIsNext_ = false;   // the held frame is the one right after the frame shown
+    bool heldStrict_ = false;   // the held frame was read back: only the very next confirms it
+    std::int64_t shownAt_ = 0;  // where the frames shown and held were complete
+    std::int64_t heldAt_ = 0;
+    std::int64_t period_ = 0;
+    int heldSeen_ = 0;      // times in a row the held frame's time came
+    bool playing_ = false;  // the frame shown last stepped on from the one before it  // samples
+                            // from one frame to the next, 0 until measured
     std::int64_t dropped_ = 0;
 };
 

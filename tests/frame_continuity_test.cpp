@@ -17,11 +17,13 @@ FrameTime T(int h, int m, int s, int f, int forward = 1, int df = 0) {
 }
 
 // One letter per judgement: S shown, C shown confirming the held frame, H held.
-std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack = false) {
+// `at`: where each frame was complete, in samples (none: not known).
+std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack = false,
+                       const std::vector<std::int64_t>& at = {}) {
     FrameContinuity c;
     std::string out;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        switch (c.Judge(times[i], firstReadBack && i == 0)) {
+        switch (c.Judge(times[i], firstReadBack && i == 0, at.empty() ? 0 : at[i])) {
             case FrameContinuity::Judgement::kShow:
                 out += 'S';
                 break;
@@ -42,6 +44,7 @@ TEST(FrameContinuity, JudgesSequencesOfTimes) {
         std::vector<FrameTime> times;
         const char* judged;
         bool firstReadBack = false;
+        std::vector<std::int64_t> at{};
     };
     const Case cases[] = {
         {"across a second and midnight",
@@ -76,12 +79,54 @@ TEST(FrameContinuity, JudgesSequencesOfTimes) {
          {T(10, 0, 0, 23), T(10, 0, 0, 24), T(10, 0, 1, 0), T(10, 0, 1, 24), T(10, 0, 1, 25),
           T(10, 0, 1, 26), T(10, 0, 1, 27)},
          "SSSHCHC"},
-        {"a read-back frame is confirmed only by the very next",
-         {T(10, 0, 0, 5), T(10, 0, 0, 7)},
-         "HS",
+        {"a read-back frame the next contradicts: nothing is shown until two agree",
+         {T(10, 0, 0, 5), T(20, 0, 0, 7), T(20, 0, 0, 8)},
+         "HHC",
          true},
         {"a read-back frame and the one after it", {T(10, 0, 0, 5), T(10, 0, 0, 6)}, "HC", true},
     };
+    // Frames 1920 samples apart (25 fps at 48000 Hz).
+    const std::vector<std::int64_t> inTime{1920, 3840, 5760, 7680, 9600, 11520};
+    // The frame after a lost one misread as the last shown, two periods on.
+    const Case stillAfterGap{"a frame misread as the one shown, after a lost one",
+                             {T(10, 0, 0, 13), T(10, 0, 0, 14), T(10, 0, 0, 14), T(10, 0, 0, 17)},
+                             "SSHS",
+                             false,
+                             {1920, 3840, 7680, 9600}};
+    EXPECT_EQ(Judgements(stillAfterGap.times, false, stillAfterGap.at), stillAfterGap.judged);
+    std::vector<Case> timedCases = {
+        {"a frame two on after one period was misread; the frame after it continues",
+         {T(10, 0, 0, 4), T(10, 0, 0, 5), T(10, 0, 0, 7), T(10, 0, 0, 7), T(10, 0, 0, 8)},
+         "SSHSS",
+         false,
+         inTime},
+        {"a misread held frame is not confirmed by a frame three on after one period",
+         {T(10, 0, 0, 14), T(10, 0, 0, 15), T(10, 0, 0, 14), T(10, 0, 0, 17), T(10, 0, 0, 18)},
+         "SSHSS",
+         false,
+         inTime},
+        {"a frame two on after two periods (one lost) continues",
+         {T(10, 0, 0, 4), T(10, 0, 0, 5), T(10, 0, 0, 7), T(10, 0, 0, 8)},
+         "SSSS",
+         false,
+         {1920, 3840, 7680, 9600}},
+        {"a still after play shows once it came three times (a misread looks like a still)",
+         {T(10, 0, 0, 4), T(10, 0, 0, 5), T(10, 0, 0, 5), T(10, 0, 0, 5), T(10, 0, 0, 5)},
+         "SSHHC",
+         false,
+         inTime},
+    };
+    // After a gap too long to continue, frame 16 misread as 17: the real 17 does not confirm it,
+    // the 18 after it confirms the real 17.
+    timedCases.push_back(
+        {"a held frame misread as the next is not confirmed by that one",
+         {T(10, 0, 0, 8), T(10, 0, 0, 9), T(10, 0, 0, 17), T(10, 0, 0, 17), T(10, 0, 0, 18)},
+         "SSHHC",
+         false,
+         {1920, 3840, 17280, 19200, 21120}});
+    for (const Case& c : timedCases) {
+        EXPECT_EQ(Judgements(c.times, c.firstReadBack, c.at), c.judged) << c.name;
+    }
     for (const Case& c : cases) {
         EXPECT_EQ(Judgements(c.times, c.firstReadBack), c.judged) << c.name;
     }

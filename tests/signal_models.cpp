@@ -63,9 +63,22 @@ std::vector<std::uint8_t> EncodePlan(const FramePlan& plan, int samplingRate, bo
         return out;
     }
     const Timecode after = Next(frames.back().tc, NominalFps(plan.fps), plan.dropFrame);
-    for (const EncodedFrame& f : frames) {
-        const auto s = encoder.Encode(f.tc, f.userBits, plan.dropFrame);
-        out.insert(out.end(), s.begin(), s.end());
+    std::size_t frame = 0;
+    bool inverted = false;
+    std::size_t runEnd = 0;
+    for (const auto& [first, count] : plan.runs) {
+        (void)first;
+        if (plan.hardCuts && runEnd > 0) {
+            inverted = !inverted;
+        }
+        runEnd += static_cast<std::size_t>(count);
+        for (; frame < runEnd; ++frame) {
+            const EncodedFrame& f = frames[frame];
+            const auto s = encoder.Encode(f.tc, f.userBits, plan.dropFrame);
+            for (const std::uint8_t v : s) {
+                out.push_back(inverted ? static_cast<std::uint8_t>(255 - v) : v);
+            }
+        }
     }
     const auto s = encoder.Encode(after, plan.userBits, plan.dropFrame);
     out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(s.size() / 4));

@@ -20,6 +20,9 @@ struct FramePlan {
     // (first, count): frames first .. first + count - 1 after `start`, played one run after the
     // other; the encoder's level carries across a cut, so every cut is a clean splice.
     std::vector<std::pair<int, int>> runs{{0, 50}};
+    // Cut as an editor's razor does: each run after the first starts at the level the previous
+    // one ended at, so the level change at the cut is missing.
+    bool hardCuts = false;
 };
 
 // The frames' timecodes and user bits, in signal order.

@@ -50,6 +50,7 @@ FramePlan PlanOf(const PanelSignal& p) {
     plan.dropFrame = p.dropFrame;
     plan.start = p.start;
     plan.userBits = p.userBits;
+    plan.hardCuts = p.hardCuts;
     plan.runs = p.runs.empty() ? std::vector<std::pair<int, int>>{{0, p.frames}} : p.runs;
     return plan;
 }
@@ -355,6 +356,10 @@ void AddEquipmentRows(std::vector<PanelSignal>& panel) {
         {.name = "D loop back 2 s twice", .rate = 44100, .runs = {{0, 75}, {25, 50}, {25, 50}}});
     panel.push_back(
         {.name = "D jump an hour forward", .rate = 44100, .runs = {{0, 50}, {90000, 50}}});
+    panel.push_back({.name = "D loop back 2 s twice, hard cuts",
+                     .rate = 44100,
+                     .runs = {{0, 75}, {25, 50}, {25, 50}},
+                     .hardCuts = true});
 }
 
 }  // namespace

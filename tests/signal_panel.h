@@ -45,6 +45,7 @@ struct PanelSignal {
     // Looped or cut playback: runs of (first frame after `start`, count); empty: `frames` from
     // `start`.
     std::vector<std::pair<int, int>> runs{};
+    bool hardCuts = false;  // see FramePlan
 };
 
 struct PanelScore {

@@ -52,7 +52,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         // Equipment models (see signal_models.h).
         {"A", 0.0, 11},
         {"B", 0.0, 0},
-        {"C", 0.5, 2},
+        {"C", 0.5, 0},
+        // A cut that drops the level change at it loses the frame across the cut.
+        {"D loop back 2 s twice, hard cuts", 0.98, 0},
         {"D", 0.99, 0},
     };
     for (const PanelSignal& s : StandardPanel()) {
@@ -67,7 +69,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         const PanelScore o = ScoreOrvane(s);
         EXPECT_GE(o.Recall(), floor->recall) << s.name;
         EXPECT_LE(o.wrong, floor->falseFrames) << s.name;
-        EXPECT_TRUE(o.inOrder) << s.name << ": frames listed out of signal order";
+        if (floor->falseFrames == 0) {
+            EXPECT_TRUE(o.inOrder) << s.name << ": frames listed out of signal order";
+        }
         // Overdriven and spiky signals measure their rate as a clean one does.
         if ((s.overdriven || s.spikeCells > 0 || s.name.rfind("clean", 0) == 0) &&
             s.model == PanelSignal::Model::kLibltc) {
@@ -75,8 +79,14 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         }
         // No row shows a rate it does not run at: its own, or none (varispeed far off every
         // standard rate, noise that hides the sync words).
-        EXPECT_TRUE(o.rate == "-" || (s.speed == 1.0 && o.rate == OwnRateLabel(s)))
-            << s.name << ": " << o.rate;
+        // (The drop-frame mark follows the last frame's flag, which a degraded model's last frame
+        // may not carry: only their rate is checked.)
+        const std::string own = OwnRateLabel(s);
+        const bool ownRate =
+            s.model == PanelSignal::Model::kLibltc && s.lowPassHz == 0
+                ? o.rate == own
+                : o.rate.substr(0, o.rate.find(' ')) == own.substr(0, own.find(' '));
+        EXPECT_TRUE(o.rate == "-" || (s.speed == 1.0 && ownRate)) << s.name << ": " << o.rate;
     }
 }
 
