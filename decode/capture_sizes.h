@@ -10,6 +10,12 @@ constexpr int CaptureBufferBytes(int samplingRate) {
     return samplingRate / 8;
 }
 
+// The samples the audio system hands over at a time: a notification quarter of a lap. The
+// conditioning hears the slicer's threshold once per block, live and from a file alike.
+constexpr int CaptureBlockSamples(int samplingRate) {
+    return CaptureBufferBytes(samplingRate) / 4;
+}
+
 // The ring holds two laps, since the waveform may draw past the end of the lap just gathered.
 constexpr int CaptureRingCapacity(int samplingRate) {
     return 2 * CaptureBufferBytes(samplingRate);

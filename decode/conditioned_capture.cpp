@@ -1,5 +1,6 @@
 #include "conditioned_capture.h"
 
+#include "capture_sizes.h"
 #include "signal_conditioner.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ struct ConditionedCapture::Impl {
 ConditionedCapture::ConditionedCapture(LtcDecoder& decoder, int samplingRate)
     : decoder_(decoder),
       factor_(std::max(1, (samplingRate + 95999) / 96000)),
+      block_(static_cast<std::size_t>(std::max(1, CaptureBlockSamples(samplingRate)))),
       impl_(std::make_unique<Impl>(decoder, samplingRate / factor_)) {
     if (factor_ > 1) {
         impl_->taps = AntiAliasTaps(factor_);
@@ -96,6 +98,15 @@ void ConditionedCapture::Feed(const float* samples, std::size_t count) {
 
 template <typename Sample>
 void ConditionedCapture::Condition(const Sample* samples, std::size_t count) {
+    // In blocks as a capture device delivers them, the slicer's threshold told before each, so a
+    // file decodes as a live capture of it does (a short file ran on the starting threshold).
+    for (std::size_t at = 0; at < count; at += block_) {
+        ConditionBlock(samples + at, std::min(block_, count - at));
+    }
+}
+
+template <typename Sample>
+void ConditionedCapture::ConditionBlock(const Sample* samples, std::size_t count) {
     Impl& d = *impl_;
     // The filter follows the bit cell the slicer has measured so far.
     d.conditioner.SetSliceThreshold(decoder_.Slicer().Threshold());

@@ -33,9 +33,12 @@ class ConditionedCapture {
     struct Impl;
     template <typename Sample>
     void Condition(const Sample* samples, std::size_t count);
+    template <typename Sample>
+    void ConditionBlock(const Sample* samples, std::size_t count);
 
     LtcDecoder& decoder_;
     int factor_;
+    std::size_t block_;  // input samples a capture device hands over at a time
     std::unique_ptr<Impl> impl_;
 };
 
