@@ -102,11 +102,23 @@ void BitSlicer::OnLevelChange(int run, std::int64_t position) {
 // With zeros in the signal that is the whole-cell run, and the threshold lands at three
 // quarters of a cell: peak 23 (25 fps at 48000 Hz) gives 17, peak 19 (30 fps) gives 14.
 // The scan runs from 49 down; peaks at 50 and at 1 are never found.
+// A peak counts only if the runs within two of it are a tenth of all: the whole cells of frames
+// with every user bit set are still about a sixth of the runs, spread over a few lengths in a
+// band-limited signal, while edges misplaced or lost in a degraded signal leave peaks of a few
+// counts (3 to 5 in 95) above the whole cell, which took the threshold far past it.
 int BitSlicer::EstimateThreshold(const std::array<int, kMaxRun + 1>& h, int current) {
+    int total = 0;
+    for (const int n : h) {
+        total += n;
+    }
     bool fallingAbove = h[50] < h[49];  // falling(49)
     for (int n = 48; n >= 1; --n) {
         const bool falling = h[n + 1] < h[n];
-        if (fallingAbove && !falling) {
+        int mass = 0;  // around the peak p = n + 1
+        for (int k = std::max(1, n - 1); k <= std::min(kMaxRun, n + 3); ++k) {
+            mass += h[static_cast<std::size_t>(k)];
+        }
+        if (fallingAbove && !falling && mass * 10 >= total) {
             return n * 3 / 4 + 1;  // n is p - 1 for the peak p = n + 1
         }
         fallingAbove = falling;

@@ -76,6 +76,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         } else {
             input = RemoveDcOneByOne(in, n, dc_, x, [](float s) { return Wide(s); });
         }
+        classifier_.Measure(x, n);
         rawAbsSum_ += input.absSum;
         rawPeak_ = std::max(rawPeak_, input.peak);
         rawLagSum_ += input.lagSum;
@@ -118,7 +119,10 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
 //    train's crest factor falls to about 2 in the filter, and the steps summed from it are a
 //    square wave's.
 void SignalConditioner::FollowCrest() {
-    white_ = rawLagSum_ * 100 < rawSquareSum_ * 15;
+    classifier_.EndBlock(rawPeak_);
+    // Impulses (a camera adapter's, one per level change) are as little correlated as hiss, but
+    // alternate in sign.
+    white_ = rawLagSum_ * 100 < rawSquareSum_ * 15 && !classifier_.Alternating();
     const std::int64_t mean = rawAbsSum_ / kBlock;
     if (mean < 4) {
         crestKnown_ = false;  // silence: the next signal sets the crest factor afresh
@@ -128,9 +132,10 @@ void SignalConditioner::FollowCrest() {
         crestKnown_ = true;
         const bool filteredLow = peakLevel_ < 3 * meanAbs_;
         const bool correlated = rawLagSum_ * 10 > rawSquareSum_ * 3;
-        const bool spiky = filteredLow && correlated &&
-                           (integrating_ ? crest_ * 10 > 16 * 26 && crest * 10 > 16 * 22
-                                         : crest_ * 10 > 16 * 33 && crest * 10 > 16 * 33);
+        const bool spiky = classifier_.ImpulseTrain() ||
+                           (filteredLow && correlated &&
+                            (integrating_ ? crest_ * 10 > 16 * 26 && crest * 10 > 16 * 22
+                                          : crest_ * 10 > 16 * 33 && crest * 10 > 16 * 33));
         if (spiky != integrating_) {
             integrating_ = spiky;
             integral_ = 0;
@@ -212,7 +217,7 @@ void SignalConditioner::Condition(std::size_t centres) {
             // spiky signal (an edge that decays back, as from a camera's input) spends most of its
             // time near zero, so there a quarter of the peak decides.
             hysteresis_ = meanAbs_ / 6;
-            if (peakLevel_ * 2 > meanAbs_ * 5) {
+            if (peakLevel_ * 2 > meanAbs_ * 5 || classifier_.ReturnsToBaseline()) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);
             }
             if (statCount_ == kBlock) {
@@ -245,10 +250,16 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::int32_t rise = hyst;
         const std::int32_t fall = -hyst;
         const std::ptrdiff_t reach = 2 * h + 2;
+        // On a clean flank the filtered signal rises from zero to the trigger level within
+        // (2h + 1) / 12 samples (the trigger sits at a sixth of the level, the filter's ramp climbs
+        // two levels over 2h + 1 samples); a crossing further back is the tail of the edge before
+        // drifting across zero, as a spike decaying to an offset baseline does (an overdriven
+        // AC-coupled capture: changes placed there came 1 to 4 samples early).
+        const std::ptrdiff_t back = 1 + (2 * h + 1) / 12;
         auto flipAt = [&](std::ptrdiff_t flip) {
             level_ = 1 - level_;
-            std::ptrdiff_t start = flip - reach;
-            for (std::ptrdiff_t m = flip - 1; m >= flip - reach; --m) {
+            std::ptrdiff_t start = flip - back;
+            for (std::ptrdiff_t m = flip - 1; m >= flip - back; --m) {
                 if (level_ ? y[m] <= 0 : y[m] >= 0) {
                     start = m + 1;
                     break;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "conditioner_kernels.h"
+#include "input_classifier.h"
 
 #include <array>
 #include <cstddef>
@@ -68,6 +69,7 @@ class SignalConditioner {
     std::int64_t LastQueued() const;
 
     const ConditionerKernels& kernels_;
+    InputClassifier classifier_{kernels_};
     int half_ = 5;  // the moving average spans 2 x half_ + 1 samples
     int wantedHalf_ = 5;
 

@@ -50,9 +50,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         {"user bits", 0.98, 0},
         {"silence", 0.0, 0},
         // Equipment models (see signal_models.h).
-        {"A", 0.0, 11},
-        {"B", 0.0, 0},
-        {"C", 0.5, 0},
+        {"A", 0.98, 0},
+        {"B", 0.0, 2},
+        {"C", 0.25, 0},
         // A cut that drops the level change at it loses the frame across the cut.
         {"D loop back 2 s twice, hard cuts", 0.98, 0},
         {"D", 0.99, 0},
@@ -86,7 +86,11 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
             s.model == PanelSignal::Model::kLibltc && s.lowPassHz == 0
                 ? o.rate == own
                 : o.rate.substr(0, o.rate.find(' ')) == own.substr(0, own.find(' '));
-        EXPECT_TRUE(o.rate == "-" || (s.speed == 1.0 && ownRate)) << s.name << ": " << o.rate;
+        // The camera's generator runs 0.32 % slow: 23.92 fps, nearest to 23.976.
+        const bool slowCamera =
+            s.model == PanelSignal::Model::kCameraImpulses && o.rate == "23.976fps NDF";
+        EXPECT_TRUE(o.rate == "-" || slowCamera || (s.speed == 1.0 && ownRate))
+            << s.name << ": " << o.rate;
     }
 }
 

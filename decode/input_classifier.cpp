@@ -1,0 +1,73 @@
+#include "input_classifier.h"
+
+#include <bit>
+
+namespace orvane {
+
+void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
+    if (threshold_ <= 0 || n == 0) {
+        return;
+    }
+    const std::size_t words = (n + 63) / 64;
+    // Near the baseline: within a quarter of the peak.
+    kernels_.crossings(x, n, threshold_ / 2, -threshold_ / 2, above_.data(), below_.data());
+    std::int64_t away = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        away += std::popcount(above_[w] | below_[w]);
+    }
+    near_ += static_cast<std::int64_t>(n) - away;
+    samples_ += static_cast<std::int64_t>(n);
+    // Resting on it: this sample and the one before within an eighth of the peak.
+    kernels_.crossings(x, n, threshold_ / 4, -threshold_ / 4, above_.data(), below_.data());
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::size_t bits = w + 1 < words ? 64 : n - 64 * w;
+        const std::uint64_t valid = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        const std::uint64_t close = ~(above_[w] | below_[w]) & valid;
+        resting_ += std::popcount(close & ((close << 1) | (lastClose_ ? 1u : 0u)));
+        lastClose_ = ((close >> (bits - 1)) & 1) != 0;
+    }
+    // The excursions: where a run beyond the threshold starts, in order.
+    kernels_.crossings(x, n, threshold_, -threshold_, above_.data(), below_.data());
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::uint64_t pos = above_[w];
+        const std::uint64_t neg = below_[w];
+        const std::uint64_t posStarts = pos & ~((pos << 1) | (inPositive_ ? 1u : 0u));
+        const std::uint64_t negStarts = neg & ~((neg << 1) | (inNegative_ ? 1u : 0u));
+        for (std::uint64_t starts = posStarts | negStarts; starts != 0; starts &= starts - 1) {
+            const int sign = (posStarts & starts & (~starts + 1)) != 0 ? 1 : -1;
+            if (lastSign_ != 0) {
+                ++excursions_;
+                alternations_ += sign != lastSign_ ? 1 : 0;
+            }
+            lastSign_ = sign;
+        }
+        const std::size_t last = w + 1 < words ? 63 : (n - 1) % 64;
+        inPositive_ = ((pos >> last) & 1) != 0;
+        inNegative_ = ((neg >> last) & 1) != 0;
+    }
+}
+
+void InputClassifier::EndBlock(std::int32_t peak) {
+    excursionSum_ += excursions_ - excursionSum_ / 8;
+    alternationSum_ += alternations_ - alternationSum_ / 8;
+    nearSum_ += near_ - nearSum_ / 8;
+    restingSum_ += resting_ - restingSum_ / 8;
+    sampleSum_ += samples_ - sampleSum_ / 8;
+    excursions_ = alternations_ = near_ = resting_ = samples_ = 0;
+    threshold_ = peak / 2;
+}
+
+bool InputClassifier::Alternating() const {
+    // Some sixteen excursions (a few cells) before the share means anything.
+    return excursionSum_ >= 16 && alternationSum_ * 100 >= excursionSum_ * kAlternatingShare;
+}
+
+bool InputClassifier::ReturnsToBaseline() const {
+    return Alternating() && restingSum_ * 100 >= sampleSum_ * kRestingShare;
+}
+
+bool InputClassifier::ImpulseTrain() const {
+    return Alternating() && nearSum_ * 100 >= sampleSum_ * kImpulseShare;
+}
+
+}  // namespace orvane
