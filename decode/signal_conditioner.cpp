@@ -132,10 +132,9 @@ void SignalConditioner::FollowCrest() {
         crestKnown_ = true;
         const bool filteredLow = peakLevel_ < 3 * meanAbs_;
         const bool correlated = rawLagSum_ * 10 > rawSquareSum_ * 3;
-        const bool spiky = classifier_.ImpulseTrain() ||
-                           (filteredLow && correlated &&
-                            (integrating_ ? crest_ * 10 > 16 * 26 && crest * 10 > 16 * 22
-                                          : crest_ * 10 > 16 * 33 && crest * 10 > 16 * 33));
+        const bool spiky = filteredLow && correlated &&
+                           (integrating_ ? crest_ * 10 > 16 * 26 && crest * 10 > 16 * 22
+                                         : crest_ * 10 > 16 * 33 && crest * 10 > 16 * 33);
         if (spiky != integrating_) {
             integrating_ = spiky;
             integral_ = 0;
@@ -382,14 +381,36 @@ void SignalConditioner::AddEdge(std::int64_t at) {
         if (wholeRuns_ >= 40 && half >= 2 * 256 && 2 * distance >= half &&
             2 * distance < 5 * half) {
             const std::int64_t predicted = clock_ + cells * half;
-            const std::int64_t error = at * 256 - predicted;
+            // A band-limited line moves each edge by an amount that follows the runs before it
+            // (a high-pass droops over a whole cell, a low-pass slows the flank after a short
+            // run): 1 to 3.5 samples at 2000 Hz and 24 fps, the same every time. That part of
+            // the error is learnt per pair of runs and taken off before the clock judges the
+            // rest, which is noise; noise alone teaches nothing, its mean is zero.
+            const std::size_t context = static_cast<std::size_t>(2 * (lastCells_ - 1) + cells - 1);
+            lastCells_ = cells;
+            interference_[context] +=
+                (at * 256 - predicted - interference_[context]) / kInterferenceFollow;
+            // Only the differences between the pairs are interference: a part common to all of
+            // them is where the clock stands, which the corrections themselves move. Up to a sample
+            // it is the rounding of clean edges to samples, or noise.
+            const std::int64_t common =
+                (interference_[0] + interference_[1] + interference_[2] + interference_[3]) / 4;
+            const std::int64_t shift = interference_[context] - common;
+            const std::int64_t corrected = at * 256 - (shift > 256 || shift < -256 ? shift : 0);
+            const std::int64_t error = corrected - predicted;
             if (error > 256 || error < -256) {
                 const std::int64_t pulled = predicted + error * 3 / 10;
                 QueueEdge(std::max({(pulled + 128) >> 8, LastQueued() + 1, samplesOut_}));
                 clock_ = pulled;
                 return;
             }
+            if (corrected != at * 256) {
+                QueueEdge(std::max({(corrected + 128) >> 8, LastQueued() + 1, samplesOut_}));
+                clock_ = corrected;
+                return;
+            }
         }
+        lastCells_ = cells;
     }
     QueueEdge(at);
 }

@@ -129,7 +129,12 @@ class SignalConditioner {
     int minRun_ = 2;                             // shorter runs are noise
     int maxRun_ = 32;                            // longer runs lost an edge
     int threshold_ = 15;                         // the slicer's, as last told
-    std::int64_t wholeCell_ = 0;  // mean of the whole-cell runs, in sixteenths of a sample
+    std::int64_t wholeCell_ = 0;
+    // The edges' mean distance from the clock after each pair of runs (half or whole cells), in
+    // 1/256 samples, followed over kInterferenceFollow edges of each pair.
+    static constexpr std::int64_t kInterferenceFollow = 128;
+    std::array<std::int64_t, 4> interference_{};
+    std::int64_t lastCells_ = 1;  // mean of the whole-cell runs, in sixteenths of a sample
 };
 
 }  // namespace orvane
