@@ -47,6 +47,20 @@ void PortableCrossings(const std::int32_t* y, std::size_t n, std::int32_t rise, 
     }
 }
 
+void PortableBands(const std::int32_t* x, std::size_t n, std::int32_t t, std::uint64_t* pos,
+                   std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter) {
+    for (std::uint64_t* m : {pos, neg, half, quarter}) {
+        std::fill_n(m, ConditionerKernels::kMaskWords, 0);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        pos[i / 64] |= x[i] > t ? bit : 0;
+        neg[i / 64] |= x[i] < -t ? bit : 0;
+        half[i / 64] |= x[i] > t / 2 || x[i] < -(t / 2) ? bit : 0;
+        quarter[i / 64] |= x[i] > t / 4 || x[i] < -(t / 4) ? bit : 0;
+    }
+}
+
 #ifdef ORVANE_HAVE_AVX2_KERNELS
 
 // |v| summed and its largest value kept, eight lanes at a time.
@@ -184,18 +198,52 @@ __attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::s
     }
 }
 
+__attribute__((target("avx2"))) inline std::uint64_t MaskBits(__m256i m) {
+    return std::uint64_t{static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m)))};
+}
+
+__attribute__((target("avx2"))) void Avx2Bands(const std::int32_t* x, std::size_t n, std::int32_t t,
+                                               std::uint64_t* pos, std::uint64_t* neg,
+                                               std::uint64_t* half, std::uint64_t* quarter) {
+    for (std::uint64_t* m : {pos, neg, half, quarter}) {
+        std::fill_n(m, ConditionerKernels::kMaskWords, 0);
+    }
+    const __m256i up = _mm256_set1_epi32(t);
+    const __m256i down = _mm256_set1_epi32(-t);
+    const __m256i h = _mm256_set1_epi32(t / 2);
+    const __m256i q = _mm256_set1_epi32(t / 4);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        const __m256i a = _mm256_abs_epi32(v);
+        const unsigned shift = i % 64;
+        pos[i / 64] |= MaskBits(_mm256_cmpgt_epi32(v, up)) << shift;
+        neg[i / 64] |= MaskBits(_mm256_cmpgt_epi32(down, v)) << shift;
+        half[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, h)) << shift;
+        quarter[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, q)) << shift;
+    }
+    for (; i < n; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        pos[i / 64] |= x[i] > t ? bit : 0;
+        neg[i / 64] |= x[i] < -t ? bit : 0;
+        half[i / 64] |= x[i] > t / 2 || x[i] < -(t / 2) ? bit : 0;
+        quarter[i / 64] |= x[i] > t / 4 || x[i] < -(t / 4) ? bit : 0;
+    }
+}
+
 #endif
 
 }  // namespace
 
 const ConditionerKernels& ConditionerKernels::Portable() {
-    static const ConditionerKernels kernels{PortableRemoveDc, PortableMovingSum, PortableCrossings};
+    static const ConditionerKernels kernels{PortableRemoveDc, PortableMovingSum, PortableCrossings,
+                                            PortableBands};
     return kernels;
 }
 
 const ConditionerKernels& ConditionerKernels::Best() {
 #ifdef ORVANE_HAVE_AVX2_KERNELS
-    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings};
+    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings, Avx2Bands};
     static const ConditionerKernels& best = __builtin_cpu_supports("avx2") ? avx2 : Portable();
     return best;
 #else

@@ -37,6 +37,11 @@ struct ConditionerKernels {
     void (*crossings)(const std::int32_t* y, std::size_t n, std::int32_t rise, std::int32_t fall,
                       std::uint64_t* above, std::uint64_t* below);
 
+    // The input classifier's masks, from one pass: bit i of pos (neg) is set when x[i] > t
+    // (x[i] < -t), of half (quarter) when |x[i]| > t / 2 (t / 4); t >= 0, bits from n up clear.
+    void (*bands)(const std::int32_t* x, std::size_t n, std::int32_t t, std::uint64_t* pos,
+                  std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter);
+
     // The fastest set this processor runs, and the portable one (for the tests that compare).
     static const ConditionerKernels& Best();
     static const ConditionerKernels& Portable();

@@ -9,25 +9,19 @@ void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
         return;
     }
     const std::size_t words = (n + 63) / 64;
-    // Near the baseline: within a quarter of the peak.
-    kernels_.crossings(x, n, threshold_ / 2, -threshold_ / 2, above_.data(), below_.data());
-    std::int64_t away = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-        away += std::popcount(above_[w] | below_[w]);
-    }
-    near_ += static_cast<std::int64_t>(n) - away;
-    samples_ += static_cast<std::int64_t>(n);
-    // Resting on it: this sample and the one before within an eighth of the peak.
-    kernels_.crossings(x, n, threshold_ / 4, -threshold_ / 4, above_.data(), below_.data());
+    kernels_.bands(x, n, threshold_, above_.data(), below_.data(), half_.data(), quarter_.data());
     for (std::size_t w = 0; w < words; ++w) {
         const std::size_t bits = w + 1 < words ? 64 : n - 64 * w;
         const std::uint64_t valid = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-        const std::uint64_t close = ~(above_[w] | below_[w]) & valid;
+        // Near the baseline: within a quarter of the peak.
+        near_ += static_cast<std::int64_t>(bits) - std::popcount(half_[w]);
+        // Resting on it: this sample and the one before within an eighth of the peak.
+        const std::uint64_t close = ~quarter_[w] & valid;
         resting_ += std::popcount(close & ((close << 1) | (lastClose_ ? 1u : 0u)));
         lastClose_ = ((close >> (bits - 1)) & 1) != 0;
     }
-    // The excursions: where a run beyond the threshold starts, in order.
-    kernels_.crossings(x, n, threshold_, -threshold_, above_.data(), below_.data());
+    samples_ += static_cast<std::int64_t>(n);
+    // The excursions: where a run beyond half the peak starts, in order.
     for (std::size_t w = 0; w < words; ++w) {
         const std::uint64_t pos = above_[w];
         const std::uint64_t neg = below_[w];

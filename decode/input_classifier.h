@@ -73,6 +73,8 @@ class InputClassifier {
     std::int64_t sampleSum_ = 0;
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> above_{};
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> below_{};
+    std::array<std::uint64_t, ConditionerKernels::kMaskWords> half_{};
+    std::array<std::uint64_t, ConditionerKernels::kMaskWords> quarter_{};
 };
 
 }  // namespace orvane

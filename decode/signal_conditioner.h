@@ -134,7 +134,8 @@ class SignalConditioner {
     // 1/256 samples, followed over kInterferenceFollow edges of each pair.
     static constexpr std::int64_t kInterferenceFollow = 128;
     std::array<std::int64_t, 4> interference_{};
-    std::int64_t lastCells_ = 1;  // mean of the whole-cell runs, in sixteenths of a sample
+    std::int64_t interferenceSum_ = 0;  // of the four
+    std::int64_t lastCells_ = 1;        // mean of the whole-cell runs, in sixteenths of a sample
 };
 
 }  // namespace orvane

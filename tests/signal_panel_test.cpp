@@ -194,6 +194,14 @@ TEST(SignalPanel, VectorKernelsAtTheirLimits) {
             portable.crossings(yb.data(), n, 3000000, -2000000, ab, bb);
             EXPECT_TRUE(std::equal(aa, aa + ConditionerKernels::kMaskWords, ab)) << h << " " << n;
             EXPECT_TRUE(std::equal(ba, ba + ConditionerKernels::kMaskWords, bb)) << h << " " << n;
+            std::uint64_t va[4][ConditionerKernels::kMaskWords];
+            std::uint64_t vb[4][ConditionerKernels::kMaskWords];
+            best.bands(ya.data(), n, 3000000 + h, va[0], va[1], va[2], va[3]);
+            portable.bands(yb.data(), n, 3000000 + h, vb[0], vb[1], vb[2], vb[3]);
+            for (int m = 0; m < 4; ++m) {
+                EXPECT_TRUE(std::equal(va[m], va[m] + ConditionerKernels::kMaskWords, vb[m]))
+                    << h << " " << n << " band " << m;
+            }
         }
     }
 }
