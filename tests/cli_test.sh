@@ -120,6 +120,22 @@ for format in float double pcm24; do
     check "$format frames equal 16-bit" bash -c \
         "'$decode' '$work/$format.wav' | grep -v '^#' | cmp -s - '$work/pcm16.frames'"
 done
+# Without --channel every channel of a multichannel file is searched: the LTC channel is found,
+# read as well as when it is named, and named in the summary with any other carrying LTC.
+"$make_wav" "$work/ch8.wav" 48000 25 4 channels=8:5
+"$make_wav" "$work/ch8-two.wav" 48000 25 4 channels=8:2,5
+check "search: status" run 0 "$work/ch8.wav"
+check "search: channel named" out_has "ch8.wav: 100 frames, rate 25fps NDF, threshold 17, channel 5"
+check "search: frames as --channel 5" bash -c \
+    "diff <('$decode' '$work/ch8.wav' | grep -v '^#') <('$decode' --channel 5 '$work/ch8.wav' | grep -v '^#')"
+check "search: frames as the mono file's" bash -c \
+    "'$decode' '$work/ch8.wav' | grep -v '^#' | cmp -s - '$work/pcm16.frames'"
+check "search: two channels" run 0 "$work/ch8-two.wav"
+check "search: both named" out_has "channel 2 (LTC also on channel 5)"
+check "search: json" run 0 --json "$work/ch8-two.wav"
+check "search: json channels" out_has '"channel":2,"ltc_channels":[2,5]'
+check "--channel keeps its line" run 0 --channel 5 "$work/ch8.wav"
+check "--channel names no channel" bash -c "! grep -q ', channel' '$work/out'"
 # Frames read before the end of a short file are printed.
 run 2 "$work/truncated.wav"
 check "truncated file's frames printed" test "$(grep -c ' F ' "$work/out")" -ge 20

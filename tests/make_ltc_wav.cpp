@@ -16,12 +16,14 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo]\n",
+        std::fprintf(stderr, "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] [channels=N:C,C...]\n",
                      argv[0]);
         return 2;
     }
     orvane::test::SignalSpec spec;
-    bool stereo = false;
+    // Channels of the file, and those (from 1) that carry the LTC; the others are silent.
+    std::size_t channels = 1;
+    std::vector<std::size_t> carriers{1};
     int sampleFormat = SF_FORMAT_PCM_16;
     spec.samplingRate = std::atoi(argv[2]);
     const double fps = std::atof(argv[3]);
@@ -30,7 +32,18 @@ int main(int argc, char** argv) {
     for (int i = 5; i < argc; ++i) {
         spec.dropFrame |= std::strcmp(argv[i], "df") == 0;
         spec.reverse |= std::strcmp(argv[i], "reverse") == 0;
-        stereo |= std::strcmp(argv[i], "stereo") == 0;
+        if (std::strcmp(argv[i], "stereo") == 0) {
+            channels = 2;
+            carriers = {2};
+        }
+        if (std::strncmp(argv[i], "channels=", 9) == 0) {
+            char* rest = nullptr;
+            channels = std::strtoul(argv[i] + 9, &rest, 10);
+            carriers.clear();
+            while (*rest == ':' || *rest == ',') {
+                carriers.push_back(std::strtoul(rest + 1, &rest, 10));
+            }
+        }
         sampleFormat = std::strcmp(argv[i], "float") == 0    ? SF_FORMAT_FLOAT
                        : std::strcmp(argv[i], "double") == 0 ? SF_FORMAT_DOUBLE
                        : std::strcmp(argv[i], "pcm24") == 0  ? SF_FORMAT_PCM_24
@@ -40,7 +53,7 @@ int main(int argc, char** argv) {
 
     SF_INFO info{};
     info.samplerate = spec.samplingRate;
-    info.channels = stereo ? 2 : 1;
+    info.channels = static_cast<int>(channels);
     const std::string path = argv[1];
     const bool flac = path.size() > 5 && path.substr(path.size() - 5) == ".flac";
     info.format = (flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV) | sampleFormat;
@@ -49,10 +62,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], sf_strerror(nullptr));
         return 2;
     }
-    const std::size_t channels = stereo ? 2 : 1;
     std::vector<short> pcm(signal.samples.size() * channels, 0);
     for (std::size_t i = 0; i < signal.samples.size(); ++i) {
-        pcm[i * channels + channels - 1] = static_cast<short>((signal.samples[i] - 128) * 256);
+        for (const std::size_t c : carriers) {
+            pcm[i * channels + c - 1] = static_cast<short>((signal.samples[i] - 128) * 256);
+        }
     }
     if (sampleFormat == SF_FORMAT_PCM_16) {
         sf_writef_short(out, pcm.data(), static_cast<sf_count_t>(signal.samples.size()));

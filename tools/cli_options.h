@@ -14,7 +14,7 @@ inline constexpr double kMinSeconds = 0.001;
 inline constexpr double kMaxSeconds = 2000000;
 
 struct CliOptions {
-    int channel = 1;
+    int channel = 0;  // 0: search a multichannel file
     bool json = false;
     bool requireFrames = false;
     bool listDevices = false;

@@ -1,5 +1,6 @@
 #include "file_decoder.h"
 
+#include "channel_search.h"
 #include "conditioned_capture.h"
 
 #include <sndfile.h>
@@ -43,6 +44,12 @@ std::string OpenError(const std::string& path) {
 // Samples read per call, over all channels: reads stay a few hundred kilobytes whatever the
 // header says about channels.
 constexpr std::size_t kBlockSamples = 1 << 16;
+
+// Channels decoded at once when a file is searched.
+constexpr int kMaxSearchChannels = 64;
+
+// Frames a channel must give to be named as carrying LTC when a file is searched.
+constexpr std::size_t kMinLtcFrames = 10;
 
 // Formats whose samples are floating point: read as float, since libsndfile's own conversion
 // to 16 bits does not scale them.
@@ -129,10 +136,72 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
     return DecodeSoundFile(file.get(), info, channel, listener);
 }
 
+void CheckShortRead(SNDFILE* file, const SF_INFO& info, FileDecodeResult& result);
+
+// Every channel in one pass over the file; the one with the most frames is told to `listener`.
+template <typename Sample, typename Read>
+std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
+                       FrameListener& listener, FileDecodeResult& result) {
+    // Each channel searched holds a decoder of some 150 KB: the first kMaxSearchChannels are
+    // searched (more than any recorder has), the file's block is cut to them.
+    const int channels = std::min(fileChannels, kMaxSearchChannels);
+    result.searchedChannels = channels;
+    ChannelSearch search(channels, rate);
+    const std::size_t blockFrames =
+        std::max<std::size_t>(1, kBlockSamples / static_cast<std::size_t>(fileChannels));
+    std::int64_t samples = 0;
+    for (;;) {
+        std::vector<Sample> block(blockFrames * static_cast<std::size_t>(fileChannels));
+        const sf_count_t got = read(file, block.data(), static_cast<sf_count_t>(blockFrames));
+        if (got <= 0) {
+            break;
+        }
+        if (channels < fileChannels) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+                std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(
+                                                i * static_cast<std::size_t>(fileChannels)),
+                            channels,
+                            block.begin() + static_cast<std::ptrdiff_t>(
+                                                i * static_cast<std::size_t>(channels)));
+            }
+        }
+        search.Feed(std::move(block), static_cast<std::size_t>(got));
+        samples += got;
+    }
+    search.Finish();
+    int best = 0;
+    for (int c = 1; c < channels; ++c) {
+        if (search.Result(c).frames.size() > search.Result(best).frames.size()) {
+            best = c;
+        }
+    }
+    const ChannelFrames& chosen = search.Result(best);
+    for (const ChannelFrames::Frame& f : chosen.frames) {
+        listener.OnFrame(f.tc, f.start, f.end);
+    }
+    result.channel = best + 1;
+    result.searched = true;
+    result.frames = static_cast<std::int64_t>(chosen.frames.size());
+    result.rateText = chosen.rateText;
+    result.threshold = chosen.threshold;
+    result.rejected = chosen.rejected;
+    for (int c = 0; c < channels; ++c) {
+        // A couple of frames from a channel of noise or crosstalk are not LTC on it.
+        if (c != best && search.Result(c).frames.size() >= kMinLtcFrames) {
+            result.otherLtcChannels.push_back(c + 1);
+        }
+    }
+    return samples;
+}
+
 FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel,
                                  FrameListener& listener) {
     FileDecodeResult result;
-    if (channel < 1 || channel > info.channels) {
+    result.fileChannels = info.channels;
+    if (channel == 0 && info.channels == 1) {
+        channel = 1;
+    }
+    if (channel != 0 && (channel < 1 || channel > info.channels)) {
         result.error = "no channel " + std::to_string(channel) + " (the file has " +
                        std::to_string(info.channels) +
                        (info.channels == 1 ? " channel)" : " channels)");
@@ -148,6 +217,16 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     const bool floating = FloatingPoint(info.format);
 
+    if (channel == 0) {
+        result.samples = floating ? SearchAll<float>(file, info.channels, info.samplerate,
+                                                     sf_readf_float, listener, result)
+                                  : SearchAll<short>(file, info.channels, info.samplerate,
+                                                     sf_readf_short, listener, result);
+        result.ok = true;
+        result.samplingRate = info.samplerate;
+        CheckShortRead(file, info, result);
+        return result;
+    }
     SilentHost silent;
     SystemClock clock;
     LtcDecoder decoder({silent, silent, silent, clock});
@@ -175,9 +254,14 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     result.rateText = decoder.Texts().rate;
     result.threshold = decoder.Slicer().Threshold();
     result.rejected = decoder.Assembler().Rejected();
+    result.channel = channel;
+    CheckShortRead(file, info, result);
+    return result;
+}
 
-    // What was read is decoded and reported; a file that ends before its header says it does
-    // is still an error.
+// What was read is decoded and reported; a file that ends before its header says it does is
+// still an error.
+void CheckShortRead(SNDFILE* file, const SF_INFO& info, FileDecodeResult& result) {
     const auto [missingBytes, declaredBytes] = DataChunkShortfall(file);
     if (missingBytes > 0) {
         result.shortRead = "truncated: the data chunk declares " + std::to_string(declaredBytes) +
@@ -195,7 +279,6 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     } else if (sf_error(file) != SF_ERR_NO_ERROR) {
         result.shortRead = std::string("read error: ") + sf_strerror(file);
     }
-    return result;
 }
 
 }  // namespace orvane

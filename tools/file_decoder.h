@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // libsndfile's handle and header, as its header declares them.
 typedef struct sf_private_tag SNDFILE;
@@ -32,9 +33,16 @@ struct FileDecodeResult {
     std::string rateText;       // the rate label's text, "-" when never measured
     int threshold = 0;          // the slicer's final threshold
     std::int64_t rejected = 0;  // frames that were not a timecode or did not continue
+    int channel = 0;            // the channel decoded, counted from 1
+    bool searched = false;      // every channel was decoded and `channel` had the most frames
+    std::vector<int> otherLtcChannels;  // searched: the other channels with LTC on them
+    int searchedChannels = 0;           // searched: channels 1 to this were decoded
+    int fileChannels = 0;
 };
 
-// Decodes `path`; `channel` counts from 1. Every completed frame goes to `listener`.
+// Decodes `path`; `channel` counts from 1, and 0 searches a file of several channels for the
+// one with the most frames (a mono file is decoded as channel 1). Every completed frame of the
+// channel decoded goes to `listener`.
 FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener);
 // The same for a file libsndfile has opened (from disk or from memory).
 FileDecodeResult DecodeSoundFile(SNDFILE* file, const struct SF_INFO& info, int channel,

@@ -36,6 +36,38 @@ int ExecLiveHelper(char** argv) {
     return 2;
 }
 
+// The channel a search found, and the others carrying LTC; nothing when a channel was given or
+// the file is mono, so their lines stay as they were.
+std::string SearchText(const orvane::FileDecodeResult& r) {
+    if (!r.searched) {
+        return "";
+    }
+    std::string text = ", channel " + std::to_string(r.channel);
+    if (!r.otherLtcChannels.empty()) {
+        text += " (LTC also on channel";
+        text += r.otherLtcChannels.size() > 1 ? "s" : "";
+        for (std::size_t i = 0; i < r.otherLtcChannels.size(); ++i) {
+            text += i == 0 ? " " : ", ";
+            text += std::to_string(r.otherLtcChannels[i]);
+        }
+        text += ")";
+    }
+    return text;
+}
+
+std::string SearchJson(const orvane::FileDecodeResult& r) {
+    if (!r.searched) {
+        return "";
+    }
+    std::string json = ",\"channel\":" + std::to_string(r.channel) + ",\"ltc_channels\":[" +
+                       std::to_string(r.channel);
+    for (const int c : r.otherLtcChannels) {
+        json += ',';
+        json += std::to_string(c);
+    }
+    return json + "]";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,18 +100,24 @@ int main(int argc, char** argv) {
                        std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
                        ",\"threshold\":" + std::to_string(r.threshold) +
                        ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
-                       ",\"rejected\":" + std::to_string(r.rejected) + "}}\n");
+                       ",\"rejected\":" + std::to_string(r.rejected) + SearchJson(r) + "}}\n");
         } else {
             // Rejected frames are named when there are any, so a clean file's line is as ever.
             const std::string rejected =
                 r.rejected > 0 ? ", " + std::to_string(r.rejected) + " rejected" : "";
             out.Append("# " + name + ": " + std::to_string(r.frames) + " frames" + rejected +
                        ", rate " + r.rateText + ", threshold " + std::to_string(r.threshold) +
-                       "\n");
+                       SearchText(r) + "\n");
         }
         out.Flush();
         if (out.Error() != 0) {
             break;
+        }
+        if (r.searched && r.searchedChannels < r.fileChannels) {
+            std::fprintf(stderr,
+                         "%s: %s: searched channels 1 to %d of %d for LTC; give --channel for "
+                         "the others\n",
+                         orvane::kDecodeProgram, name.c_str(), r.searchedChannels, r.fileChannels);
         }
         if (!r.shortRead.empty()) {
             std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, name.c_str(),

@@ -1,0 +1,46 @@
+// Decoding every channel of a multichannel file at once, to find the one that carries LTC.
+#pragma once
+
+#include "frame_assembler.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct ChannelFrames {
+    struct Frame {
+        DecodedTimecode tc;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+    std::vector<Frame> frames;
+    std::string rateText;
+    int threshold = 0;
+    std::int64_t rejected = 0;
+};
+
+// Decoders for `channels` channels at `samplingRate`, fed interleaved blocks by one reader and
+// run on one worker thread per channel up to the processor count. Feed blocks in order, then
+// Finish; the frames of each channel are then in Result(c) (c from 0).
+class ChannelSearch {
+  public:
+    ChannelSearch(int channels, int samplingRate);
+    ~ChannelSearch();
+    ChannelSearch(const ChannelSearch&) = delete;
+    ChannelSearch& operator=(const ChannelSearch&) = delete;
+
+    // `frames` sample frames of interleaved samples (16-bit or float, 1.0 = full scale).
+    void Feed(std::vector<std::int16_t> block, std::size_t frames);
+    void Feed(std::vector<float> block, std::size_t frames);
+    void Finish();
+    const ChannelFrames& Result(int channel) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane
