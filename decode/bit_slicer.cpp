@@ -36,6 +36,22 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
             }
         }
         const unsigned x = samples[i];
+        if (x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow} &&
+            silence >= sliceThreshold_ && run == 0) {
+            // Silence after the signal went: the count goes threshold + 1, threshold (a reset),
+            // threshold + 1, ... sample by sample, so a stretch of it is taken at once.
+            const std::size_t end =
+                scan::FirstOutside(samples, i, count, kDeadBandLow, kDeadBandHigh);
+            const std::size_t k = end - i;
+            if (silence > sliceThreshold_ || k >= 2) {
+                SignalLossReset();
+            }
+            silence =
+                sliceThreshold_ +
+                static_cast<int>((static_cast<std::size_t>(silence - sliceThreshold_) + k) % 2);
+            i = end;
+            continue;
+        }
         if (x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow}) {
             // Longer silence than a half cell means the signal is gone; the count is then held
             // at the threshold, so the reset repeats every second sample while silence lasts.

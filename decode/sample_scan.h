@@ -50,4 +50,26 @@ inline std::size_t FirstAtOrAbove(const std::uint8_t* p, std::size_t i, std::siz
     return i;
 }
 
+// First index from `i` on (below `n`) whose sample lies outside [low, high]; `n` when none.
+inline std::size_t FirstOutside(const std::uint8_t* p, std::size_t i, std::size_t n,
+                                std::uint8_t low, std::uint8_t high) {
+#if defined(__SSE2__)
+    const __m128i lo = _mm_set1_epi8(static_cast<char>(low));
+    const __m128i hi = _mm_set1_epi8(static_cast<char>(high));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i inside = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(x, lo), x),
+                                             _mm_cmpeq_epi8(_mm_min_epu8(x, hi), x));
+        const int keep = _mm_movemask_epi8(inside);
+        if (keep != 0xFFFF) {
+            return i + static_cast<std::size_t>(__builtin_ctz(~keep & 0xFFFF));
+        }
+    }
+#endif
+    while (i < n && p[i] >= low && p[i] <= high) {
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace orvane::scan

@@ -292,7 +292,9 @@ void SignalConditioner::Condition(std::size_t centres) {
         // Near zero for longer than any cell: the signal has ended, and its last cell with it.
         // Silence starts after the last sample beyond half the hysteresis.
         const std::int32_t still = hyst / 2;
-        for (std::ptrdiff_t m = static_cast<std::ptrdiff_t>(n) - 1; m >= 0; --m) {
+        // (A block whose largest |y| is within it has no such sample: silence skips the search.)
+        for (std::ptrdiff_t m = peak > still ? static_cast<std::ptrdiff_t>(n) - 1 : -1; m >= 0;
+             --m) {
             if (y[m] > still || y[m] < -still) {
                 quietSince_ = centre_ + m + 1;
                 break;
