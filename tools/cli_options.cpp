@@ -33,6 +33,12 @@ void PrintUsage(std::FILE* out) {
         "                      a multichannel file is decoded and the one with the\n"
         "                      most frames printed)\n"
         "  -j, --json          print one JSON object per frame and for the summary\n"
+        "      --report        print a continuity report in place of the frames: the\n"
+        "                      runs of continuous timecode, the jumps, dropouts,\n"
+        "                      repeats and changes between them, the frame rate and\n"
+        "                      the timecode at the first and last sample (with --json,\n"
+        "                      one JSON object per file)\n"
+        "      --frames        with --report, print the frames as well\n"
         "      --require-frames  exit with status 1 when a file holds no LTC\n"
         "      --list-devices  list the capture devices: slot, description, identifier\n"
         "  -d, --device SLOT   decode live from the capture device in SLOT (1 to 5)\n"
@@ -118,6 +124,10 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
             return 0;
         } else if (arg == "-j" || arg == "--json") {
             json = true;
+        } else if (arg == "--report") {
+            o.report = true;
+        } else if (arg == "--frames") {
+            o.frames = true;
         } else if (arg == "--require-frames") {
             requireFrames = true;
         } else if (arg == "--list-devices") {

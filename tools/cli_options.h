@@ -16,6 +16,8 @@ inline constexpr double kMaxSeconds = 2000000;
 struct CliOptions {
     int channel = 0;  // 0: search a multichannel file
     bool json = false;
+    bool report = false;  // a continuity report per file
+    bool frames = false;  // with the report, the frames too
     bool requireFrames = false;
     bool listDevices = false;
     bool live = false;

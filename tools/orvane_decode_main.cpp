@@ -2,6 +2,7 @@
 // decodes its capture device. Live capture runs in a helper program, so that decoding a file
 // does not pay for loading Qt.
 #include "cli_options.h"
+#include "continuity_report.h"
 #include "file_decoder.h"
 #include "frame_output.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -68,6 +70,23 @@ std::string SearchJson(const orvane::FileDecodeResult& r) {
     return json + "]";
 }
 
+// The frames of a file for its report, and printed as well when asked.
+class ReportCollector final : public orvane::FrameListener {
+  public:
+    explicit ReportCollector(orvane::FrameListener* also) : also_(also) {}
+    void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
+        frames.push_back({tc.hours, tc.minutes, tc.seconds, tc.frames, tc.dropFrameFlag != 0,
+                          tc.forward != 0, tc.userBitsText, end});
+        if (also_ != nullptr) {
+            also_->OnFrame(tc, start, end);
+        }
+    }
+    std::vector<orvane::ReportFrame> frames;
+
+  private:
+    orvane::FrameListener* also_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +106,10 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const std::string& path : o.files) {
         const std::string name = orvane::EscapedName(path);
-        const orvane::FileDecodeResult r = orvane::DecodeFile(path, o.channel, printer);
+        ReportCollector collector(o.frames ? &printer : nullptr);
+        orvane::FrameListener& listener =
+            o.report ? static_cast<orvane::FrameListener&>(collector) : printer;
+        const orvane::FileDecodeResult r = orvane::DecodeFile(path, o.channel, listener);
         if (!r.ok) {
             out.Flush();
             std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, name.c_str(),
@@ -95,7 +117,14 @@ int main(int argc, char** argv) {
             status = 2;
             continue;
         }
-        if (o.json) {
+        if (o.report) {
+            orvane::ContinuityReport report =
+                orvane::BuildReport(collector.frames, r.samplingRate, r.samples, r.rejected);
+            report.file = path;
+            report.channel = r.channel;
+            out.Append(o.json ? orvane::ReportJson(report)
+                              : "# report: " + name + "\n" + orvane::ReportText(report));
+        } else if (o.json) {
             out.Append("{\"summary\":{\"file\":" + orvane::JsonString(path) + ",\"frames\":" +
                        std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
                        ",\"threshold\":" + std::to_string(r.threshold) +

@@ -1,0 +1,160 @@
+// The continuity report on frame sequences as a decoder lists them: each kind of break in a
+// recording's timecode as one case, with the segments and events it must give.
+#include "continuity_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+constexpr int kRate = 48000;
+
+// Frames `count` on from `first` (a frame number at `fps`, drop-frame counting at 30), each
+// `period` samples after the one before, the first ending at sample `at`.
+struct TimecodeRun {
+    int first;
+    int count;
+    std::int64_t at;
+    double period = 1920;
+    bool forward = true;
+    int fps = 25;
+    bool dropFrame = false;
+    const char* userBits = "00000000";
+    int repeatEach = 1;  // each frame this many times (a still)
+};
+
+std::vector<ReportFrame> Frames(const std::vector<TimecodeRun>& runs) {
+    std::vector<ReportFrame> out;
+    for (const TimecodeRun& r : runs) {
+        double t = static_cast<double>(r.at);
+        for (int i = 0; i < r.count; ++i) {
+            int n = r.first + (r.forward ? i : -i);
+            if (r.dropFrame) {
+                // Numbers to labels: two skipped at each minute but every tenth.
+                const int tens = n / 17982;
+                const int rest = n % 17982;
+                n += 18 * tens + (rest < 2 ? 0 : 2 * ((rest - 2) / 1798));
+            }
+            ReportFrame f;
+            f.frames = n % r.fps;
+            f.seconds = n / r.fps % 60;
+            f.minutes = n / (60 * r.fps) % 60;
+            f.hours = n / (3600 * r.fps);
+            f.dropFrame = r.dropFrame;
+            f.forward = r.forward;
+            f.userBits = r.userBits;
+            for (int k = 0; k < r.repeatEach; ++k) {
+                f.end = static_cast<std::int64_t>(t);
+                out.push_back(f);
+                t += r.period;
+            }
+        }
+    }
+    return out;
+}
+
+std::string Kinds(const ContinuityReport& r) {
+    std::string k;
+    for (const ReportEvent& e : r.events) {
+        k += (k.empty() ? "" : " ") + e.kind + "@" + std::to_string(e.atSample);
+    }
+    return k;
+}
+
+std::string Segments(const ContinuityReport& r) {
+    std::string s;
+    for (const ReportSegment& g : r.segments) {
+        s += (s.empty() ? "" : " | ") + g.first + "-" + g.last + " " + std::to_string(g.frames) +
+             (g.forward ? "F" : "R");
+    }
+    return s;
+}
+
+TEST(ContinuityReport, SegmentsAndEventsOfEachBreak) {
+    const int hour10 = 10 * 3600 * 25;
+    struct Case {
+        const char* name;
+        std::vector<TimecodeRun> runs;
+        const char* segments;
+        const char* events;
+        double score;
+    };
+    const Case cases[] = {
+        {"continuous", {{hour10, 100, 1535}}, "10:00:00:00-10:00:03:24 100F", "", 100},
+        {"forward, 2 s of silence, reverse",
+         {{hour10, 500, 1535}, {hour10 + 549, 500, 1535 + 549 * 1920, 1920, false}},
+         "10:00:00:00-10:00:19:24 500F | 10:00:21:24-10:00:02:00 500R",
+         "direction@1055615",
+         100},
+        {"a jump an hour on",
+         {{hour10, 50, 1535}, {hour10 + 90050, 50, 1535 + 50 * 1920}},
+         "10:00:00:00-10:00:01:24 50F | 11:00:02:00-11:00:03:24 50F",
+         "jump@97535",
+         100},
+        {"a dropout of one frame and one of 5 s: the timecode runs on",
+         {{hour10, 50, 1535},
+          {hour10 + 51, 50, 1535 + 51 * 1920},
+          {hour10 + 226, 50, 1535 + 226 * 1920}},
+         "10:00:00:00-10:00:11:00 150F",
+         "dropout@99455 dropout@435455",
+         100.0 * 150 / 276},
+        {"a still frame repeats",
+         {{hour10, 10, 1535},
+          {hour10 + 10, 1, 1535 + 10 * 1920, 1920, true, 25, false, "00000000", 5},
+          {hour10 + 11, 10, 1535 + 15 * 1920}},
+         "10:00:00:00-10:00:00:20 25F",
+         "repeat@22655 repeat@24575 repeat@26495 repeat@28415",
+         100},
+        {"user bits change",
+         {{hour10, 10, 1535},
+          {hour10 + 10, 10, 1535 + 10 * 1920, 1920, true, 25, false, "11223344"}},
+         "10:00:00:00-10:00:00:19 20F",
+         "userbits@20735",
+         100},
+        {"the rate changes with a new take",
+         {{hour10, 100, 1535}, {30 * 3600 * 11, 100, 1535 + 100 * 1920, 1600, true, 30}},
+         "10:00:00:00-10:00:03:24 100F | 11:00:00:00-11:00:03:09 100F",
+         "jump@193535 rate@193535",
+         100},
+    };
+    for (const Case& c : cases) {
+        const ContinuityReport r = BuildReport(Frames(c.runs), kRate, 2000000, 0);
+        EXPECT_EQ(Segments(r), c.segments) << c.name;
+        EXPECT_EQ(Kinds(r), c.events) << c.name;
+        EXPECT_NEAR(r.score, c.score, 0.05) << c.name;
+    }
+}
+
+// The rate from the frame period in samples tells 23.976 from 24 and 29.97 from 30; the
+// timecode at sample 0 is the first frame's carried back at it.
+TEST(ContinuityReport, RateAndStartFromTheFramePeriod) {
+    struct Case {
+        const char* name;
+        TimecodeRun run;
+        double rate;
+        const char* start;
+        std::int64_t into;
+    };
+    const Case cases[] = {
+        {"24 fps", {24 * 3600, 200, 48000, 2000, true, 24}, 24.000, "00:59:59:00", 1599},
+        {"23.976 fps", {24 * 3600, 200, 48000, 2002, true, 24}, 23.976, "00:59:59:00", 1649},
+        {"29.97 DF", {17982 * 6, 300, 1600, 1601.6, true, 30, true}, 29.970, "00:59:59;29", 1282},
+        {"reverse 25 fps",
+         {25 * 7200, 100, 1920 * 10, 1920, false, 25},
+         25.000,
+         "02:00:00:10",
+         1919},
+    };
+    for (const Case& c : cases) {
+        const ContinuityReport r = BuildReport(Frames({c.run}), kRate, 1000000, 0);
+        EXPECT_NEAR(r.rate, c.rate, 0.0005) << c.name;
+        EXPECT_EQ(r.startTimecode, c.start) << c.name;
+        EXPECT_EQ(r.startIntoFrame, c.into) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test

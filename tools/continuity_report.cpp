@@ -1,0 +1,319 @@
+#include "continuity_report.h"
+
+#include "frame_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace orvane {
+
+namespace {
+
+// Frames of a day in a counting: 30 fps drop-frame skips two numbers in 54 of every 60 minutes.
+std::int64_t FramesPerDay(int nominal, bool dropFrame) {
+    return dropFrame && nominal == 30 ? 2589408 : std::int64_t{nominal} * 86400;
+}
+
+std::int64_t FrameNumber(const ReportFrame& f, int nominal) {
+    const std::int64_t minutes = std::int64_t{f.hours} * 60 + f.minutes;
+    std::int64_t n = (minutes * 60 + f.seconds) * nominal + f.frames;
+    if (f.dropFrame && nominal == 30) {
+        n -= 2 * (minutes - minutes / 10);
+    }
+    return n;
+}
+
+std::string TimecodeOf(std::int64_t n, int nominal, bool dropFrame) {
+    const std::int64_t day = FramesPerDay(nominal, dropFrame);
+    n = ((n % day) + day) % day;
+    if (dropFrame && nominal == 30) {
+        // Ten minutes hold 17982 numbers, a minute after the first of them 1798.
+        const std::int64_t tens = n / 17982;
+        const std::int64_t rest = n % 17982;
+        n += 18 * tens + (rest < 2 ? 0 : 2 * ((rest - 2) / 1798));
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld",
+                  static_cast<long long>(n / (3600LL * nominal) % 24),
+                  static_cast<long long>(n / (60LL * nominal) % 60),
+                  static_cast<long long>(n / nominal % 60), dropFrame ? ';' : ':',
+                  static_cast<long long>(n % nominal));
+    return text;
+}
+
+std::string TextOf(const ReportFrame& f) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", f.hours, f.minutes, f.seconds,
+                  f.dropFrame ? ';' : ':', f.frames);
+    return text;
+}
+
+// The median distance of frames one apart, in samples: the frame period, unbiased by lost
+// frames and jumps.
+double MedianPeriod(const std::vector<ReportFrame>& frames, int nominal) {
+    std::vector<std::int64_t> d;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const ReportFrame& a = frames[i - 1];
+        const ReportFrame& b = frames[i];
+        const std::int64_t step =
+            (FrameNumber(b, nominal) - FrameNumber(a, nominal)) * (b.forward ? 1 : -1);
+        if (a.forward == b.forward && a.dropFrame == b.dropFrame && step == 1) {
+            d.push_back(b.end - a.end);
+        }
+    }
+    if (d.empty()) {
+        return 0;
+    }
+    std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+    return static_cast<double>(d[d.size() / 2]);
+}
+
+std::string Rate(double fps) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", fps);
+    return text;
+}
+
+}  // namespace
+
+ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplingRate,
+                             std::int64_t samples, std::int64_t rejected) {
+    ContinuityReport r;
+    r.samplingRate = samplingRate;
+    r.samples = samples;
+    if (frames.empty()) {
+        if (rejected > 0) {
+            r.events.push_back({"rejected", -1, "", "", rejected});
+        }
+        return r;
+    }
+    // The counting: 30 when a frame number reaches 25, else 25 when one reaches 24, else 24 (a
+    // short file of 24 fps never shows 24 or more; nor does one of 25 fps under a second).
+    int top = 0;
+    for (const ReportFrame& f : frames) {
+        top = std::max(top, f.frames);
+    }
+    int nominal = top >= 25 ? 30 : top >= 24 ? 25 : 24;
+    const double period0 = MedianPeriod(frames, nominal);
+    if (top < 24 && period0 > 0) {
+        const double fps = samplingRate / period0;
+        nominal = fps > 27.5 ? 30 : fps > 24.5 ? 25 : 24;
+    }
+
+    struct Open {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::int64_t frames = 0;
+        std::int64_t span = 0;  // frame numbers from the first to the last
+    } open;
+    auto close = [&](const Open& o) {
+        const ReportFrame& a = frames[o.first];
+        const ReportFrame& b = frames[o.last];
+        ReportSegment s;
+        s.first = TextOf(a);
+        s.last = TextOf(b);
+        s.firstSample = a.end;
+        s.lastSample = b.end;
+        s.frames = o.frames;
+        s.expected = o.span + 1;
+        s.forward = a.forward;
+        s.dropFrame = a.dropFrame;
+        s.userBits = a.userBits;
+        s.rate = o.span > 0 && b.end > a.end ? samplingRate * static_cast<double>(o.span) /
+                                                   static_cast<double>(b.end - a.end)
+                                             : 0;
+        if (!r.segments.empty() && s.rate > 0 && r.segments.back().rate > 0 &&
+            std::abs(s.rate - r.segments.back().rate) > 0.005 * s.rate) {
+            r.events.push_back(
+                {"rate", s.firstSample, Rate(r.segments.back().rate), Rate(s.rate), 0});
+        }
+        r.segments.push_back(s);
+    };
+    open.frames = 1;
+    std::int64_t repeats = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const ReportFrame& a = frames[i - 1];
+        const ReportFrame& b = frames[i];
+        const std::int64_t periods =
+            period0 > 0 ? std::llround(static_cast<double>(b.end - a.end) / period0) : 1;
+        // The step in the file's counting, or in another where that one does not continue
+        // (a take at another rate); forward steps across midnight come round the day.
+        std::int64_t step = 0;
+        for (const int counting : {nominal, 24, 25, 30}) {
+            const std::int64_t raw = FrameNumber(b, counting) - FrameNumber(a, counting);
+            const std::int64_t days = FramesPerDay(counting, b.dropFrame);
+            step = ((raw * (b.forward ? 1 : -1)) % days + days) % days;
+            if (step > days / 2) {
+                step -= days;
+            }
+            if (step >= 0 && std::abs(periods - step) <= (step > 1 ? 1 : 0)) {
+                break;
+            }
+        }
+        if (b.userBits != a.userBits) {
+            r.events.push_back({"userbits", b.end, a.userBits, b.userBits, 0});
+        }
+        bool breaks = false;
+        if (b.forward != a.forward) {
+            r.events.push_back(
+                {"direction", b.end, a.forward ? "F" : "R", b.forward ? "F" : "R", 0});
+            breaks = true;
+        } else if (b.dropFrame != a.dropFrame) {
+            r.events.push_back(
+                {"dropframe", b.end, a.dropFrame ? "1" : "0", b.dropFrame ? "1" : "0", 0});
+            breaks = true;
+        } else if (step == 0) {
+            // The same frame again: a still, or a stopped tape.
+            r.events.push_back({"repeat", b.end, TextOf(a), TextOf(b), 0});
+            ++repeats;
+            open.last = i;
+            ++open.frames;
+            continue;
+        } else if (step == 1 && periods <= 1) {
+        } else if (step >= 2 && std::abs(periods - step) <= 1) {
+            // The timecode ran on while the signal was lost.
+            r.events.push_back({"dropout", b.end, TextOf(a), TextOf(b), step - 1});
+        } else {
+            r.events.push_back({"jump", b.end, TextOf(a), TextOf(b), 0});
+            breaks = true;
+        }
+        if (breaks) {
+            close(open);
+            open = Open{i, i, 1, 0};
+            continue;
+        }
+        open.last = i;
+        ++open.frames;
+        open.span += step;
+    }
+    close(open);
+    if (rejected > 0) {
+        r.events.push_back({"rejected", -1, "", "", rejected});
+    }
+    std::sort(r.events.begin(), r.events.end(),
+              [](const ReportEvent& x, const ReportEvent& y) { return x.atSample < y.atSample; });
+
+    // The rate over the whole file: every segment's frame numbers over its samples.
+    double span = 0;
+    double sampleSpan = 0;
+    std::int64_t expected = 0;
+    std::int64_t decoded = 0;
+    for (const ReportSegment& s : r.segments) {
+        expected += s.expected;
+        decoded += s.frames;
+        if (s.rate > 0) {
+            span += s.rate * static_cast<double>(s.lastSample - s.firstSample) / samplingRate;
+            sampleSpan += static_cast<double>(s.lastSample - s.firstSample);
+        }
+    }
+    decoded -= repeats;
+    r.rate = sampleSpan > 0 ? samplingRate * span / sampleSpan : 0;
+    r.dropFrame = frames.front().dropFrame;
+    r.score =
+        expected > 0 ? 100.0 * static_cast<double>(decoded) / static_cast<double>(expected) : 0;
+
+    // The timecode at the first and last samples, carried from the nearest frames at the
+    // measured period.
+    const double period = r.rate > 0 ? samplingRate / r.rate : period0;
+    auto at = [&](const ReportFrame& f, std::int64_t sample, std::string& text,
+                  std::int64_t& into) {
+        const int dir = f.forward ? 1 : -1;
+        if (period <= 0) {
+            text = TextOf(f);
+            into = 0;
+            return;
+        }
+        // The frame began 64 bit cells before its end in forward play (bits 0 to 63), 80 in
+        // reverse (bits 79 down to 0).
+        const double start = static_cast<double>(f.end + 1) - period * (f.forward ? 0.8 : 1.0);
+        const double frames = std::floor((static_cast<double>(sample) - start) / period);
+        const auto k = static_cast<std::int64_t>(frames);
+        into = std::llround(static_cast<double>(sample) - start - frames * period);
+        text = TimecodeOf(FrameNumber(f, nominal) + dir * k, nominal, f.dropFrame);
+    };
+    at(frames.front(), 0, r.startTimecode, r.startIntoFrame);
+    at(frames.back(), std::max<std::int64_t>(0, samples - 1), r.endTimecode, r.endIntoFrame);
+    return r;
+}
+
+std::string ReportText(const ContinuityReport& r) {
+    std::string t;
+    char line[256];
+    std::snprintf(line, sizeof line, "channel %d, %d Hz, %lld samples (%.3f s)\n", r.channel,
+                  r.samplingRate, static_cast<long long>(r.samples),
+                  r.samplingRate > 0 ? static_cast<double>(r.samples) / r.samplingRate : 0.0);
+    t += line;
+    if (r.segments.empty()) {
+        return t + "no timecode\n";
+    }
+    t += "frame rate " + Rate(r.rate) + (r.dropFrame ? " DF" : " NDF") + "\n";
+    std::snprintf(line, sizeof line, "start %s + %lld samples, end %s + %lld samples\n",
+                  r.startTimecode.c_str(), static_cast<long long>(r.startIntoFrame),
+                  r.endTimecode.c_str(), static_cast<long long>(r.endIntoFrame));
+    t += line;
+    t += "segments " + std::to_string(r.segments.size()) + "\n";
+    for (const ReportSegment& s : r.segments) {
+        std::snprintf(line, sizeof line,
+                      "  %s - %s  samples %lld - %lld  %lld frames  %s  %s fps  user bits %s\n",
+                      s.first.c_str(), s.last.c_str(), static_cast<long long>(s.firstSample),
+                      static_cast<long long>(s.lastSample), static_cast<long long>(s.frames),
+                      s.forward ? "F" : "R", Rate(s.rate).c_str(), s.userBits.c_str());
+        t += line;
+    }
+    t += "events " + std::to_string(r.events.size()) + "\n";
+    for (const ReportEvent& e : r.events) {
+        if (e.kind == "rejected") {
+            t += "  rejected: " + std::to_string(e.missing) + " frames failed the checks\n";
+            continue;
+        }
+        std::snprintf(line, sizeof line, "  %s at sample %lld: %s -> %s", e.kind.c_str(),
+                      static_cast<long long>(e.atSample), e.from.c_str(), e.to.c_str());
+        t += line;
+        t += e.kind == "dropout" ? " (" + std::to_string(e.missing) + " frames missing)\n" : "\n";
+    }
+    std::snprintf(line, sizeof line, "score %.1f %%\n", r.score);
+    return t + line;
+}
+
+std::string ReportJson(const ContinuityReport& r) {
+    std::string j = "{\"report\":{\"file\":" + JsonString(r.file) +
+                    ",\"channel\":" + std::to_string(r.channel) +
+                    ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
+                    ",\"samples\":" + std::to_string(r.samples) + ",\"rate\":" + Rate(r.rate) +
+                    ",\"drop_frame\":" + (r.dropFrame ? "true" : "false") +
+                    ",\"start_timecode\":" + JsonString(r.startTimecode) +
+                    ",\"start_into_frame\":" + std::to_string(r.startIntoFrame) +
+                    ",\"end_timecode\":" + JsonString(r.endTimecode) +
+                    ",\"end_into_frame\":" + std::to_string(r.endIntoFrame) + ",\"segments\":[";
+    for (std::size_t i = 0; i < r.segments.size(); ++i) {
+        const ReportSegment& s = r.segments[i];
+        j += (i ? "," : "");
+        j += "{\"first\":" + JsonString(s.first) + ",\"last\":" + JsonString(s.last) +
+             ",\"first_sample\":" + std::to_string(s.firstSample) +
+             ",\"last_sample\":" + std::to_string(s.lastSample) +
+             ",\"frames\":" + std::to_string(s.frames) +
+             ",\"expected\":" + std::to_string(s.expected) + ",\"direction\":\"" +
+             (s.forward ? "F" : "R") + "\",\"rate\":" + Rate(s.rate) +
+             ",\"drop_frame\":" + (s.dropFrame ? "true" : "false") +
+             ",\"user_bits\":" + JsonString(s.userBits) + "}";
+    }
+    j += "],\"events\":[";
+    for (std::size_t i = 0; i < r.events.size(); ++i) {
+        const ReportEvent& e = r.events[i];
+        j += (i ? "," : "");
+        j += "{\"kind\":" + JsonString(e.kind) + ",\"at_sample\":" + std::to_string(e.atSample) +
+             ",\"from\":" + JsonString(e.from) + ",\"to\":" + JsonString(e.to);
+        if (e.kind == "dropout") {
+            j += ",\"frames_missing\":" + std::to_string(e.missing);
+        } else if (e.kind == "rejected") {
+            j += ",\"count\":" + std::to_string(e.missing);
+        }
+        j += "}";
+    }
+    char score[32];
+    std::snprintf(score, sizeof score, "%.1f", r.score);
+    return j + "],\"score\":" + score + "}}\n";
+}
+
+}  // namespace orvane

@@ -1,0 +1,62 @@
+// A file's LTC as a quality-control report: its runs of continuous timecode (segments), what
+// broke them (events), the frame rate measured from the frame period in samples, and the
+// timecode at the file's first and last samples.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct ReportFrame {
+    int hours = 0, minutes = 0, seconds = 0, frames = 0;
+    bool dropFrame = false;
+    bool forward = true;
+    std::string userBits;
+    // Last sample of the frame's last bit before its sync word (bit 63 forward, bit 0 in
+    // reverse): where every frame is told apart from the next, also the first of a signal.
+    std::int64_t end = 0;
+};
+
+struct ReportSegment {
+    std::string first, last;                       // timecodes
+    std::int64_t firstSample = 0, lastSample = 0;  // the first's and last frame's ends
+    std::int64_t frames = 0;                       // decoded
+    std::int64_t expected = 0;                     // frames its timecode spans
+    bool forward = true;
+    double rate = 0;  // frames per second, measured
+    bool dropFrame = false;
+    std::string userBits;
+};
+
+struct ReportEvent {
+    std::string kind;  // jump, dropout, repeat, direction, rate, dropframe, userbits, rejected
+    std::int64_t atSample = 0;
+    std::string from, to;      // the values on either side
+    std::int64_t missing = 0;  // dropout: frames missing; rejected: their count
+};
+
+struct ContinuityReport {
+    std::string file;
+    int channel = 1;
+    int samplingRate = 0;
+    std::int64_t samples = 0;
+    double rate = 0;  // measured over the whole file, frames per second; 0 without two frames
+    bool dropFrame = false;
+    std::string startTimecode, endTimecode;  // the frames running at the first and last sample
+    std::int64_t startIntoFrame = 0;         // samples of that frame before the first sample
+    std::int64_t endIntoFrame = 0;           // samples of that frame up to the last sample
+    std::vector<ReportSegment> segments;
+    std::vector<ReportEvent> events;
+    double score = 0;  // frames decoded over frames the segments span, in percent
+};
+
+// `frames` in signal order; `rejected`: frames that failed the checks.
+ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplingRate,
+                             std::int64_t samples, std::int64_t rejected);
+
+std::string ReportText(const ContinuityReport& r);
+std::string ReportJson(const ContinuityReport& r);
+
+}  // namespace orvane
