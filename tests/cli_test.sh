@@ -136,6 +136,24 @@ check "search: json" run 0 --json "$work/ch8-two.wav"
 check "search: json channels" out_has '"channel":2,"ltc_channels":[2,5]'
 check "--channel keeps its line" run 0 --channel 5 "$work/ch8.wav"
 check "--channel names no channel" bash -c "! grep -q ', channel' '$work/out'"
+# The continuity report: in place of the frames, the channel searched for, and the file's own
+# timestamp against its LTC (TimeReference two frames before the LTC, 25 fps and 29.97 DF).
+check "report: status" run 0 --report "$work/ch8.wav"
+check "report: channel" out_has "channel 5, 48000 Hz"
+check "report: segment" out_has "10:59:58:01 - 11:00:02:00"
+check "report: no frame lines" bash -c "! grep -q ' 87654321 F ' '$work/out'"
+check "report with frames" run 0 --report --frames "$work/ch8.wav"
+check "report with frames: lines" test "$(grep -c ' 87654321 F ' "$work/out")" -eq 100
+"$make_wav" "$work/bext25.wav" 48000 25 4 bext=1900702080
+"$make_wav" "$work/bextdf.wav" 48000 29.97 4 df bext=1900700402
+"$make_wav" "$work/bext-late.wav" 48000 25 4 bext=99999999999
+check "bext: 25 fps" run 0 --report --json "$work/bext25.wav"
+check "bext: 25 fps offset" out_has '"bwf":{"time_reference":1900702080,"timecode":"10:59:57:24","offset_frames":2.000'
+check "bext: report keys" out_has '"report":{"file":'
+check "bext: DF" run 0 --report "$work/bextdf.wav"
+check "bext: DF offset" out_has "file timestamp (bext) 10:59:57;29: the LTC at sample 0 is +2.00 frames"
+check "bext: past a day" run 0 --report "$work/bext-late.wav"
+check "bext: past a day said" out_has "not compared: TimeReference 99999999999 is past a day"
 # Frames read before the end of a short file are printed.
 run 2 "$work/truncated.wav"
 check "truncated file's frames printed" test "$(grep -c ' F ' "$work/out")" -ge 20

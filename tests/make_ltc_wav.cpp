@@ -16,7 +16,9 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] [channels=N:C,C...]\n",
+        std::fprintf(stderr,
+                     "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] "
+                     "[channels=N:C,C...] [bext=SAMPLES]\n",
                      argv[0]);
         return 2;
     }
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     // Channels of the file, and those (from 1) that carry the LTC; the others are silent.
     std::size_t channels = 1;
     std::vector<std::size_t> carriers{1};
+    bool withBext = false;  // a Broadcast Wave bext chunk with this TimeReference
+    unsigned long long timeReference = 0;
     int sampleFormat = SF_FORMAT_PCM_16;
     spec.samplingRate = std::atoi(argv[2]);
     const double fps = std::atof(argv[3]);
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "stereo") == 0) {
             channels = 2;
             carriers = {2};
+        }
+        if (std::strncmp(argv[i], "bext=", 5) == 0) {
+            timeReference = std::strtoull(argv[i] + 5, nullptr, 10);
+            withBext = true;
         }
         if (std::strncmp(argv[i], "channels=", 9) == 0) {
             char* rest = nullptr;
@@ -61,6 +69,12 @@ int main(int argc, char** argv) {
     if (out == nullptr) {
         std::fprintf(stderr, "%s: %s\n", argv[1], sf_strerror(nullptr));
         return 2;
+    }
+    if (withBext) {
+        SF_BROADCAST_INFO bext{};
+        bext.time_reference_low = static_cast<std::uint32_t>(timeReference & 0xFFFFFFFFu);
+        bext.time_reference_high = static_cast<std::uint32_t>(timeReference >> 32);
+        sf_command(out, SFC_SET_BROADCAST_INFO, &bext, sizeof bext);
     }
     std::vector<short> pcm(signal.samples.size() * channels, 0);
     for (std::size_t i = 0; i < signal.samples.size(); ++i) {

@@ -237,6 +237,42 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
     return r;
 }
 
+void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference) {
+    r.hasBext = true;
+    r.bext.timeReference = timeReference;
+    const std::uint64_t day = static_cast<std::uint64_t>(r.samplingRate) * 86400;
+    if (r.samplingRate <= 0 || timeReference >= day) {
+        r.bext.problem = "TimeReference " + std::to_string(timeReference) + " is past a day";
+        return;
+    }
+    if (r.segments.empty() || r.rate <= 0) {
+        r.bext.problem = "no LTC to compare it with";
+        return;
+    }
+    // The standard rate nearest the measured one: 23.976 and 29.97 are 24 and 30 slowed by
+    // 1000/1001.
+    const double standards[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30};
+    double fps = standards[0];
+    for (const double s : standards) {
+        fps = std::abs(s - r.rate) < std::abs(fps - r.rate) ? s : fps;
+    }
+    const int nominal = static_cast<int>(std::lround(std::ceil(fps - 0.01)));
+    const double bextFrames =
+        static_cast<double>(timeReference) / r.samplingRate * (r.dropFrame ? 30000.0 / 1001 : fps);
+    // The LTC at sample 0 as a frame number with a fraction.
+    ReportFrame start;
+    std::sscanf(r.startTimecode.c_str(), "%d:%d:%d%*c%d", &start.hours, &start.minutes,
+                &start.seconds, &start.frames);
+    start.dropFrame = r.dropFrame;
+    const double period = r.samplingRate / r.rate;
+    const double ltcFrames = static_cast<double>(FrameNumber(start, nominal)) -
+                             static_cast<double>(r.startIntoFrame) / period;
+    r.bext.timecode =
+        TimecodeOf(static_cast<std::int64_t>(std::floor(bextFrames + 1e-6)), nominal, r.dropFrame);
+    r.bext.offsetFrames = ltcFrames - bextFrames;
+    r.bext.offsetMs = r.bext.offsetFrames / r.rate * 1000;
+}
+
 std::string ReportText(const ContinuityReport& r) {
     std::string t;
     char line[256];
@@ -273,7 +309,21 @@ std::string ReportText(const ContinuityReport& r) {
         t += e.kind == "dropout" ? " (" + std::to_string(e.missing) + " frames missing)\n" : "\n";
     }
     std::snprintf(line, sizeof line, "score %.1f %%\n", r.score);
-    return t + line;
+    t += line;
+    if (r.hasBext) {
+        if (!r.bext.problem.empty()) {
+            t += "file timestamp (bext): not compared: " + r.bext.problem + "\n";
+        } else {
+            // Within half a frame the two name the same frame.
+            std::snprintf(line, sizeof line,
+                          "file timestamp (bext) %s: the LTC at sample 0 is %+.2f frames "
+                          "(%+.1f ms) from it: %s\n",
+                          r.bext.timecode.c_str(), r.bext.offsetFrames, r.bext.offsetMs,
+                          std::abs(r.bext.offsetFrames) < 0.5 ? "they agree" : "they differ");
+            t += line;
+        }
+    }
+    return t;
 }
 
 std::string ReportJson(const ContinuityReport& r) {
@@ -313,7 +363,18 @@ std::string ReportJson(const ContinuityReport& r) {
     }
     char score[32];
     std::snprintf(score, sizeof score, "%.1f", r.score);
-    return j + "],\"score\":" + score + "}}\n";
+    j += "],\"score\":";
+    j += score;
+    if (r.hasBext) {
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, ",\"offset_frames\":%.3f,\"offset_ms\":%.2f",
+                      r.bext.offsetFrames, r.bext.offsetMs);
+        j += ",\"bwf\":{\"time_reference\":" + std::to_string(r.bext.timeReference);
+        j += r.bext.problem.empty() ? ",\"timecode\":" + JsonString(r.bext.timecode) + numbers
+                                    : ",\"problem\":" + JsonString(r.bext.problem);
+        j += "}";
+    }
+    return j + "}}\n";
 }
 
 }  // namespace orvane

@@ -50,11 +50,26 @@ struct ContinuityReport {
     std::vector<ReportSegment> segments;
     std::vector<ReportEvent> events;
     double score = 0;  // frames decoded over frames the segments span, in percent
+
+    // The Broadcast Wave timestamp against the LTC (see AddTimestamp).
+    struct Bext {
+        std::uint64_t timeReference = 0;  // samples since midnight
+        std::string timecode;             // it, at the LTC's rate and counting
+        double offsetFrames = 0;          // LTC at sample 0 minus it, in frames
+        double offsetMs = 0;
+        std::string problem;  // why it could not be compared, or empty
+    };
+    bool hasBext = false;
+    Bext bext;
 };
 
 // `frames` in signal order; `rejected`: frames that failed the checks.
 ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplingRate,
                              std::int64_t samples, std::int64_t rejected);
+
+// Compares a Broadcast Wave TimeReference with the LTC at sample 0. The reference counts real
+// samples; drop-frame timecode counts real time too, at 30000/1001 frames a second.
+void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference);
 
 std::string ReportText(const ContinuityReport& r);
 std::string ReportJson(const ContinuityReport& r);

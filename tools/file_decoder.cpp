@@ -198,6 +198,13 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
                                  FrameListener& listener) {
     FileDecodeResult result;
     result.fileChannels = info.channels;
+    // The file's own timestamp, when it is a Broadcast Wave file.
+    SF_BROADCAST_INFO bext{};
+    if (sf_command(file, SFC_GET_BROADCAST_INFO, &bext, sizeof bext) == SF_TRUE) {
+        result.hasBext = true;
+        result.timeReference = (std::uint64_t{bext.time_reference_high} << 32) |
+                               std::uint64_t{bext.time_reference_low};
+    }
     if (channel == 0 && info.channels == 1) {
         channel = 1;
     }

@@ -38,6 +38,8 @@ struct FileDecodeResult {
     std::vector<int> otherLtcChannels;  // searched: the other channels with LTC on them
     int searchedChannels = 0;           // searched: channels 1 to this were decoded
     int fileChannels = 0;
+    bool hasBext = false;             // a Broadcast Wave bext chunk was read
+    std::uint64_t timeReference = 0;  // its TimeReference: samples since midnight
 };
 
 // Decodes `path`; `channel` counts from 1, and 0 searches a file of several channels for the

@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
                 orvane::BuildReport(collector.frames, r.samplingRate, r.samples, r.rejected);
             report.file = path;
             report.channel = r.channel;
+            if (r.hasBext) {
+                orvane::AddTimestamp(report, r.timeReference);
+            }
             out.Append(o.json ? orvane::ReportJson(report)
                               : "# report: " + name + "\n" + orvane::ReportText(report));
         } else if (o.json) {
