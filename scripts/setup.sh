@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format clang-14 libclang-rt-14-dev time
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins libqt6svg6 libgl-dev
-  libsndfile1-dev
+  libsndfile1-dev libpugixml-dev
   fonts-dseg fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
   pulseaudio pulseaudio-utils

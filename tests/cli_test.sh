@@ -154,6 +154,19 @@ check "bext: DF" run 0 --report "$work/bextdf.wav"
 check "bext: DF offset" out_has "file timestamp (bext) 10:59:57;29: the LTC at sample 0 is +2.00 frames"
 check "bext: past a day" run 0 --report "$work/bext-late.wav"
 check "bext: past a day said" out_has "not compared: TimeReference 99999999999 is past a day"
+# iXML: a rate and flag that do not match the LTC are metadata events; a chunk that is not XML
+# is named and the frames still decoded.
+"$make_wav" "$work/ixml.wav" 48000 25 2 'ixml=<BWFXML><SPEED><TIMECODE_RATE>30000/1001</TIMECODE_RATE><TIMECODE_FLAG>DF</TIMECODE_FLAG></SPEED></BWFXML>'
+"$make_wav" "$work/ixml-ok.wav" 48000 25 2 'ixml=<BWFXML><SPEED><TIMECODE_RATE>25/1</TIMECODE_RATE><TIMECODE_FLAG>NDF</TIMECODE_FLAG></SPEED></BWFXML>'
+"$make_wav" "$work/ixml-bad.wav" 48000 25 2 'ixml=<BWFXML><SPEED'
+check "ixml: mismatch" run 0 --report "$work/ixml.wav"
+check "ixml: rate event" out_has "metadata at sample 0: TIMECODE_RATE 30000/1001 -> measured 25.000"
+check "ixml: flag event" out_has "metadata at sample 0: TIMECODE_FLAG DF -> measured NDF"
+check "ixml: match" run 0 --report "$work/ixml-ok.wav"
+check "ixml: no event" out_has "events 0"
+check "ixml: not xml" run 0 --report "$work/ixml-bad.wav"
+check "ixml: not xml said" out_has "iXML: not compared: the iXML chunk is not XML"
+check "ixml: frames still read" out_has "50 frames"
 # Frames read before the end of a short file are printed.
 run 2 "$work/truncated.wav"
 check "truncated file's frames printed" test "$(grep -c ' F ' "$work/out")" -ge 20

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr,
                      "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] "
-                     "[channels=N:C,C...] [bext=SAMPLES]\n",
+                     "[channels=N:C,C...] [bext=SAMPLES] [ixml=TEXT]\n",
                      argv[0]);
         return 2;
     }
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     // Channels of the file, and those (from 1) that carry the LTC; the others are silent.
     std::size_t channels = 1;
     std::vector<std::size_t> carriers{1};
+    std::string ixml;       // an iXML chunk with this text
     bool withBext = false;  // a Broadcast Wave bext chunk with this TimeReference
     unsigned long long timeReference = 0;
     int sampleFormat = SF_FORMAT_PCM_16;
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "stereo") == 0) {
             channels = 2;
             carriers = {2};
+        }
+        if (std::strncmp(argv[i], "ixml=", 5) == 0) {
+            ixml = argv[i] + 5;  // the chunk's text as given
         }
         if (std::strncmp(argv[i], "bext=", 5) == 0) {
             timeReference = std::strtoull(argv[i] + 5, nullptr, 10);
@@ -75,6 +79,14 @@ int main(int argc, char** argv) {
         bext.time_reference_low = static_cast<std::uint32_t>(timeReference & 0xFFFFFFFFu);
         bext.time_reference_high = static_cast<std::uint32_t>(timeReference >> 32);
         sf_command(out, SFC_SET_BROADCAST_INFO, &bext, sizeof bext);
+    }
+    SF_CHUNK_INFO chunk{};
+    if (!ixml.empty()) {
+        std::snprintf(chunk.id, sizeof chunk.id, "iXML");
+        chunk.id_size = 4;
+        chunk.datalen = static_cast<unsigned>(ixml.size());
+        chunk.data = ixml.data();
+        sf_set_chunk(out, &chunk);
     }
     std::vector<short> pcm(signal.samples.size() * channels, 0);
     for (std::size_t i = 0; i < signal.samples.size(); ++i) {

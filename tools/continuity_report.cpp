@@ -2,6 +2,8 @@
 
 #include "frame_output.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -273,6 +275,45 @@ void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference) {
     r.bext.offsetMs = r.bext.offsetFrames / r.rate * 1000;
 }
 
+void AddIxml(ContinuityReport& r, const std::string& xml) {
+    r.hasIxml = true;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        r.ixml.problem = std::string("the iXML chunk is not XML (") + parsed.description() + ")";
+        return;
+    }
+    // The elements sit under BWFXML/SPEED; found wherever they are.
+    const pugi::xml_node rate = doc.select_node("//TIMECODE_RATE").node();
+    const pugi::xml_node flag = doc.select_node("//TIMECODE_FLAG").node();
+    if (!rate && !flag) {
+        r.ixml.problem = "the iXML chunk has no TIMECODE_RATE or TIMECODE_FLAG";
+        return;
+    }
+    r.ixml.rate = rate.child_value();
+    r.ixml.flag = flag.child_value();
+    if (r.segments.empty() || r.rate <= 0) {
+        return;
+    }
+    long long num = 0;
+    long long den = 1;
+    if (!r.ixml.rate.empty()) {
+        if (std::sscanf(r.ixml.rate.c_str(), "%lld/%lld", &num, &den) < 1 || num <= 0 || den <= 0) {
+            r.ixml.problem = "TIMECODE_RATE '" + r.ixml.rate + "' is not a rate";
+        } else if (std::abs(static_cast<double>(num) / static_cast<double>(den) - r.rate) > 0.01) {
+            r.events.push_back(
+                {"metadata", 0, "TIMECODE_RATE " + r.ixml.rate, "measured " + Rate(r.rate), 0});
+        }
+    }
+    if (!r.ixml.flag.empty() && (r.ixml.flag == "DF") != r.dropFrame) {
+        r.events.push_back({"metadata", 0, "TIMECODE_FLAG " + r.ixml.flag,
+                            std::string("measured ") + (r.dropFrame ? "DF" : "NDF"), 0});
+    }
+    std::stable_sort(
+        r.events.begin(), r.events.end(),
+        [](const ReportEvent& x, const ReportEvent& y) { return x.atSample < y.atSample; });
+}
+
 std::string ReportText(const ContinuityReport& r) {
     std::string t;
     char line[256];
@@ -322,6 +363,10 @@ std::string ReportText(const ContinuityReport& r) {
                           std::abs(r.bext.offsetFrames) < 0.5 ? "they agree" : "they differ");
             t += line;
         }
+    }
+    if (r.hasIxml) {
+        t += r.ixml.problem.empty() ? "iXML timecode rate " + r.ixml.rate + " " + r.ixml.flag + "\n"
+                                    : "iXML: not compared: " + r.ixml.problem + "\n";
     }
     return t;
 }
@@ -373,6 +418,11 @@ std::string ReportJson(const ContinuityReport& r) {
         j += r.bext.problem.empty() ? ",\"timecode\":" + JsonString(r.bext.timecode) + numbers
                                     : ",\"problem\":" + JsonString(r.bext.problem);
         j += "}";
+    }
+    if (r.hasIxml) {
+        j += ",\"ixml\":{\"timecode_rate\":" + JsonString(r.ixml.rate) +
+             ",\"timecode_flag\":" + JsonString(r.ixml.flag);
+        j += r.ixml.problem.empty() ? "}" : ",\"problem\":" + JsonString(r.ixml.problem) + "}";
     }
     return j + "}}\n";
 }

@@ -61,6 +61,15 @@ struct ContinuityReport {
     };
     bool hasBext = false;
     Bext bext;
+
+    // The iXML chunk's timecode rate and flag (see AddIxml).
+    struct Ixml {
+        std::string rate;  // TIMECODE_RATE as written, "25/1", "30000/1001"
+        std::string flag;  // TIMECODE_FLAG: "DF" or "NDF"
+        std::string problem;
+    };
+    bool hasIxml = false;
+    Ixml ixml;
 };
 
 // `frames` in signal order; `rejected`: frames that failed the checks.
@@ -70,6 +79,10 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
 // Compares a Broadcast Wave TimeReference with the LTC at sample 0. The reference counts real
 // samples; drop-frame timecode counts real time too, at 30000/1001 frames a second.
 void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference);
+
+// Reads TIMECODE_RATE and TIMECODE_FLAG from an iXML chunk and compares them with the rate and
+// flag measured; a mismatch is a `metadata` event.
+void AddIxml(ContinuityReport& r, const std::string& xml);
 
 std::string ReportText(const ContinuityReport& r);
 std::string ReportJson(const ContinuityReport& r);

@@ -205,6 +205,18 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
         result.timeReference = (std::uint64_t{bext.time_reference_high} << 32) |
                                std::uint64_t{bext.time_reference_low};
     }
+    SF_CHUNK_INFO ixml{};
+    std::snprintf(ixml.id, sizeof ixml.id, "iXML");
+    ixml.id_size = 4;
+    if (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, &ixml); it != nullptr) {
+        // Metadata, not audio: a chunk of more than a few megabytes is not read.
+        constexpr unsigned kMaxIxml = 4u << 20;
+        if (sf_get_chunk_size(it, &ixml) == SF_ERR_NO_ERROR && ixml.datalen <= kMaxIxml) {
+            result.ixml.resize(ixml.datalen);
+            ixml.data = result.ixml.data();
+            result.hasIxml = sf_get_chunk_data(it, &ixml) == SF_ERR_NO_ERROR;
+        }
+    }
     if (channel == 0 && info.channels == 1) {
         channel = 1;
     }

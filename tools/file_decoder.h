@@ -40,6 +40,8 @@ struct FileDecodeResult {
     int fileChannels = 0;
     bool hasBext = false;             // a Broadcast Wave bext chunk was read
     std::uint64_t timeReference = 0;  // its TimeReference: samples since midnight
+    bool hasIxml = false;             // an iXML chunk was read
+    std::string ixml;                 // its text, unparsed
 };
 
 // Decodes `path`; `channel` counts from 1, and 0 searches a file of several channels for the

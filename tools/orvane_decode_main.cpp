@@ -125,6 +125,9 @@ int main(int argc, char** argv) {
             if (r.hasBext) {
                 orvane::AddTimestamp(report, r.timeReference);
             }
+            if (r.hasIxml) {
+                orvane::AddIxml(report, r.ixml);
+            }
             out.Append(o.json ? orvane::ReportJson(report)
                               : "# report: " + name + "\n" + orvane::ReportText(report));
         } else if (o.json) {

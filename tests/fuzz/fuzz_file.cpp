@@ -1,6 +1,7 @@
 // Whole files, as orvane-decode reads them: opened by libsndfile from memory and decoded. The
 // header may claim any rate, channel count or length; the decoder must refuse or decode within
 // bounded memory, and every frame must lie within the samples read.
+#include "continuity_report.h"
 #include "file_decoder.h"
 
 #include <sndfile.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,13 +44,16 @@ sf_count_t Tell(void* p) {
 }
 
 struct SpanCheck final : orvane::FrameListener {
-    void OnFrame(const orvane::DecodedTimecode&, std::int64_t start, std::int64_t end) override {
+    void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
         if (start < 0 || start > end) {
             std::abort();
         }
         lastEnd = end;
+        frames.push_back({tc.hours, tc.minutes, tc.seconds, tc.frames, tc.dropFrameFlag != 0,
+                          tc.forward != 0, tc.userBitsText, end});
     }
     std::int64_t lastEnd = -1;
+    std::vector<orvane::ReportFrame> frames;
 };
 
 }  // namespace
@@ -65,6 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const orvane::FileDecodeResult r = orvane::DecodeSoundFile(file, info, 1, spans);
     if (r.ok && spans.lastEnd >= r.samples) {
         std::abort();  // a frame past the samples read
+    }
+    if (r.ok) {
+        // The report of what was read, with the file's own bext and iXML chunks.
+        orvane::ContinuityReport report =
+            orvane::BuildReport(spans.frames, r.samplingRate, r.samples, r.rejected);
+        if (r.hasBext) {
+            orvane::AddTimestamp(report, r.timeReference);
+        }
+        if (r.hasIxml) {
+            orvane::AddIxml(report, r.ixml);
+        }
+        if (orvane::ReportText(report).empty() || orvane::ReportJson(report).empty()) {
+            std::abort();
+        }
     }
     sf_close(file);
     return 0;
