@@ -179,6 +179,11 @@ check "newline escaped" out_has "# $work/two\nlines.wav: 100 frames"
 check "/dev/full status" test $? -eq 2
 check "/dev/full message" err_has "write error: No space left on device"
 "$make_wav" "$work/long.wav" 48000 25 600
+# A file longer than a minute shows its progress on a terminal's standard error, and nothing
+# on a redirected one.
+check "progress on a terminal" bash -c \
+    "script -qec \"'$decode' '$work/long.wav' >/dev/null\" /dev/null | tr '\\r' '\\n' | grep -q 'long.wav: 50 %'"
+check "no progress off a terminal" bash -c "'$decode' '$work/long.wav' 2>&1 >/dev/null | wc -c | grep -qx 0"
 "$decode" "$work/long.wav" 2>"$work/err" | head -n 1 >/dev/null
 check "closed pipe" test "${PIPESTATUS[0]}" -eq 141
 # Peak memory stays small whatever the header says.

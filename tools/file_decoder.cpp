@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -97,7 +98,7 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
 // chosen channel; returns the sample frames read.
 template <typename Sample, typename Read>
 std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
-                     ConditionedCapture& feeder) {
+                     ConditionedCapture& feeder, const std::function<void(std::int64_t)>& told) {
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
     std::vector<Sample> block(blockFrames * channels);
     std::int64_t samples = 0;
@@ -115,12 +116,14 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
         }
         feeder.Feed(block.data(), frames);
         samples += got;
+        told(samples);
     }
 }
 
 }  // namespace
 
-FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener) {
+FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener,
+                            const ReadProgress& progress) {
     if (path == "-") {
         FileDecodeResult result;
         result.error = "reading standard input is not supported; give a file name";
@@ -133,7 +136,7 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
         result.error = OpenError(path);
         return result;
     }
-    return DecodeSoundFile(file.get(), info, channel, listener);
+    return DecodeSoundFile(file.get(), info, channel, listener, progress);
 }
 
 void CheckShortRead(SNDFILE* file, const SF_INFO& info, FileDecodeResult& result);
@@ -141,7 +144,8 @@ void CheckShortRead(SNDFILE* file, const SF_INFO& info, FileDecodeResult& result
 // Every channel in one pass over the file; the one with the most frames is told to `listener`.
 template <typename Sample, typename Read>
 std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
-                       FrameListener& listener, FileDecodeResult& result) {
+                       FrameListener& listener, FileDecodeResult& result,
+                       const std::function<void(std::int64_t)>& told) {
     // Each channel searched holds a decoder of some 150 KB: the first kMaxSearchChannels are
     // searched (more than any recorder has), the file's block is cut to them.
     const int channels = std::min(fileChannels, kMaxSearchChannels);
@@ -167,6 +171,7 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
         }
         search.Feed(std::move(block), static_cast<std::size_t>(got));
         samples += got;
+        told(samples);
     }
     search.Finish();
     int best = 0;
@@ -195,7 +200,14 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
 }
 
 FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel,
-                                 FrameListener& listener) {
+                                 FrameListener& listener, const ReadProgress& progress) {
+    const std::int64_t total = info.frames > 0 && info.frames != SF_COUNT_MAX ? info.frames : 0;
+    const std::function<void(std::int64_t)> told = [&progress, total,
+                                                    rate = info.samplerate](std::int64_t read) {
+        if (progress) {
+            progress(read, total, rate);
+        }
+    };
     FileDecodeResult result;
     result.fileChannels = info.channels;
     // The file's own timestamp, when it is a Broadcast Wave file.
@@ -238,9 +250,9 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
 
     if (channel == 0) {
         result.samples = floating ? SearchAll<float>(file, info.channels, info.samplerate,
-                                                     sf_readf_float, listener, result)
+                                                     sf_readf_float, listener, result, told)
                                   : SearchAll<short>(file, info.channels, info.samplerate,
-                                                     sf_readf_short, listener, result);
+                                                     sf_readf_short, listener, result, told);
         result.ok = true;
         result.samplingRate = info.samplerate;
         CheckShortRead(file, info, result);
@@ -263,8 +275,8 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
 
     const auto channels = static_cast<std::size_t>(info.channels);
     const auto pick = static_cast<std::size_t>(channel - 1);
-    result.samples = floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder)
-                              : FeedAll<short>(file, channels, pick, sf_readf_short, feeder);
+    result.samples = floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder, told)
+                              : FeedAll<short>(file, channels, pick, sf_readf_short, feeder, told);
     feeder.Finish();
 
     result.ok = true;

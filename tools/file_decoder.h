@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,17 @@ struct FileDecodeResult {
     std::string ixml;                 // its text, unparsed
 };
 
+// Told after each block read: samples read so far, the file's length in samples (per channel; 0
+// when the header does not say) and its sampling rate.
+using ReadProgress = std::function<void(std::int64_t read, std::int64_t total, int rate)>;
+
 // Decodes `path`; `channel` counts from 1, and 0 searches a file of several channels for the
 // one with the most frames (a mono file is decoded as channel 1). Every completed frame of the
 // channel decoded goes to `listener`.
-FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener);
+FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener,
+                            const ReadProgress& progress = {});
 // The same for a file libsndfile has opened (from disk or from memory).
 FileDecodeResult DecodeSoundFile(SNDFILE* file, const struct SF_INFO& info, int channel,
-                                 FrameListener& listener);
+                                 FrameListener& listener, const ReadProgress& progress = {});
 
 }  // namespace orvane

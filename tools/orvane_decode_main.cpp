@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -87,6 +88,38 @@ class ReportCollector final : public orvane::FrameListener {
     orvane::FrameListener* also_;
 };
 
+// A percentage on standard error while a long file is read, only when standard error is a
+// terminal (a log or a pipe gets no carriage returns); a short file shows nothing.
+class Progress {
+  public:
+    explicit Progress(std::string name) : name_(std::move(name)), shown_(isatty(2) != 0) {}
+    void Show(std::int64_t read, std::int64_t total, int rate) {
+        if (!shown_ || total <= std::int64_t{60} * rate) {
+            return;
+        }
+        const int percent = static_cast<int>(100 * read / total);
+        if (percent != percent_) {
+            percent_ = percent;
+            std::fprintf(stderr, "\r%s: %d %%", name_.c_str(), percent);
+            std::fflush(stderr);
+            drawn_ = true;
+        }
+    }
+    void Clear() {
+        if (drawn_) {
+            std::fprintf(stderr, "\r\033[K");
+            std::fflush(stderr);
+            drawn_ = false;
+        }
+    }
+
+  private:
+    std::string name_;
+    bool shown_;
+    bool drawn_ = false;
+    int percent_ = -1;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +142,13 @@ int main(int argc, char** argv) {
         ReportCollector collector(o.frames ? &printer : nullptr);
         orvane::FrameListener& listener =
             o.report ? static_cast<orvane::FrameListener&>(collector) : printer;
-        const orvane::FileDecodeResult r = orvane::DecodeFile(path, o.channel, listener);
+        Progress progress(name);
+        const orvane::FileDecodeResult r =
+            orvane::DecodeFile(path, o.channel, listener,
+                               [&progress](std::int64_t read, std::int64_t total, int rate) {
+                                   progress.Show(read, total, rate);
+                               });
+        progress.Clear();
         if (!r.ok) {
             out.Flush();
             std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, name.c_str(),
