@@ -23,7 +23,8 @@ struct TimecodeRun {
     int fps = 25;
     bool dropFrame = false;
     const char* userBits = "00000000";
-    int repeatEach = 1;  // each frame this many times (a still)
+    int repeatEach = 1;           // each frame this many times (a still)
+    double level = kNotMeasured;  // the input's peak over each frame, dBFS
 };
 
 std::vector<ReportFrame> Frames(const std::vector<TimecodeRun>& runs) {
@@ -46,6 +47,7 @@ std::vector<ReportFrame> Frames(const std::vector<TimecodeRun>& runs) {
             f.dropFrame = r.dropFrame;
             f.forward = r.forward;
             f.userBits = r.userBits;
+            f.levelDbfs = r.level;
             for (int k = 0; k < r.repeatEach; ++k) {
                 f.end = static_cast<std::int64_t>(t);
                 out.push_back(f);
@@ -113,6 +115,12 @@ TEST(ContinuityReport, SegmentsAndEventsOfEachBreak) {
           {hour10 + 10, 10, 1535 + 10 * 1920, 1920, true, 25, false, "11223344"}},
          "10:00:00:00-10:00:00:19 20F",
          "userbits@20735",
+         100},
+        {"a take that clips, then one too low",
+         {{hour10, 10, 1535, 1920, true, 25, false, "00000000", 1, -0.2},
+          {hour10 + 500, 10, 1535 + 10 * 1920, 1920, true, 25, false, "00000000", 1, -56}},
+         "10:00:00:00-10:00:00:09 10F | 10:00:20:00-10:00:20:09 10F",
+         "level@1535 jump@20735 level@20735",
          100},
         {"the rate changes with a new take",
          {{hour10, 100, 1535}, {30 * 3600 * 11, 100, 1535 + 100 * 1920, 1600, true, 30}},

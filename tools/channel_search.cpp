@@ -1,6 +1,7 @@
 #include "channel_search.h"
 
 #include "conditioned_capture.h"
+#include "frame_level.h"
 #include "system_clock.h"
 
 #include <algorithm>
@@ -16,8 +17,9 @@ namespace {
 
 struct Recorder final : FrameListener {
     std::vector<ChannelFrames::Frame>* frames = nullptr;
+    const PeakTrack* track = nullptr;
     void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        frames->push_back({tc, start, end});
+        frames->push_back({tc, start, end, track->Dbfs(start, end)});
     }
 };
 
@@ -25,12 +27,14 @@ struct Recorder final : FrameListener {
 struct ChannelDecoder {
     ChannelDecoder(int rate) : decoder({silent, silent, silent, clock}), feeder(decoder, rate) {
         recorder.frames = &result.frames;
+        recorder.track = &track;
         feeder.SetFrameListener(&recorder);
     }
     SilentHost silent;
     SystemClock clock;
     LtcDecoder decoder;
     ConditionedCapture feeder;
+    PeakTrack track;
     Recorder recorder;
     ChannelFrames result;
 };
@@ -112,6 +116,7 @@ struct ChannelSearch::Impl {
                             one[i] = samples[i * static_cast<std::size_t>(count) +
                                              static_cast<std::size_t>(c)];
                         }
+                        d.track.Add(one.data(), one.size());
                         d.feeder.Feed(one.data(), one.size());
                     },
                     block->samples);

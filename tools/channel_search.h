@@ -15,6 +15,7 @@ struct ChannelFrames {
         DecodedTimecode tc;
         std::int64_t start = 0;
         std::int64_t end = 0;
+        double levelDbfs = 0;  // the input's peak over the frame
     };
     std::vector<Frame> frames;
     std::string rateText;

@@ -125,6 +125,36 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
         s.rate = o.span > 0 && b.end > a.end ? samplingRate * static_cast<double>(o.span) /
                                                    static_cast<double>(b.end - a.end)
                                              : 0;
+        // The input's level over the segment's frames; a frame within half a dB of full scale
+        // clipped, one below -50 dBFS is too low for a reliable read.
+        std::vector<double> levels;
+        std::int64_t clipped = -1;
+        std::int64_t low = -1;
+        for (std::size_t k = o.first; k <= o.last; ++k) {
+            const double l = frames[k].levelDbfs;
+            if (std::isnan(l)) {
+                continue;
+            }
+            levels.push_back(l);
+            if (l >= -0.5 && clipped < 0) {
+                clipped = frames[k].end;
+            }
+            if (l < -50 && low < 0) {
+                low = frames[k].end;
+            }
+        }
+        if (!levels.empty()) {
+            std::sort(levels.begin(), levels.end());
+            s.levelMin = levels.front();
+            s.levelMedian = levels[levels.size() / 2];
+            s.levelMax = levels.back();
+        }
+        if (clipped >= 0) {
+            r.events.push_back({"level", clipped, s.first, "clipping", 0});
+        }
+        if (low >= 0) {
+            r.events.push_back({"level", low, s.first, "below -50 dBFS", 0});
+        }
         if (!r.segments.empty() && s.rate > 0 && r.segments.back().rate > 0 &&
             std::abs(s.rate - r.segments.back().rate) > 0.005 * s.rate) {
             r.events.push_back(
@@ -332,11 +362,17 @@ std::string ReportText(const ContinuityReport& r) {
     t += "segments " + std::to_string(r.segments.size()) + "\n";
     for (const ReportSegment& s : r.segments) {
         std::snprintf(line, sizeof line,
-                      "  %s - %s  samples %lld - %lld  %lld frames  %s  %s fps  user bits %s\n",
+                      "  %s - %s  samples %lld - %lld  %lld frames  %s  %s fps  user bits %s",
                       s.first.c_str(), s.last.c_str(), static_cast<long long>(s.firstSample),
                       static_cast<long long>(s.lastSample), static_cast<long long>(s.frames),
                       s.forward ? "F" : "R", Rate(s.rate).c_str(), s.userBits.c_str());
         t += line;
+        if (!std::isnan(s.levelMedian)) {
+            std::snprintf(line, sizeof line, "  level %.1f / %.1f / %.1f dBFS", s.levelMin,
+                          s.levelMedian, s.levelMax);
+            t += line;
+        }
+        t += "\n";
     }
     t += "events " + std::to_string(r.events.size()) + "\n";
     for (const ReportEvent& e : r.events) {
@@ -391,7 +427,18 @@ std::string ReportJson(const ContinuityReport& r) {
              ",\"expected\":" + std::to_string(s.expected) + ",\"direction\":\"" +
              (s.forward ? "F" : "R") + "\",\"rate\":" + Rate(s.rate) +
              ",\"drop_frame\":" + (s.dropFrame ? "true" : "false") +
-             ",\"user_bits\":" + JsonString(s.userBits) + "}";
+             ",\"user_bits\":" + JsonString(s.userBits);
+        if (!std::isnan(s.levelMedian)) {
+            // null for digital silence (-inf has no JSON).
+            auto number = [](double v) {
+                char text[24];
+                std::snprintf(text, sizeof text, "%.1f", v);
+                return std::isinf(v) ? std::string("null") : std::string(text);
+            };
+            j += ",\"level_dbfs\":{\"min\":" + number(s.levelMin) +
+                 ",\"median\":" + number(s.levelMedian) + ",\"max\":" + number(s.levelMax) + "}";
+        }
+        j += "}";
     }
     j += "],\"events\":[";
     for (std::size_t i = 0; i < r.events.size(); ++i) {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace orvane {
+
+inline constexpr double kNotMeasured = std::numeric_limits<double>::quiet_NaN();
 
 struct ReportFrame {
     int hours = 0, minutes = 0, seconds = 0, frames = 0;
@@ -17,6 +20,7 @@ struct ReportFrame {
     // Last sample of the frame's last bit before its sync word (bit 63 forward, bit 0 in
     // reverse): where every frame is told apart from the next, also the first of a signal.
     std::int64_t end = 0;
+    double levelDbfs = kNotMeasured;  // the input's peak over the frame; NaN when not measured
 };
 
 struct ReportSegment {
@@ -28,10 +32,13 @@ struct ReportSegment {
     double rate = 0;  // frames per second, measured
     bool dropFrame = false;
     std::string userBits;
+    // The frames' levels, dBFS (NaN when none was measured; -inf for digital silence).
+    double levelMin = kNotMeasured, levelMedian = kNotMeasured, levelMax = kNotMeasured;
 };
 
 struct ReportEvent {
-    std::string kind;  // jump, dropout, repeat, direction, rate, dropframe, userbits, rejected
+    // jump, dropout, repeat, direction, rate, dropframe, userbits, rejected, metadata, level
+    std::string kind;
     std::int64_t atSample = 0;
     std::string from, to;      // the values on either side
     std::int64_t missing = 0;  // dropout: frames missing; rejected: their count

@@ -2,6 +2,7 @@
 
 #include "channel_search.h"
 #include "conditioned_capture.h"
+#include "frame_level.h"
 
 #include <sndfile.h>
 
@@ -98,7 +99,8 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
 // chosen channel; returns the sample frames read.
 template <typename Sample, typename Read>
 std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
-                     ConditionedCapture& feeder, const std::function<void(std::int64_t)>& told) {
+                     ConditionedCapture& feeder, PeakTrack& track,
+                     const std::function<void(std::int64_t)>& told) {
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
     std::vector<Sample> block(blockFrames * channels);
     std::int64_t samples = 0;
@@ -114,6 +116,7 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
                 block[i] = block[i * channels + pick];
             }
         }
+        track.Add(block.data(), frames);
         feeder.Feed(block.data(), frames);
         samples += got;
         told(samples);
@@ -181,7 +184,11 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
         }
     }
     const ChannelFrames& chosen = search.Result(best);
+    auto* levels = dynamic_cast<FrameLevelSink*>(&listener);
     for (const ChannelFrames::Frame& f : chosen.frames) {
+        if (levels != nullptr) {
+            levels->SetFrameLevel(f.levelDbfs);
+        }
         listener.OnFrame(f.tc, f.start, f.end);
     }
     result.channel = best + 1;
@@ -270,13 +277,22 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
             next.OnFrame(tc, start, end);
         }
     } counter(listener);
+    // The input's level over each frame, for a listener that wants it.
+    PeakTrack track;
+    std::unique_ptr<LevelingListener> leveling;
     ConditionedCapture feeder(decoder, info.samplerate);
-    feeder.SetFrameListener(&counter);
+    if (auto* sink = dynamic_cast<FrameLevelSink*>(&listener); sink != nullptr) {
+        leveling = std::make_unique<LevelingListener>(track, *sink, counter);
+        feeder.SetFrameListener(leveling.get());
+    } else {
+        feeder.SetFrameListener(&counter);
+    }
 
     const auto channels = static_cast<std::size_t>(info.channels);
     const auto pick = static_cast<std::size_t>(channel - 1);
-    result.samples = floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder, told)
-                              : FeedAll<short>(file, channels, pick, sf_readf_short, feeder, told);
+    result.samples =
+        floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder, track, told)
+                 : FeedAll<short>(file, channels, pick, sf_readf_short, feeder, track, told);
     feeder.Finish();
 
     result.ok = true;

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "frame_assembler.h"
+#include "frame_level.h"
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -52,9 +54,11 @@ class Output {
     int error_ = 0;
 };
 
-class FramePrinter final : public FrameListener {
+class FramePrinter final : public FrameListener, public FrameLevelSink {
   public:
     FramePrinter(Output& out, bool json) : out_(out), json_(json) {}
+
+    void SetFrameLevel(double dbfs) override { level_ = dbfs; }
 
     void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
         const std::string timecode = TimecodeText(tc);
@@ -84,12 +88,23 @@ class FramePrinter final : public FrameListener {
         out_.Append(start);
         out_.Append(",\"end\":");
         out_.Append(end);
+        if (!std::isnan(level_)) {
+            // The input's peak over the frame; null for digital silence.
+            char level[32];
+            if (std::isinf(level_)) {
+                std::snprintf(level, sizeof level, ",\"level_dbfs\":null");
+            } else {
+                std::snprintf(level, sizeof level, ",\"level_dbfs\":%.1f", level_);
+            }
+            out_.Append(level);
+        }
         out_.Append("}\n");
     }
 
   private:
     Output& out_;
     bool json_;
+    double level_ = NAN;  // of the frame about to be told; NaN when not measured
 };
 
 // A file name on one line: backslash, newline, tab and other control characters escaped as in C.

@@ -72,20 +72,23 @@ std::string SearchJson(const orvane::FileDecodeResult& r) {
 }
 
 // The frames of a file for its report, and printed as well when asked.
-class ReportCollector final : public orvane::FrameListener {
+class ReportCollector final : public orvane::FrameListener, public orvane::FrameLevelSink {
   public:
-    explicit ReportCollector(orvane::FrameListener* also) : also_(also) {}
+    explicit ReportCollector(orvane::FramePrinter* also) : also_(also) {}
+    void SetFrameLevel(double dbfs) override { level_ = dbfs; }
     void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
         frames.push_back({tc.hours, tc.minutes, tc.seconds, tc.frames, tc.dropFrameFlag != 0,
-                          tc.forward != 0, tc.userBitsText, end});
+                          tc.forward != 0, tc.userBitsText, end, level_});
         if (also_ != nullptr) {
+            also_->SetFrameLevel(level_);
             also_->OnFrame(tc, start, end);
         }
     }
     std::vector<orvane::ReportFrame> frames;
 
   private:
-    orvane::FrameListener* also_;
+    orvane::FramePrinter* also_;
+    double level_ = orvane::kNotMeasured;
 };
 
 // A percentage on standard error while a long file is read, only when standard error is a

@@ -1,0 +1,82 @@
+// The input's peak level over each frame, for the file decoder's JSON and report.
+#pragma once
+
+#include "frame_assembler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace orvane {
+
+// Told a frame's level just before the frame itself.
+class FrameLevelSink {
+  public:
+    virtual ~FrameLevelSink() = default;
+    // Peak of the input over the frame's samples, dBFS (-inf for digital silence).
+    virtual void SetFrameLevel(double dbfs) = 0;
+};
+
+// The input's peak per bin of 32 samples, over the last kBins bins (some 87 s at 48000 Hz, far
+// more than a frame is ever listed after its samples).
+class PeakTrack {
+  public:
+    // Samples in 16-bit full scale (floats: 1.0).
+    void Add(const std::int16_t* s, std::size_t n) { AddAll(s, n, 1.0f / 32768); }
+    void Add(const float* s, std::size_t n) { AddAll(s, n, 1.0f); }
+
+    // Peak over samples [start, end], dBFS; bins no longer kept count as silence.
+    double Dbfs(std::int64_t start, std::int64_t end) const {
+        float peak = 0;
+        for (std::int64_t b = std::max<std::int64_t>(start / kBin, bins_ - kBins);
+             b <= end / kBin && b < bins_ + (fill_ > 0 ? 1 : 0); ++b) {
+            peak =
+                std::max(peak, b == bins_ ? current_ : ring_[static_cast<std::size_t>(b % kBins)]);
+        }
+        return peak > 0 ? 20 * std::log10(static_cast<double>(peak)) : -INFINITY;
+    }
+
+  private:
+    static constexpr std::int64_t kBin = 32;
+    static constexpr std::int64_t kBins = 1 << 17;
+
+    template <typename Sample>
+    void AddAll(const Sample* s, std::size_t n, float scale) {
+        if (ring_.empty()) {
+            ring_.assign(static_cast<std::size_t>(kBins), 0.0f);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            current_ = std::max(current_, std::abs(static_cast<float>(s[i]) * scale));
+            if (++fill_ == kBin) {
+                ring_[static_cast<std::size_t>(bins_ % kBins)] = current_;
+                ++bins_;
+                fill_ = 0;
+                current_ = 0;
+            }
+        }
+    }
+
+    std::vector<float> ring_;
+    std::int64_t bins_ = 0;  // bins complete
+    std::int64_t fill_ = 0;  // samples in the bin being filled
+    float current_ = 0;      // its peak so far
+};
+
+// Tells `sink` each frame's level from `track`, then passes the frame on.
+class LevelingListener final : public FrameListener {
+  public:
+    LevelingListener(const PeakTrack& track, FrameLevelSink& sink, FrameListener& next)
+        : track_(track), sink_(sink), next_(next) {}
+    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
+        sink_.SetFrameLevel(track_.Dbfs(start, end));
+        next_.OnFrame(tc, start, end);
+    }
+
+  private:
+    const PeakTrack& track_;
+    FrameLevelSink& sink_;
+    FrameListener& next_;
+};
+
+}  // namespace orvane
