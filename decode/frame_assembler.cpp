@@ -74,6 +74,11 @@ bool LtcFrameAssembler::InRange() {
 // Publishes the frame just assembled if it is a timecode and continues the one shown; a frame
 // that jumps is held until the next frame continues it.
 void LtcFrameAssembler::Decide(std::int64_t at) {
+    DecideFrame(at);
+    NoteRejections();
+}
+
+void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     if (!InRange()) {
         verdict_ = Verdict::kRejected;
         ++outOfRange_;
@@ -168,6 +173,14 @@ std::uint32_t LtcFrameAssembler::PackedUserBits(const DecodedTimecode& tc) {
     return bits;
 }
 
+void LtcFrameAssembler::NoteRejections() {
+    const std::int64_t rejected = Rejected();
+    if (rejected > rejectedNoted_ && rejectedAt_.size() < kRejectedKept) {
+        rejectedAt_.push_back(bitBoundary_[bitSerial_ & kBoundaryMask]);
+    }
+    rejectedNoted_ = rejected;
+}
+
 void LtcFrameAssembler::FinishFrame() {
     if (verdict_ != Verdict::kPublished) {
         return;
@@ -190,6 +203,7 @@ void LtcFrameAssembler::FinishFrame() {
     if (bits.showBits) {
         texts_.SetUserBits(tc_.userBitsText);
     }
+    NoteRejections();
 }
 
 void LtcFrameAssembler::ReportFrame() {

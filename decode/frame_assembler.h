@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -128,6 +129,10 @@ class LtcFrameAssembler {
     std::int64_t Rejected() const {
         return outOfRange_ + continuity_.Dropped() + userBits_.Dropped();
     }
+    // Where the first rejections were found (the sample ending the bit that decided them), at
+    // most kRejectedKept of them.
+    const std::vector<std::int64_t>& RejectedAt() const { return rejectedAt_; }
+    static constexpr std::size_t kRejectedKept = 8;
 
     static constexpr int kBitCountCeiling = 1000;
 
@@ -145,7 +150,9 @@ class LtcFrameAssembler {
     static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
     bool InRange();
     void Decide(std::int64_t at);  // at: where the time was complete, in samples
+    void DecideFrame(std::int64_t at);
     void OnFrameBit(int bit);
+    void NoteRejections();
     void PublishTimecode();
     void FormatUserBits();
     void EndFrame();
@@ -190,6 +197,8 @@ class LtcFrameAssembler {
     bool heldConfirmed_ = false;  // heldFrame_ is to be listed before the frame in progress
     bool recovering_ = false;     // the frame being decided was read back
     DecodedTimecode heldFrame_;   // a held jump or a frame waiting for its user bits
+    std::vector<std::int64_t> rejectedAt_;
+    std::int64_t rejectedNoted_ = 0;
     std::int64_t heldStart_ = 0;
     std::int64_t heldEnd_ = 0;
 };

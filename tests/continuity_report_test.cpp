@@ -166,3 +166,19 @@ TEST(ContinuityReport, RateAndStartFromTheFramePeriod) {
 
 }  // namespace
 }  // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// Frames that failed the checks are one event: their count and where the first were found.
+TEST(ContinuityReport, RejectedFramesAreCountedWithTheirFirstPositions) {
+    const ContinuityReport r = BuildReport({}, kRate, 96000, 3, {4000, 9000});
+    ASSERT_EQ(r.events.size(), 1u);
+    EXPECT_EQ(r.events[0].kind, "rejected");
+    EXPECT_EQ(r.events[0].atSample, 4000);
+    EXPECT_EQ(r.events[0].missing, 3);
+    EXPECT_NE(ReportJson(r).find("\"count\":3,\"positions\":[4000,9000]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::test

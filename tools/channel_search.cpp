@@ -142,6 +142,7 @@ struct ChannelSearch::Impl {
             d->result.rateText = d->decoder.Texts().rate;
             d->result.threshold = d->decoder.Slicer().Threshold();
             d->result.rejected = d->decoder.Assembler().Rejected();
+            d->result.rejectedAt = d->decoder.Assembler().RejectedAt();
         }
     }
 

@@ -21,6 +21,7 @@ struct ChannelFrames {
     std::string rateText;
     int threshold = 0;
     std::int64_t rejected = 0;
+    std::vector<std::int64_t> rejectedAt;
 };
 
 // Decoders for `channels` channels at `samplingRate`, fed interleaved blocks by one reader and

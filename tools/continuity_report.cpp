@@ -80,13 +80,16 @@ std::string Rate(double fps) {
 }  // namespace
 
 ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplingRate,
-                             std::int64_t samples, std::int64_t rejected) {
+                             std::int64_t samples, std::int64_t rejected,
+                             const std::vector<std::int64_t>& rejectedAt) {
+    const ReportEvent rejection{
+        "rejected", rejectedAt.empty() ? -1 : rejectedAt.front(), "", "", rejected, rejectedAt};
     ContinuityReport r;
     r.samplingRate = samplingRate;
     r.samples = samples;
     if (frames.empty()) {
         if (rejected > 0) {
-            r.events.push_back({"rejected", -1, "", "", rejected});
+            r.events.push_back(rejection);
         }
         return r;
     }
@@ -221,7 +224,7 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
     }
     close(open);
     if (rejected > 0) {
-        r.events.push_back({"rejected", -1, "", "", rejected});
+        r.events.push_back(rejection);
     }
     std::sort(r.events.begin(), r.events.end(),
               [](const ReportEvent& x, const ReportEvent& y) { return x.atSample < y.atSample; });
@@ -377,7 +380,11 @@ std::string ReportText(const ContinuityReport& r) {
     t += "events " + std::to_string(r.events.size()) + "\n";
     for (const ReportEvent& e : r.events) {
         if (e.kind == "rejected") {
-            t += "  rejected: " + std::to_string(e.missing) + " frames failed the checks\n";
+            t += "  rejected: " + std::to_string(e.missing) + " frames failed the checks";
+            for (std::size_t k = 0; k < e.positions.size(); ++k) {
+                t += (k == 0 ? ", found at samples " : ", ") + std::to_string(e.positions[k]);
+            }
+            t += "\n";
             continue;
         }
         std::snprintf(line, sizeof line, "  %s at sample %lld: %s -> %s", e.kind.c_str(),
@@ -449,7 +456,11 @@ std::string ReportJson(const ContinuityReport& r) {
         if (e.kind == "dropout") {
             j += ",\"frames_missing\":" + std::to_string(e.missing);
         } else if (e.kind == "rejected") {
-            j += ",\"count\":" + std::to_string(e.missing);
+            j += ",\"count\":" + std::to_string(e.missing) + ",\"positions\":[";
+            for (std::size_t k = 0; k < e.positions.size(); ++k) {
+                j += (k == 0 ? "" : ",") + std::to_string(e.positions[k]);
+            }
+            j += "]";
         }
         j += "}";
     }

@@ -40,8 +40,9 @@ struct ReportEvent {
     // jump, dropout, repeat, direction, rate, dropframe, userbits, rejected, metadata, level
     std::string kind;
     std::int64_t atSample = 0;
-    std::string from, to;      // the values on either side
-    std::int64_t missing = 0;  // dropout: frames missing; rejected: their count
+    std::string from, to;                 // the values on either side
+    std::int64_t missing = 0;             // dropout: frames missing; rejected: their count
+    std::vector<std::int64_t> positions{};  // rejected: where the first were found
 };
 
 struct ContinuityReport {
@@ -79,9 +80,11 @@ struct ContinuityReport {
     Ixml ixml;
 };
 
-// `frames` in signal order; `rejected`: frames that failed the checks.
+// `frames` in signal order; `rejected`: frames that failed the checks, `rejectedAt` where the
+// first of them were found.
 ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplingRate,
-                             std::int64_t samples, std::int64_t rejected);
+                             std::int64_t samples, std::int64_t rejected,
+                             const std::vector<std::int64_t>& rejectedAt = {});
 
 // Compares a Broadcast Wave TimeReference with the LTC at sample 0. The reference counts real
 // samples; drop-frame timecode counts real time too, at 30000/1001 frames a second.

@@ -197,6 +197,7 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
     result.rateText = chosen.rateText;
     result.threshold = chosen.threshold;
     result.rejected = chosen.rejected;
+    result.rejectedAt = chosen.rejectedAt;
     for (int c = 0; c < channels; ++c) {
         // A couple of frames from a channel of noise or crosstalk are not LTC on it.
         if (c != best && search.Result(c).frames.size() >= kMinLtcFrames) {
@@ -301,6 +302,7 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     result.rateText = decoder.Texts().rate;
     result.threshold = decoder.Slicer().Threshold();
     result.rejected = decoder.Assembler().Rejected();
+    result.rejectedAt = decoder.Assembler().RejectedAt();
     result.channel = channel;
     CheckShortRead(file, info, result);
     return result;

@@ -29,13 +29,14 @@ struct FileDecodeResult {
     std::string error;      // why the file could not be decoded
     std::string shortRead;  // with ok: the file ended early or could not be read to its end
     int samplingRate = 0;
-    std::int64_t samples = 0;   // per channel
-    std::int64_t frames = 0;    // LTC frames decoded
-    std::string rateText;       // the rate label's text, "-" when never measured
-    int threshold = 0;          // the slicer's final threshold
-    std::int64_t rejected = 0;  // frames that were not a timecode or did not continue
-    int channel = 0;            // the channel decoded, counted from 1
-    bool searched = false;      // every channel was decoded and `channel` had the most frames
+    std::int64_t samples = 0;              // per channel
+    std::int64_t frames = 0;               // LTC frames decoded
+    std::string rateText;                  // the rate label's text, "-" when never measured
+    int threshold = 0;                     // the slicer's final threshold
+    std::int64_t rejected = 0;             // frames that were not a timecode or did not continue
+    std::vector<std::int64_t> rejectedAt;  // where the first of them were found
+    int channel = 0;                       // the channel decoded, counted from 1
+    bool searched = false;  // every channel was decoded and `channel` had the most frames
     std::vector<int> otherLtcChannels;  // searched: the other channels with LTC on them
     int searchedChannels = 0;           // searched: channels 1 to this were decoded
     int fileChannels = 0;

@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (o.report) {
-            orvane::ContinuityReport report =
-                orvane::BuildReport(collector.frames, r.samplingRate, r.samples, r.rejected);
+            orvane::ContinuityReport report = orvane::BuildReport(
+                collector.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
             report.file = path;
             report.channel = r.channel;
             if (r.hasBext) {

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.ok) {
         // The report of what was read, with the file's own bext and iXML chunks.
         orvane::ContinuityReport report =
-            orvane::BuildReport(spans.frames, r.samplingRate, r.samples, r.rejected);
+            orvane::BuildReport(spans.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
         if (r.hasBext) {
             orvane::AddTimestamp(report, r.timeReference);
         }
