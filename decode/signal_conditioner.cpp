@@ -219,6 +219,13 @@ void SignalConditioner::Condition(std::size_t centres) {
             if (peakLevel_ * 2 > meanAbs_ * 5 || classifier_.ReturnsToBaseline()) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);
             }
+            // One impulse per level change, the noise between them filtered over the window
+            // too: at a quarter of the peak, noise at a camera's line level (the impulse 15
+            // times its sigma after the filter) still crossed about twice a second and flipped
+            // the level half a cell early; half the peak leaves the impulses a margin of two.
+            if (classifier_.ImpulseTrain()) {
+                hysteresis_ = std::max(hysteresis_, peakLevel_ / 2);
+            }
             if (statCount_ == kBlock) {
                 absSum_ = 0;
                 peak_ = 0;
