@@ -7,6 +7,7 @@ source "$(dirname "$0")/check.sh"
 decode=$(realpath "$1")
 make_wav=$(realpath "$2")
 data=$3
+fuzz_seeds=$(dirname "$0")/fuzz/corpus/file
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -154,6 +155,8 @@ check "bext: DF" run 0 --report "$work/bextdf.wav"
 check "bext: DF offset" out_has "file timestamp (bext) 10:59:57;29: the LTC at sample 0 is +2.00 frames"
 check "bext: past a day" run 0 --report "$work/bext-late.wav"
 check "bext: past a day said" out_has "not compared: TimeReference 99999999999 is past a day"
+check "bext: short chunk" run 0 --report "$fuzz_seeds/bext-short.wav"
+check "bext: short chunk said" out_has "not compared: the bext chunk is too short to read"
 # iXML: a rate and flag that do not match the LTC are metadata events; a chunk that is not XML
 # is named and the frames still decoded.
 "$make_wav" "$work/ixml.wav" 48000 25 2 'ixml=<BWFXML><SPEED><TIMECODE_RATE>30000/1001</TIMECODE_RATE><TIMECODE_FLAG>DF</TIMECODE_FLAG></SPEED></BWFXML>'

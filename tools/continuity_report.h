@@ -40,8 +40,8 @@ struct ReportEvent {
     // jump, dropout, repeat, direction, rate, dropframe, userbits, rejected, metadata, level
     std::string kind;
     std::int64_t atSample = 0;
-    std::string from, to;                 // the values on either side
-    std::int64_t missing = 0;             // dropout: frames missing; rejected: their count
+    std::string from, to;                   // the values on either side
+    std::int64_t missing = 0;               // dropout: frames missing; rejected: their count
     std::vector<std::int64_t> positions{};  // rejected: where the first were found
 };
 

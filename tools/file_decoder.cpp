@@ -224,6 +224,13 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
         result.hasBext = true;
         result.timeReference = (std::uint64_t{bext.time_reference_high} << 32) |
                                std::uint64_t{bext.time_reference_low};
+    } else {
+        // libsndfile drops a bext chunk too short for its fields without a word: the chunk is
+        // there, its timestamp is not.
+        SF_CHUNK_INFO chunk{};
+        std::snprintf(chunk.id, sizeof chunk.id, "bext");
+        chunk.id_size = 4;
+        result.unreadableBext = sf_get_chunk_iterator(file, &chunk) != nullptr;
     }
     SF_CHUNK_INFO ixml{};
     std::snprintf(ixml.id, sizeof ixml.id, "iXML");

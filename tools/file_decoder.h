@@ -42,6 +42,7 @@ struct FileDecodeResult {
     int fileChannels = 0;
     bool hasBext = false;             // a Broadcast Wave bext chunk was read
     std::uint64_t timeReference = 0;  // its TimeReference: samples since midnight
+    bool unreadableBext = false;      // a bext chunk is there but could not be read
     bool hasIxml = false;             // an iXML chunk was read
     std::string ixml;                 // its text, unparsed
 };

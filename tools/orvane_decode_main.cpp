@@ -166,6 +166,9 @@ int main(int argc, char** argv) {
             report.channel = r.channel;
             if (r.hasBext) {
                 orvane::AddTimestamp(report, r.timeReference);
+            } else if (r.unreadableBext) {
+                report.hasBext = true;
+                report.bext.problem = "the bext chunk is too short to read";
             }
             if (r.hasIxml) {
                 orvane::AddIxml(report, r.ixml);
