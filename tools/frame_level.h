@@ -18,8 +18,9 @@ class FrameLevelSink {
     virtual void SetFrameLevel(double dbfs) = 0;
 };
 
-// The input's peak per bin of 32 samples, over the last kBins bins (some 87 s at 48000 Hz, far
-// more than a frame is ever listed after its samples).
+// The input's peak per bin of 32 samples, over the last kBins bins: 262144 samples, 5.5 s at
+// 48000 Hz and 1.4 s at 192000 Hz, where a frame is listed within a few frames of its samples
+// (a held frame one frame late). 32 KB a channel, so a search of 64 channels stays small.
 class PeakTrack {
   public:
     // Samples in 16-bit full scale (floats: 1.0).
@@ -39,7 +40,7 @@ class PeakTrack {
 
   private:
     static constexpr std::int64_t kBin = 32;
-    static constexpr std::int64_t kBins = 1 << 17;
+    static constexpr std::int64_t kBins = 1 << 13;
 
     template <typename Sample>
     void AddAll(const Sample* s, std::size_t n, float scale) {
