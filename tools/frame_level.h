@@ -47,9 +47,21 @@ class PeakTrack {
         if (ring_.empty()) {
             ring_.assign(static_cast<std::size_t>(kBins), 0.0f);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            current_ = std::max(current_, std::abs(static_cast<float>(s[i]) * scale));
-            if (++fill_ == kBin) {
+        std::size_t i = 0;
+        while (i < n) {
+            // The rest of the bin being filled, its extremes in one pass (vectorised).
+            const std::size_t take = std::min(n - i, static_cast<std::size_t>(kBin - fill_));
+            Sample low = s[i];
+            Sample high = s[i];
+            for (std::size_t k = i; k < i + take; ++k) {
+                low = std::min(low, s[k]);
+                high = std::max(high, s[k]);
+            }
+            current_ = std::max({current_, std::abs(static_cast<float>(low) * scale),
+                                 std::abs(static_cast<float>(high) * scale)});
+            i += take;
+            fill_ += static_cast<std::int64_t>(take);
+            if (fill_ == kBin) {
                 ring_[static_cast<std::size_t>(bins_ % kBins)] = current_;
                 ++bins_;
                 fill_ = 0;
