@@ -135,6 +135,14 @@ check "search: two channels" run 0 "$work/ch8-two.wav"
 check "search: both named" out_has "channel 2 (LTC also on channel 5)"
 check "search: json" run 0 --json "$work/ch8-two.wav"
 check "search: json channels" out_has '"channel":2,"ltc_channels":[2,5]'
+# A channel silent until its LTC starts (its silence decoded late, in the same pieces), and a
+# file silent throughout (no channel decoded during the read): as when the channel is named.
+"$make_wav" "$work/lead.wav" 48000 25 4 channels=6:4 lead=2.3 float
+"$make_wav" "$work/silent4.wav" 44100 25 3 channels=4
+check "search: late LTC as --channel 4" bash -c \
+    "diff <('$decode' '$work/lead.wav' | sed 's/, channel 4\$//') <('$decode' -c 4 '$work/lead.wav')"
+check "search: silent file as --channel 1" bash -c \
+    "diff <('$decode' '$work/silent4.wav' | sed 's/, channel 1\$//') <('$decode' -c 1 '$work/silent4.wav')"
 check "--channel keeps its line" run 0 --channel 5 "$work/ch8.wav"
 check "--channel names no channel" bash -c "! grep -q ', channel' '$work/out'"
 # The continuity report: in place of the frames, the channel searched for, and the file's own

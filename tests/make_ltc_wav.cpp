@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr,
                      "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] "
-                     "[channels=N:C,C...] [bext=SAMPLES] [ixml=TEXT]\n",
+                     "[channels=N:C,C...] [lead=SECONDS] [bext=SAMPLES] [ixml=TEXT]\n",
                      argv[0]);
         return 2;
     }
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     bool withBext = false;  // a Broadcast Wave bext chunk with this TimeReference
     unsigned long long timeReference = 0;
     int sampleFormat = SF_FORMAT_PCM_16;
+    double lead = 0;  // seconds of digital silence before the LTC
     spec.samplingRate = std::atoi(argv[2]);
     const double fps = std::atof(argv[3]);
     spec.fps = fps == 23.976 ? 24000.0 / 1001 : fps == 29.97 ? 30000.0 / 1001 : fps;
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
         }
         if (std::strncmp(argv[i], "ixml=", 5) == 0) {
             ixml = argv[i] + 5;  // the chunk's text as given
+        }
+        if (std::strncmp(argv[i], "lead=", 5) == 0) {
+            lead = std::atof(argv[i] + 5);
         }
         if (std::strncmp(argv[i], "bext=", 5) == 0) {
             timeReference = std::strtoull(argv[i] + 5, nullptr, 10);
@@ -61,7 +65,10 @@ int main(int argc, char** argv) {
                        : std::strcmp(argv[i], "pcm24") == 0  ? SF_FORMAT_PCM_24
                                                              : sampleFormat;
     }
-    const orvane::test::Signal signal = orvane::test::MakeLtcSignal(spec);
+    orvane::test::Signal signal = orvane::test::MakeLtcSignal(spec);
+    // Silence is 128 in the generator's 8-bit samples.
+    signal.samples.insert(signal.samples.begin(),
+                          static_cast<std::size_t>(lead * spec.samplingRate), 128);
 
     SF_INFO info{};
     info.samplerate = spec.samplingRate;

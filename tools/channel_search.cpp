@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -23,13 +24,44 @@ struct Recorder final : FrameListener {
     }
 };
 
-// One channel's decoder, as the single-channel file decoder builds it.
+// One channel's decoder, as the single-channel file decoder builds it. A channel is decoded
+// from its first sample that is not digital silence: the silent blocks before it are fed then
+// (blocks of the same sizes, so that the decoder sees exactly what the single-channel decoder
+// does), and a channel silent throughout (an unused track of a recorder) costs nothing.
 struct ChannelDecoder {
     ChannelDecoder(int rate) : decoder({silent, silent, silent, clock}), feeder(decoder, rate) {
         recorder.frames = &result.frames;
         recorder.track = &track;
         feeder.SetFrameListener(&recorder);
     }
+
+    template <typename Sample>
+    void Feed(const Sample* samples, std::size_t count) {
+        if (!started) {
+            if (std::all_of(samples, samples + count, [](Sample s) { return s == 0; })) {
+                skipped.push_back(count);
+                return;
+            }
+            CatchUp<Sample>();
+        }
+        track.Add(samples, count);
+        feeder.Feed(samples, count);
+    }
+
+    // The silent blocks skipped so far, fed.
+    template <typename Sample>
+    void CatchUp() {
+        started = true;
+        std::vector<Sample> zeros;
+        for (const std::size_t count : skipped) {
+            zeros.assign(count, 0);
+            track.Add(zeros.data(), count);
+            feeder.Feed(zeros.data(), count);
+        }
+        skipped.clear();
+        skipped.shrink_to_fit();
+    }
+
     SilentHost silent;
     SystemClock clock;
     LtcDecoder decoder;
@@ -37,12 +69,54 @@ struct ChannelDecoder {
     PeakTrack track;
     Recorder recorder;
     ChannelFrames result;
+    bool started = false;
+    std::vector<std::size_t> skipped;  // sizes of the silent blocks not yet fed
+    bool floating = false;             // the file's samples are floats
+    bool finished = false;
+    std::mutex spareMutex;
+    std::vector<std::vector<std::int16_t>> spareWide;
+    std::vector<std::vector<float>> spareFloats;
 };
 
 struct Block {
     std::variant<std::vector<std::int16_t>, std::vector<float>> samples;
     std::size_t frames = 0;
+    std::uint64_t sounding = 0;  // bit c: channel c has a sample that is not zero
 };
+
+// The channels (up to 64) with a sample that is not zero, in one pass over the interleaved
+// block: an OR over rows of 16 x channels samples, which vectorises whatever the channel count.
+template <typename Sample>
+std::uint64_t SoundingChannels(const Sample* samples, std::size_t frames, int channels) {
+    using Bits = std::conditional_t<sizeof(Sample) == 2, std::uint16_t, std::uint32_t>;
+    const auto width = static_cast<std::size_t>(channels);
+    const std::size_t row = 16 * width;
+    const std::size_t total = frames * width;
+    std::vector<Bits> any(row, 0);
+    std::size_t i = 0;
+    for (; i + row <= total; i += row) {
+        for (std::size_t k = 0; k < row; ++k) {
+            Bits b;
+            std::memcpy(&b, samples + i + k, sizeof b);
+            any[k] |= b;
+        }
+    }
+    for (std::size_t k = 0; i + k < total; ++k) {
+        Bits b;
+        std::memcpy(&b, samples + i + k, sizeof b);
+        any[k] |= b;
+    }
+    // A float's sign alone is -0.0, silence too.
+    constexpr auto kValue =
+        static_cast<Bits>(std::is_same_v<Sample, float> ? 0x7fffffffu : 0xffffu);
+    std::uint64_t sounding = 0;
+    for (std::size_t k = 0; k < row; ++k) {
+        if ((any[k] & kValue) != 0) {
+            sounding |= std::uint64_t{1} << (k % width);
+        }
+    }
+    return sounding;
+}
 
 }  // namespace
 
@@ -50,7 +124,7 @@ struct ChannelSearch::Impl {
     // Each worker takes every block and decodes its own channels (c = worker, worker + workers,
     // ...); a block is freed when the last worker is done with it. At most kQueued blocks wait
     // per worker, so reading never runs far ahead of decoding.
-    static constexpr std::size_t kQueued = 4;
+    static constexpr std::size_t kQueued = 3;
 
     struct Worker {
         std::mutex mutex;
@@ -60,7 +134,8 @@ struct ChannelSearch::Impl {
         std::thread thread;
     };
 
-    Impl(int channels, int rate) : count(channels) {
+    Impl(int channels, int rate, std::size_t pieceFrames)
+        : count(channels), piece(std::max<std::size_t>(1, pieceFrames)) {
         for (int c = 0; c < channels; ++c) {
             decoders.push_back(std::make_unique<ChannelDecoder>(rate));
         }
@@ -111,13 +186,25 @@ struct ChannelSearch::Impl {
                                 return wide;
                             }
                         }();
-                        one.resize(block->frames);
-                        for (std::size_t i = 0; i < block->frames; ++i) {
-                            one[i] = samples[i * static_cast<std::size_t>(count) +
-                                             static_cast<std::size_t>(c)];
+                        d.floating = std::is_same_v<Sample, float>;
+                        const bool sounding = ((block->sounding >> c) & 1) != 0;
+                        // In the pieces the single-channel decoder reads, so that the
+                        // conditioning sees the same blocks.
+                        for (std::size_t at = 0; at < block->frames; at += piece) {
+                            const std::size_t n = std::min(piece, block->frames - at);
+                            if (!d.started && !sounding) {
+                                d.skipped.push_back(n);
+                                continue;
+                            }
+                            one.resize(n);
+                            const Sample* from = samples.data() +
+                                                 at * static_cast<std::size_t>(count) +
+                                                 static_cast<std::size_t>(c);
+                            for (std::size_t i = 0; i < n; ++i) {
+                                one[i] = from[i * static_cast<std::size_t>(count)];
+                            }
+                            d.Feed(one.data(), n);
                         }
-                        d.track.Add(one.data(), one.size());
-                        d.feeder.Feed(one.data(), one.size());
                     },
                     block->samples);
             }
@@ -137,23 +224,87 @@ struct ChannelSearch::Impl {
                 w->thread.join();
             }
         }
-        for (const auto& d : decoders) {
-            d->feeder.Finish();
-            d->result.rateText = d->decoder.Texts().rate;
-            d->result.threshold = d->decoder.Slicer().Threshold();
-            d->result.rejected = d->decoder.Assembler().Rejected();
-            d->result.rejectedAt = d->decoder.Assembler().RejectedAt();
+        for (int c = 0; c < count; ++c) {
+            if (decoders[static_cast<std::size_t>(c)]->started) {
+                Complete(c);
+            }
         }
     }
 
+    // The channel's decoder ended and its results taken; a channel that was silent throughout
+    // is decoded now, for a caller that wants its summary.
+    void Complete(int c) {
+        ChannelDecoder& d = *decoders[static_cast<std::size_t>(c)];
+        if (d.finished) {
+            return;
+        }
+        if (!d.started) {
+            if (d.floating) {
+                d.CatchUp<float>();
+            } else {
+                d.CatchUp<std::int16_t>();
+            }
+        }
+        d.finished = true;
+        d.feeder.Finish();
+        d.result.rateText = d.decoder.Texts().rate;
+        d.result.threshold = d.decoder.Slicer().Threshold();
+        d.result.rejected = d.decoder.Assembler().Rejected();
+        d.result.rejectedAt = d.decoder.Assembler().RejectedAt();
+    }
+
+    // A block's storage back from the workers, for the reader's next block.
+    template <typename Sample>
+    void Recycle(std::vector<Sample>&& samples) {
+        std::lock_guard lock(spareMutex);
+        if constexpr (std::is_same_v<Sample, float>) {
+            spareFloats.push_back(std::move(samples));
+        } else {
+            spareWide.push_back(std::move(samples));
+        }
+    }
+
+    template <typename Sample>
+    std::vector<Sample> Spare() {
+        std::lock_guard lock(spareMutex);
+        auto& spare = [&]() -> std::vector<std::vector<Sample>>& {
+            if constexpr (std::is_same_v<Sample, float>) {
+                return spareFloats;
+            } else {
+                return spareWide;
+            }
+        }();
+        if (spare.empty()) {
+            return {};
+        }
+        std::vector<Sample> samples = std::move(spare.back());
+        spare.pop_back();
+        return samples;
+    }
+
+    template <typename Sample>
+    void Push(std::vector<Sample> samples, std::size_t frames) {
+        // The last worker to let go of the block hands its storage back.
+        const std::uint64_t sounding = SoundingChannels(samples.data(), frames, count);
+        auto* block = new Block{std::move(samples), frames, sounding};
+        Push(std::shared_ptr<Block>(block, [this](Block* b) {
+            std::visit([this](auto& v) { Recycle(std::move(v)); }, b->samples);
+            delete b;
+        }));
+    }
+
     int count;
+    std::size_t piece;
     std::vector<std::unique_ptr<ChannelDecoder>> decoders;
     std::vector<std::unique_ptr<Worker>> workers;
     bool finished = false;
+    std::mutex spareMutex;
+    std::vector<std::vector<std::int16_t>> spareWide;
+    std::vector<std::vector<float>> spareFloats;
 };
 
-ChannelSearch::ChannelSearch(int channels, int samplingRate)
-    : impl_(std::make_unique<Impl>(channels, samplingRate)) {}
+ChannelSearch::ChannelSearch(int channels, int samplingRate, std::size_t pieceFrames)
+    : impl_(std::make_unique<Impl>(channels, samplingRate, pieceFrames)) {}
 
 ChannelSearch::~ChannelSearch() {
     if (!impl_->finished) {
@@ -162,17 +313,19 @@ ChannelSearch::~ChannelSearch() {
 }
 
 void ChannelSearch::Feed(std::vector<std::int16_t> block, std::size_t frames) {
-    auto b = std::make_shared<Block>();
-    b->samples = std::move(block);
-    b->frames = frames;
-    impl_->Push(std::move(b));
+    impl_->Push(std::move(block), frames);
 }
 
 void ChannelSearch::Feed(std::vector<float> block, std::size_t frames) {
-    auto b = std::make_shared<Block>();
-    b->samples = std::move(block);
-    b->frames = frames;
-    impl_->Push(std::move(b));
+    impl_->Push(std::move(block), frames);
+}
+
+std::vector<std::int16_t> ChannelSearch::SpareWide() {
+    return impl_->Spare<std::int16_t>();
+}
+
+std::vector<float> ChannelSearch::SpareFloats() {
+    return impl_->Spare<float>();
 }
 
 void ChannelSearch::Finish() {
@@ -180,7 +333,12 @@ void ChannelSearch::Finish() {
     impl_->finished = true;
 }
 
-const ChannelFrames& ChannelSearch::Result(int channel) const {
+std::size_t ChannelSearch::FrameCount(int channel) const {
+    return impl_->decoders[static_cast<std::size_t>(channel)]->result.frames.size();
+}
+
+const ChannelFrames& ChannelSearch::Result(int channel) {
+    impl_->Complete(channel);
     return impl_->decoders[static_cast<std::size_t>(channel)]->result;
 }
 

@@ -24,12 +24,15 @@ struct ChannelFrames {
     std::vector<std::int64_t> rejectedAt;
 };
 
-// Decoders for `channels` channels at `samplingRate`, fed interleaved blocks by one reader and
-// run on one worker thread per channel up to the processor count. Feed blocks in order, then
-// Finish; the frames of each channel are then in Result(c) (c from 0).
+// Decoders for `channels` channels (at most 64) at `samplingRate`, fed interleaved blocks by one
+// reader and run on one worker thread per channel up to the processor count. Each channel is
+// fed in pieces of `pieceFrames`, as the single-channel file decoder reads them, whatever the
+// size of the blocks. Feed blocks in order, then
+// Finish; the frames of each channel are then in Result(c) (c from 0). A channel that is digital
+// silence throughout is not decoded unless its Result is asked for.
 class ChannelSearch {
   public:
-    ChannelSearch(int channels, int samplingRate);
+    ChannelSearch(int channels, int samplingRate, std::size_t pieceFrames);
     ~ChannelSearch();
     ChannelSearch(const ChannelSearch&) = delete;
     ChannelSearch& operator=(const ChannelSearch&) = delete;
@@ -37,8 +40,15 @@ class ChannelSearch {
     // `frames` sample frames of interleaved samples (16-bit or float, 1.0 = full scale).
     void Feed(std::vector<std::int16_t> block, std::size_t frames);
     void Feed(std::vector<float> block, std::size_t frames);
+    // Storage of a block the workers are done with (empty when there is none), so the reader
+    // does not allocate and clear a block for every read.
+    std::vector<std::int16_t> SpareWide();
+    std::vector<float> SpareFloats();
     void Finish();
-    const ChannelFrames& Result(int channel) const;
+    // Frames found on `channel` (counted from 0), after Finish.
+    std::size_t FrameCount(int channel) const;
+    // Everything decoded from `channel`, after Finish.
+    const ChannelFrames& Result(int channel);
 
   private:
     struct Impl;

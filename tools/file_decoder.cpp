@@ -47,6 +47,9 @@ std::string OpenError(const std::string& path) {
 // header says about channels.
 constexpr std::size_t kBlockSamples = 1 << 16;
 
+// Reads of kBlockSamples handed to the search's workers at once.
+constexpr std::size_t kSearchPieces = 4;
+
 // Channels decoded at once when a file is searched.
 constexpr int kMaxSearchChannels = 64;
 
@@ -153,12 +156,20 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
     // searched (more than any recorder has), the file's block is cut to them.
     const int channels = std::min(fileChannels, kMaxSearchChannels);
     result.searchedChannels = channels;
-    ChannelSearch search(channels, rate);
-    const std::size_t blockFrames =
+    const std::size_t pieceFrames =
         std::max<std::size_t>(1, kBlockSamples / static_cast<std::size_t>(fileChannels));
+    ChannelSearch search(channels, rate, pieceFrames);
+    // The workers take several reads' worth at a time: fewer hand-overs between threads.
+    const std::size_t blockFrames = kSearchPieces * pieceFrames;
     std::int64_t samples = 0;
     for (;;) {
-        std::vector<Sample> block(blockFrames * static_cast<std::size_t>(fileChannels));
+        std::vector<Sample> block;
+        if constexpr (std::is_same_v<Sample, float>) {
+            block = search.SpareFloats();
+        } else {
+            block = search.SpareWide();
+        }
+        block.resize(blockFrames * static_cast<std::size_t>(fileChannels));
         const sf_count_t got = read(file, block.data(), static_cast<sf_count_t>(blockFrames));
         if (got <= 0) {
             break;
@@ -179,7 +190,7 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
     search.Finish();
     int best = 0;
     for (int c = 1; c < channels; ++c) {
-        if (search.Result(c).frames.size() > search.Result(best).frames.size()) {
+        if (search.FrameCount(c) > search.FrameCount(best)) {
             best = c;
         }
     }
@@ -200,7 +211,7 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
     result.rejectedAt = chosen.rejectedAt;
     for (int c = 0; c < channels; ++c) {
         // A couple of frames from a channel of noise or crosstalk are not LTC on it.
-        if (c != best && search.Result(c).frames.size() >= kMinLtcFrames) {
+        if (c != best && search.FrameCount(c) >= kMinLtcFrames) {
             result.otherLtcChannels.push_back(c + 1);
         }
     }
