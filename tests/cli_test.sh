@@ -106,16 +106,21 @@ cases=(
     "2|--seconds	5	$work/pcm16.wav|--rate, --seconds and --stats go with --device"
     "2|--stats	$work/pcm16.wav|--rate, --seconds and --stats go with --device"
 )
-for case in "${cases[@]}"; do
-    IFS='|' read -r want args text <<<"$case"
-    IFS=$'\t' read -r -a argv <<<"$args"
-    check "$args: status" run "$want" "${argv[@]}"
-    if [[ $text == out:* ]]; then
-        check "$args: output" out_has "${text#out:}"
-    else
-        check "$args: message" err_has "$text"
-    fi
-done
+# check_cases CASE...: each case "status|arguments (tab-separated)|text", as above.
+check_cases() {
+    local case want args text argv
+    for case in "$@"; do
+        IFS='|' read -r want args text <<<"$case"
+        IFS=$'\t' read -r -a argv <<<"$args"
+        check "$args: status" run "$want" "${argv[@]}"
+        if [[ $text == out:* ]]; then
+            check "$args: output $text" out_has "${text#out:}"
+        else
+            check "$args: message" err_has "$text"
+        fi
+    done
+}
+check_cases "${cases[@]}"
 # A float file gives the very frames of the 16-bit file.
 for format in float double pcm24; do
     check "$format frames equal 16-bit" bash -c \
@@ -156,28 +161,24 @@ check "report with frames: lines" test "$(grep -c ' 87654321 F ' "$work/out")" -
 "$make_wav" "$work/bext25.wav" 48000 25 4 bext=1900702080
 "$make_wav" "$work/bextdf.wav" 48000 29.97 4 df bext=1900700402
 "$make_wav" "$work/bext-late.wav" 48000 25 4 bext=99999999999
-check "bext: 25 fps" run 0 --report --json "$work/bext25.wav"
-check "bext: 25 fps offset" out_has '"bwf":{"time_reference":1900702080,"timecode":"10:59:57:24","offset_frames":2.000'
-check "bext: report keys" out_has '"report":{"file":'
-check "bext: DF" run 0 --report "$work/bextdf.wav"
-check "bext: DF offset" out_has "file timestamp (bext) 10:59:57;29: the LTC at sample 0 is +2.00 frames"
-check "bext: past a day" run 0 --report "$work/bext-late.wav"
-check "bext: past a day said" out_has "not compared: TimeReference 99999999999 is past a day"
-check "bext: short chunk" run 0 --report "$fuzz_seeds/bext-short.wav"
-check "bext: short chunk said" out_has "not compared: the bext chunk is too short to read"
 # iXML: a rate and flag that do not match the LTC are metadata events; a chunk that is not XML
 # is named and the frames still decoded.
 "$make_wav" "$work/ixml.wav" 48000 25 2 'ixml=<BWFXML><SPEED><TIMECODE_RATE>30000/1001</TIMECODE_RATE><TIMECODE_FLAG>DF</TIMECODE_FLAG></SPEED></BWFXML>'
 "$make_wav" "$work/ixml-ok.wav" 48000 25 2 'ixml=<BWFXML><SPEED><TIMECODE_RATE>25/1</TIMECODE_RATE><TIMECODE_FLAG>NDF</TIMECODE_FLAG></SPEED></BWFXML>'
 "$make_wav" "$work/ixml-bad.wav" 48000 25 2 'ixml=<BWFXML><SPEED'
-check "ixml: mismatch" run 0 --report "$work/ixml.wav"
-check "ixml: rate event" out_has "metadata at sample 0: TIMECODE_RATE 30000/1001 -> measured 25.000"
-check "ixml: flag event" out_has "metadata at sample 0: TIMECODE_FLAG DF -> measured NDF"
-check "ixml: match" run 0 --report "$work/ixml-ok.wav"
-check "ixml: no event" out_has "events 0"
-check "ixml: not xml" run 0 --report "$work/ixml-bad.wav"
-check "ixml: not xml said" out_has "iXML: not compared: the iXML chunk is not XML"
-check "ixml: frames still read" out_has "50 frames"
+report_cases=(
+    "0|--report	--json	$work/bext25.wav|out:\"bwf\":{\"time_reference\":1900702080,\"timecode\":\"10:59:57:24\",\"offset_frames\":2.000"
+    "0|--report	--json	$work/bext25.wav|out:\"report\":{\"file\":"
+    "0|--report	$work/bextdf.wav|out:file timestamp (bext) 10:59:57;29: the LTC at sample 0 is +2.00 frames"
+    "0|--report	$work/bext-late.wav|out:not compared: TimeReference 99999999999 is past a day"
+    "0|--report	$fuzz_seeds/bext-short.wav|out:not compared: the bext chunk is too short to read"
+    "0|--report	$work/ixml.wav|out:metadata at sample 0: TIMECODE_RATE 30000/1001 -> measured 25.000"
+    "0|--report	$work/ixml.wav|out:metadata at sample 0: TIMECODE_FLAG DF -> measured NDF"
+    "0|--report	$work/ixml-ok.wav|out:events 0"
+    "0|--report	$work/ixml-bad.wav|out:iXML: not compared: the iXML chunk is not XML"
+    "0|--report	$work/ixml-bad.wav|out:50 frames"
+)
+check_cases "${report_cases[@]}"
 # Frames read before the end of a short file are printed.
 run 2 "$work/truncated.wav"
 check "truncated file's frames printed" test "$(grep -c ' F ' "$work/out")" -ge 20

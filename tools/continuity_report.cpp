@@ -44,11 +44,15 @@ std::string TimecodeOf(std::int64_t n, int nominal, bool dropFrame) {
     return text;
 }
 
+// As the decoder prints the frame.
 std::string TextOf(const ReportFrame& f) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", f.hours, f.minutes, f.seconds,
-                  f.dropFrame ? ';' : ':', f.frames);
-    return text;
+    DecodedTimecode tc;
+    tc.hours = f.hours;
+    tc.minutes = f.minutes;
+    tc.seconds = f.seconds;
+    tc.frames = f.frames;
+    tc.separator = f.dropFrame ? ';' : ':';
+    return TimecodeText(tc);
 }
 
 // The median distance of frames one apart, in samples: the frame period, unbiased by lost
