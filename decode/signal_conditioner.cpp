@@ -14,11 +14,6 @@ namespace orvane {
 
 namespace {
 
-constexpr std::uint8_t kHigh = 228;
-
-constexpr std::uint8_t kLow = 28;
-constexpr std::uint8_t kSilence = 128;
-
 inline std::int32_t Wide(float s) {
     // 1.0 is 16-bit full scale; the clamp keeps the filter's sums within 32 bits.
     const float x = std::isnan(s) ? 0.0f : std::clamp(s * 32768.0f, -1.0e6f, 1.0e6f);
@@ -37,7 +32,6 @@ SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels&
     xEnd_ = kHalfSpan + 1;
     base_ = -(kHalfSpan + 1);
     ys_.assign(kTail + 16 * kBlock, 0);
-    changes_.reserve(256);
 }
 
 void SignalConditioner::SetSliceThreshold(int threshold) {
@@ -46,9 +40,7 @@ void SignalConditioner::SetSliceThreshold(int threshold) {
     // than the half cell, so a half-cell symbol still reaches its full level in the middle;
     // at 0 dB SNR, 9 samples read about a tenth more frames than 7 and a fifth more than 13.
     wantedHalf_ = std::clamp(threshold / 4, 0, kHalfSpan - 1);
-    // A third of a half cell, and a little more than one and a half cells.
-    minRun_ = std::max(2, threshold / 4);
-    maxRun_ = 2 * threshold + 2;
+    edges_.SetSliceThreshold(threshold);
     threshold_ = threshold;
 }
 
@@ -82,7 +74,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         rawLagSum_ += input.lagSum;
         rawSquareSum_ += input.squareSum;
         if (integrating_) {
-            Integrate(x, n);
+            integrator_.Run(x, n, threshold_);
         }
         dcSum_ += input.sum;
         dcCount_ += static_cast<int>(n);
@@ -100,7 +92,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         if (ready > centre_) {
             Condition(static_cast<std::size_t>(ready - centre_));
         }
-        written += Emit(centre_ - kPlacement, out + written);
+        written += output_.Emit(centre_ - kPlacement, out + written);
     }
     return written;
 }
@@ -137,32 +129,13 @@ void SignalConditioner::FollowCrest() {
                                          : crest_ * 10 > 16 * 33 && crest * 10 > 16 * 33);
         if (spiky != integrating_) {
             integrating_ = spiky;
-            integral_ = 0;
-            centreLevel_ = 0;
+            integrator_.Reset();
         }
     }
     rawAbsSum_ = 0;
     rawPeak_ = 0;
     rawLagSum_ = 0;
     rawSquareSum_ = 0;
-}
-
-// Behind a high-pass whose time constant is a fraction of a cell, each level change arrives as
-// a spike (ringing after it, from some adapters) whose area is the step. Their running sum
-// restores the steps; it leaks over some sixteen cells, and its own mean, followed over about
-// three cells, is taken off so that it swings around zero as a square wave does. Fixed point,
-// eight bits of fraction, so that a -60 dBFS signal keeps its steps.
-void SignalConditioner::Integrate(std::int32_t* x, std::size_t n) {
-    const auto threshold = static_cast<unsigned>(std::max(threshold_, 2));
-    const int leak = std::bit_width(16 * threshold);
-    const int follow = std::bit_width(4 * threshold) - 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        integral_ +=
-            std::int64_t{x[i]} * 256 - ((integral_ + (std::int64_t{1} << (leak - 1))) >> leak);
-        centreLevel_ += (integral_ - centreLevel_ + (std::int64_t{1} << (follow - 1))) >> follow;
-        x[i] = static_cast<std::int32_t>(
-            std::clamp<std::int64_t>((integral_ - centreLevel_) / 256, -1000000, 1000000));
-    }
 }
 
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
@@ -172,9 +145,7 @@ std::size_t SignalConditioner::Finish(std::uint8_t* out) {
     if (end > centre_) {
         Condition(static_cast<std::size_t>(end - centre_));
     }
-    const std::size_t written = Emit(end, out);
-
-    return written;
+    return output_.Emit(end, out);
 }
 
 void SignalConditioner::Condition(std::size_t centres) {
@@ -184,7 +155,7 @@ void SignalConditioner::Condition(std::size_t centres) {
         // Until the slicer's threshold fits the cells seen, the filter stays short: a filter
         // sized for the wrong cell (far faster or slower play than the rate suggests) would
         // smear the runs the slicer needs to find the cell.
-        const int wanted = settled_ ? wantedHalf_ : std::min(wantedHalf_, 1);
+        const int wanted = edges_.Settled() ? wantedHalf_ : std::min(wantedHalf_, 1);
         if (half_ != wanted && statCount_ == 0) {
             half_ = wanted;
         }
@@ -240,10 +211,9 @@ void SignalConditioner::Condition(std::size_t centres) {
             // the first edge, so the signal starts where its first level change is.
             active_ = active;
             if (!active) {
-                changes_.push_back({std::max(centre_, LastQueued()), kSilence});
-                silent_ = true;
+                edges_.Silence(centre_);
             }
-            edges_ = {-1, -1};
+            edges_.ForgetEdges();
         }
         // Pass 2: the Schmitt trigger, from one crossing of the hysteresis to the next (a
         // search several samples at a time); each change goes where the filtered signal left
@@ -271,13 +241,14 @@ void SignalConditioner::Condition(std::size_t centres) {
                     break;
                 }
             }
-            AddEdge(std::max({centre_ + start, oldest + flip, samplesOut_}));
+            edges_.Edge(std::max({centre_ + start, oldest + flip, output_.Emitted()}), level_);
         };
         if (becameActive) {
             // A signal that starts late in a block leaves that block's level below the floor:
             // its first changes are looked for there too, back to what has been emitted.
-            const auto back = static_cast<std::ptrdiff_t>(std::min<std::int64_t>(
-                {kTail - reach, centre_ - samplesOut_, static_cast<std::int64_t>(yAt_) - reach}));
+            const auto back = static_cast<std::ptrdiff_t>(
+                std::min<std::int64_t>({kTail - reach, centre_ - output_.Emitted(),
+                                        static_cast<std::int64_t>(yAt_) - reach}));
             for (std::ptrdiff_t m = -back; m < 0; ++m) {
                 if (level_ == 0 ? y[m] > rise : y[m] < fall) {
                     flipAt(m);
@@ -308,10 +279,8 @@ void SignalConditioner::Condition(std::size_t centres) {
             }
         }
         const std::int64_t end = centre_ + static_cast<std::int64_t>(n);
-        if (!silent_ && quietSince_ >= 0 && end - quietSince_ > maxRun_) {
-            changes_.push_back({std::max({quietSince_, LastQueued(), samplesOut_}), kSilence});
-            silent_ = true;
-            edges_ = {-1, -1};
+        if (!edges_.Silent() && quietSince_ >= 0 && end - quietSince_ > edges_.MaxRun()) {
+            edges_.Silence(std::max(quietSince_, output_.Emitted()));
         }
         yAt_ += n;
         centre_ += static_cast<std::int64_t>(n);
@@ -326,143 +295,6 @@ void SignalConditioner::Condition(std::size_t centres) {
         xEnd_ -= drop;
         base_ = keep;
     }
-}
-
-std::int64_t SignalConditioner::LastQueued() const {
-    return changes_.size() == emitted_ ? samplesOut_ : changes_.back().at;
-}
-
-void SignalConditioner::AddEdge(std::int64_t at) {
-    at = std::max(at, LastQueued());
-    if (silent_) {
-        // The output starts at the trigger's level.
-        silent_ = false;
-        outLevel_ = 1 - level_;
-        edges_ = {-1, -1};
-        QueueEdge(at);
-        return;
-    }
-    const std::int64_t previous = edges_[1];
-    if (previous >= 0) {
-        const std::int64_t run = at - previous;
-        // The runs longer than the threshold are whole cells: their mean, in sixteenths, tells
-        // whether the slicer's threshold has found the cell. Until it has (at the start, after a
-        // change of speed), every run goes through, so that the slicer can find it.
-        if (run > threshold_ && run < 4 * kHalfSpan * 4) {
-            wholeCell_ += (run * 16 - wholeCell_) / 16;
-            wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
-        }
-        const std::int64_t expected = 3 * wholeCell_ / 4;
-        const bool settled = std::abs(expected - threshold_ * 16) * 4 <= threshold_ * 16;
-        settled_ = settled;
-        if (!settled) {
-            wholeRuns_ = 0;
-            QueueEdge(at);
-            return;
-        }
-        // A level that went and came back within a third of a half cell was noise: neither
-        // change happened. (Both are still queued: the run is far shorter than kPlacement.)
-        if (run < minRun_ && changes_.size() > emitted_ && changes_.back().at == previous &&
-            changes_.back().value != kSilence) {
-            changes_.pop_back();
-            outLevel_ = 1 - outLevel_;
-            edges_ = {-1, edges_[0]};
-            return;
-        }
-        // A run longer than any cell means an edge was lost in noise. The bits around it are
-        // lost either way, but the slicer learns its threshold from the runs it sees: an
-        // over-long one would pull the threshold away from the cell, so a change goes halfway.
-        if (run > maxRun_ && previous + run / 2 >= samplesOut_ &&
-            previous + run / 2 > LastQueued()) {
-            outLevel_ = 1 - outLevel_;
-            changes_.push_back({previous + run / 2, outLevel_ ? kHigh : kLow});
-        }
-        // Every edge of LTC lies on a half-cell clock. An edge more than a sample away from
-        // where the clock puts it moved in noise: it is pulled most of the way back, so noise
-        // does not spread the runs the slicer learns its threshold from. A clean edge is left
-        // where it is, and sets the clock.
-        // The clock is trusted once the mean cell has been followed over some 40 whole cells.
-        // It counts in 1/256 samples; the half cell is wholeCell_ / 32 samples.
-        const std::int64_t half = wholeCell_ * 8;
-        const std::int64_t distance = at * 256 - clock_;
-        // One or two half cells on, to the nearest whole number of them.
-        const std::int64_t cells = 2 * distance < 3 * half ? 1 : 2;
-        if (wholeRuns_ >= 40 && half >= 2 * 256 && 2 * distance >= half &&
-            2 * distance < 5 * half) {
-            const std::int64_t predicted = clock_ + cells * half;
-            // A band-limited line moves each edge by an amount that follows the runs before it
-            // (a high-pass droops over a whole cell, a low-pass slows the flank after a short
-            // run): 1 to 3.5 samples at 2000 Hz and 24 fps, the same every time. That part of
-            // the error is learnt per pair of runs and taken off before the clock judges the
-            // rest, which is noise; noise alone teaches nothing, its mean is zero.
-            const std::size_t context = static_cast<std::size_t>(2 * (lastCells_ - 1) + cells - 1);
-            lastCells_ = cells;
-            const std::int64_t step =
-                (at * 256 - predicted - interference_[context]) / kInterferenceFollow;
-            interference_[context] += step;
-            interferenceSum_ += step;
-            // Only the differences between the pairs are interference: a part common to all of
-            // them is where the clock stands, which the corrections themselves move. Up to a sample
-            // it is the rounding of clean edges to samples, or noise.
-            const std::int64_t common = interferenceSum_ / 4;
-            const std::int64_t shift = interference_[context] - common;
-            const std::int64_t corrected = at * 256 - (shift > 256 || shift < -256 ? shift : 0);
-            const std::int64_t error = corrected - predicted;
-            if (error > 256 || error < -256) {
-                const std::int64_t pulled = predicted + error * 3 / 10;
-                QueueEdge(std::max({(pulled + 128) >> 8, LastQueued() + 1, samplesOut_}));
-                clock_ = pulled;
-                return;
-            }
-            if (corrected != at * 256) {
-                QueueEdge(std::max({(corrected + 128) >> 8, LastQueued() + 1, samplesOut_}));
-                clock_ = corrected;
-                return;
-            }
-        }
-        lastCells_ = cells;
-    }
-    QueueEdge(at);
-}
-
-// The output changes level at `at`, which the half-cell clock takes for its last edge.
-void SignalConditioner::QueueEdge(std::int64_t at) {
-    clock_ = at * 256;
-    outLevel_ = 1 - outLevel_;
-    changes_.push_back({at, outLevel_ ? kHigh : kLow});
-    edges_ = {edges_[1], at};
-}
-
-std::size_t SignalConditioner::Emit(std::int64_t upTo, std::uint8_t* out) {
-    if (upTo <= samplesOut_) {
-        return 0;
-    }
-    std::size_t written = 0;
-    std::size_t used = emitted_;
-    for (; used < changes_.size() && changes_[used].at < upTo; ++used) {
-        const Change& c = changes_[used];
-        if (c.at > samplesOut_) {
-            const auto n = static_cast<std::size_t>(c.at - samplesOut_);
-            std::fill_n(out + written, n, emitting_);
-            written += n;
-            samplesOut_ = c.at;
-        }
-        emitting_ = c.value;
-    }
-    // The emitted changes go when all are emitted or many have gathered.
-    emitted_ = used;
-    if (emitted_ == changes_.size()) {
-        changes_.clear();
-        emitted_ = 0;
-    } else if (emitted_ >= 64) {
-        changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(emitted_));
-        emitted_ = 0;
-    }
-    const auto n = static_cast<std::size_t>(upTo - samplesOut_);
-    std::fill_n(out + written, n, emitting_);
-    written += n;
-    samplesOut_ = upTo;
-    return written;
 }
 
 }  // namespace orvane

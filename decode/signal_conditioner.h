@@ -18,7 +18,10 @@
 #pragma once
 
 #include "conditioner_kernels.h"
+#include "edge_regularizer.h"
 #include "input_classifier.h"
+#include "level_change_queue.h"
+#include "spike_integrator.h"
 
 #include <array>
 #include <cstddef>
@@ -62,11 +65,6 @@ class SignalConditioner {
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
     void FollowCrest();
-    void Integrate(std::int32_t* x, std::size_t n);
-    std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
-    void AddEdge(std::int64_t at);
-    void QueueEdge(std::int64_t at);
-    std::int64_t LastQueued() const;
 
     const ConditionerKernels& kernels_;
     InputClassifier classifier_{kernels_};
@@ -93,8 +91,7 @@ class SignalConditioner {
     std::int64_t rawSquareSum_ = 0;  // of x[i]^2
     bool white_ = false;             // the input is white noise: the output is silence
     bool integrating_ = false;       // spikes: the input is summed back into steps
-    std::int64_t integral_ = 0;      // the running sum, x 256
-    std::int64_t centreLevel_ = 0;   // its mean, x 256
+    SpikeIntegrator integrator_;
 
     // Level statistics of the filtered signal (in sums over the filter, i.e. x (2h + 1)).
     std::int64_t absSum_ = 0;
@@ -105,37 +102,16 @@ class SignalConditioner {
     std::int64_t hysteresis_ = 0;
     bool active_ = false;
 
-    int level_ = 0;
+    int level_ = 0;  // the trigger's
 
-    // Decided level changes not yet emitted: position and output value.
-    struct Change {
-        std::int64_t at;
-        std::uint8_t value;
-    };
-    std::vector<Change> changes_;  // from index emitted_ on
-    std::size_t emitted_ = 0;
+    LevelChangeQueue output_;
+    EdgeRegularizer edges_{output_};
     std::vector<std::int32_t> ys_;  // the filtered blocks, the current one from yAt_ on
     std::size_t yAt_ = kTail;
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> above_{};  // y above the hysteresis
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> below_{};  // y below minus it
-    std::uint8_t emitting_ = 128;   // value of the samples being emitted
-    bool silent_ = true;            // the output is silence until the first edge
-    std::int64_t clock_ = 0;        // where the half-cell clock put the last edge, 1/256 samples
-    int wholeRuns_ = 0;             // whole-cell runs seen since the slicer's threshold fits them
-    bool settled_ = false;          // the slicer's threshold fits the whole cells seen
     std::int64_t quietSince_ = -1;  // where the filtered signal last fell near zero
-    int outLevel_ = 0;              // level after the last queued change
-    std::array<std::int64_t, 2> edges_{-1, -1};  // the last two level changes queued
-    int minRun_ = 2;                             // shorter runs are noise
-    int maxRun_ = 32;                            // longer runs lost an edge
-    int threshold_ = 15;                         // the slicer's, as last told
-    std::int64_t wholeCell_ = 0;
-    // The edges' mean distance from the clock after each pair of runs (half or whole cells), in
-    // 1/256 samples, followed over kInterferenceFollow edges of each pair.
-    static constexpr std::int64_t kInterferenceFollow = 128;
-    std::array<std::int64_t, 4> interference_{};
-    std::int64_t interferenceSum_ = 0;  // of the four
-    std::int64_t lastCells_ = 1;        // mean of the whole-cell runs, in sixteenths of a sample
+    int threshold_ = 15;            // the slicer's, as last told
 };
 
 }  // namespace orvane

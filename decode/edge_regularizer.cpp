@@ -1,0 +1,130 @@
+#include "edge_regularizer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace orvane {
+
+namespace {
+
+// Longer runs are not whole cells of any signal fed (a cell at 96000 Hz and 23.976 fps is 50
+// samples, at a fifth of the speed 250).
+constexpr std::int64_t kLongestCell = 256;
+
+}  // namespace
+
+void EdgeRegularizer::SetSliceThreshold(int threshold) {
+    // A third of a half cell, and a little more than one and a half cells.
+    minRun_ = std::max(2, threshold / 4);
+    maxRun_ = 2 * threshold + 2;
+    threshold_ = threshold;
+}
+
+void EdgeRegularizer::Silence(std::int64_t at) {
+    out_.Push(std::max(at, out_.LastQueued()), LevelChangeQueue::kSilence);
+    silent_ = true;
+    edges_ = {-1, -1};
+}
+
+void EdgeRegularizer::Edge(std::int64_t at, int level) {
+    at = std::max(at, out_.LastQueued());
+    if (silent_) {
+        // The output starts at the trigger's level.
+        silent_ = false;
+        outLevel_ = 1 - level;
+        edges_ = {-1, -1};
+        Queue(at);
+        return;
+    }
+    const std::int64_t previous = edges_[1];
+    if (previous >= 0) {
+        const std::int64_t run = at - previous;
+        // The runs longer than the threshold are whole cells: their mean, in sixteenths, tells
+        // whether the slicer's threshold has found the cell. Until it has (at the start, after a
+        // change of speed), every run goes through, so that the slicer can find it.
+        if (run > threshold_ && run < kLongestCell) {
+            wholeCell_ += (run * 16 - wholeCell_) / 16;
+            wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
+        }
+        const std::int64_t expected = 3 * wholeCell_ / 4;
+        const bool settled = std::abs(expected - threshold_ * 16) * 4 <= threshold_ * 16;
+        settled_ = settled;
+        if (!settled) {
+            wholeRuns_ = 0;
+            Queue(at);
+            return;
+        }
+        // A level that went and came back within a third of a half cell was noise: neither
+        // change happened. (Both are still queued: the run is far shorter than kPlacement.)
+        if (run < minRun_ && out_.PendingLevelChangeAt(previous)) {
+            out_.PopBack();
+            outLevel_ = 1 - outLevel_;
+            edges_ = {-1, edges_[0]};
+            return;
+        }
+        // A run longer than any cell means an edge was lost in noise. The bits around it are
+        // lost either way, but the slicer learns its threshold from the runs it sees: an
+        // over-long one would pull the threshold away from the cell, so a change goes halfway.
+        if (run > maxRun_ && previous + run / 2 >= out_.Emitted() &&
+            previous + run / 2 > out_.LastQueued()) {
+            outLevel_ = 1 - outLevel_;
+            out_.Push(previous + run / 2,
+                      outLevel_ ? LevelChangeQueue::kHigh : LevelChangeQueue::kLow);
+        }
+        // Every edge of LTC lies on a half-cell clock. An edge more than a sample away from
+        // where the clock puts it moved in noise: it is pulled most of the way back, so noise
+        // does not spread the runs the slicer learns its threshold from. A clean edge is left
+        // where it is, and sets the clock.
+        // The clock is trusted once the mean cell has been followed over some 40 whole cells.
+        // It counts in 1/256 samples; the half cell is wholeCell_ / 32 samples.
+        const std::int64_t half = wholeCell_ * 8;
+        const std::int64_t distance = at * 256 - clock_;
+        // One or two half cells on, to the nearest whole number of them.
+        const std::int64_t cells = 2 * distance < 3 * half ? 1 : 2;
+        if (wholeRuns_ >= 40 && half >= 2 * 256 && 2 * distance >= half &&
+            2 * distance < 5 * half) {
+            const std::int64_t predicted = clock_ + cells * half;
+            // A band-limited line moves each edge by an amount that follows the runs before it
+            // (a high-pass droops over a whole cell, a low-pass slows the flank after a short
+            // run): 1 to 3.5 samples at 2000 Hz and 24 fps, the same every time. That part of
+            // the error is learnt per pair of runs and taken off before the clock judges the
+            // rest, which is noise; noise alone teaches nothing, its mean is zero.
+            const std::size_t context = static_cast<std::size_t>(2 * (lastCells_ - 1) + cells - 1);
+            lastCells_ = cells;
+            const std::int64_t step =
+                (at * 256 - predicted - interference_[context]) / kInterferenceFollow;
+            interference_[context] += step;
+            interferenceSum_ += step;
+            // Only the differences between the pairs are interference: a part common to all of
+            // them is where the clock stands, which the corrections themselves move. Up to a sample
+            // it is the rounding of clean edges to samples, or noise.
+            const std::int64_t common = interferenceSum_ / 4;
+            const std::int64_t shift = interference_[context] - common;
+            const std::int64_t corrected = at * 256 - (shift > 256 || shift < -256 ? shift : 0);
+            const std::int64_t error = corrected - predicted;
+            if (error > 256 || error < -256) {
+                const std::int64_t pulled = predicted + error * 3 / 10;
+                Queue(std::max({(pulled + 128) >> 8, out_.LastQueued() + 1, out_.Emitted()}));
+                clock_ = pulled;
+                return;
+            }
+            if (corrected != at * 256) {
+                Queue(std::max({(corrected + 128) >> 8, out_.LastQueued() + 1, out_.Emitted()}));
+                clock_ = corrected;
+                return;
+            }
+        }
+        lastCells_ = cells;
+    }
+    Queue(at);
+}
+
+// The output changes level at `at`, which the half-cell clock takes for its last edge.
+void EdgeRegularizer::Queue(std::int64_t at) {
+    clock_ = at * 256;
+    outLevel_ = 1 - outLevel_;
+    out_.Push(at, outLevel_ ? LevelChangeQueue::kHigh : LevelChangeQueue::kLow);
+    edges_ = {edges_[1], at};
+}
+
+}  // namespace orvane

@@ -1,0 +1,49 @@
+// The conditioner's output: level changes decided ahead of the samples, emitted as the unsigned
+// 8-bit square wave a capture device would deliver (128 +/- 100, 128 while silent).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvane {
+
+class LevelChangeQueue {
+  public:
+    static constexpr std::uint8_t kHigh = 228;
+    static constexpr std::uint8_t kLow = 28;
+    static constexpr std::uint8_t kSilence = 128;
+
+    LevelChangeQueue() { changes_.reserve(256); }
+
+    // The output takes `value` from sample `at` on (not before the last change queued).
+    void Push(std::int64_t at, std::uint8_t value) { changes_.push_back({at, value}); }
+    // Where the last change not yet emitted goes, or the end of what was emitted.
+    std::int64_t LastQueued() const {
+        return changes_.size() == emitted_ ? samplesOut_ : changes_.back().at;
+    }
+    // The last change queued, not yet emitted, is a change of level at `at`.
+    bool PendingLevelChangeAt(std::int64_t at) const {
+        return changes_.size() > emitted_ && changes_.back().at == at &&
+               changes_.back().value != kSilence;
+    }
+    // Takes back the last change queued.
+    void PopBack() { changes_.pop_back(); }
+    // Samples emitted so far: a change can no longer go before this.
+    std::int64_t Emitted() const { return samplesOut_; }
+
+    // Writes the samples up to `upTo` (exclusive) to `out`; returns how many.
+    std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
+
+  private:
+    struct Change {
+        std::int64_t at;
+        std::uint8_t value;
+    };
+    std::vector<Change> changes_;  // from index emitted_ on
+    std::size_t emitted_ = 0;
+    std::int64_t samplesOut_ = 0;
+    std::uint8_t emitting_ = kSilence;  // value of the samples being emitted
+};
+
+}  // namespace orvane
