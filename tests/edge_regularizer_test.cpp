@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -81,8 +81,8 @@ TEST(EdgeRegularizer, DisturbedEdgesComeOutOnTheCellClock) {
         std::int64_t worst;  // largest distance allowed from the clean edges, after settling
     };
     const Case cases[] = {
-        {"clean edges stay where they are",
-         [](const std::vector<std::int64_t>& e) { return e; }, 0},
+        {"clean edges stay where they are", [](const std::vector<std::int64_t>& e) { return e; },
+         0},
         {"a level that comes back within two samples is dropped",
          [](const std::vector<std::int64_t>& e) {
              std::vector<std::int64_t> d;
@@ -101,8 +101,8 @@ TEST(EdgeRegularizer, DisturbedEdgesComeOutOnTheCellClock) {
          [](const std::vector<std::int64_t>& e) {
              std::vector<std::int64_t> d;
              for (std::size_t i = 0; i < e.size(); ++i) {
-                 const bool wholeAround = i > 200 && i + 1 < e.size() &&
-                                          e[i] - e[i - 1] == kCell && e[i + 1] - e[i] == kCell;
+                 const bool wholeAround = i > 200 && i + 1 < e.size() && e[i] - e[i - 1] == kCell &&
+                                          e[i + 1] - e[i] == kCell;
                  if (!(wholeAround && i % 97 == 0)) {
                      d.push_back(e[i]);
                  }

@@ -1,0 +1,142 @@
+// The conditioner's filter and trigger on hand-built inputs: the square wave it makes of each
+// kind of input, checked against the biphase-mark levels the input was made from. (Noisy and
+// band-limited inputs go through the whole decoder in the signal panel.)
+#include "signal_conditioner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kCell = 24;  // 25 fps
+constexpr int kThreshold = 17;
+
+// Biphase-mark levels (+1 / -1) of random bits, after a quarter second of silence (0).
+std::vector<int> Levels(int cells, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<int> levels(kRate / 4, 0);
+    int level = 1;
+    for (int c = 0; c < cells; ++c) {
+        const bool one = random() % 2 != 0;
+        for (int i = 0; i < kCell; ++i) {
+            if (i == 0 || (one && i == kCell / 2)) {
+                level = -level;
+            }
+            levels.push_back(level);
+        }
+    }
+    return levels;
+}
+
+std::vector<std::int64_t> Changes(const std::vector<int>& v) {
+    std::vector<std::int64_t> at;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        if (v[i] != v[i - 1]) {
+            at.push_back(static_cast<std::int64_t>(i));
+        }
+    }
+    return at;
+}
+
+// The conditioner's output for `in`, fed in blocks as a capture device hands them over.
+std::vector<int> Condition(const std::vector<std::int16_t>& in) {
+    SignalConditioner conditioner(kRate);
+    conditioner.SetSliceThreshold(kThreshold);
+    std::vector<std::uint8_t> out(in.size() + SignalConditioner::kHalfSpan +
+                                  SignalConditioner::kPlacement + 1);
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < in.size(); at += 1500) {
+        const std::size_t n = std::min<std::size_t>(1500, in.size() - at);
+        written += conditioner.Process(in.data() + at, n, out.data() + written);
+    }
+    written += conditioner.Finish(out.data() + written);
+    EXPECT_EQ(written, in.size());
+    std::vector<int> v(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        v[i] = out[i] == 128 ? 0 : out[i] > 128 ? 1 : -1;
+    }
+    return v;
+}
+
+TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
+    enum class Expect { kEdgesInPlace, kEdgesWithinOneSample, kSilence };
+    struct Case {
+        const char* name;
+        std::function<double(const std::vector<int>&, std::size_t, std::mt19937&)> sample;
+        Expect expect;
+    };
+    std::normal_distribution<double> gauss;
+    const Case cases[] = {
+        {"square wave at -6 dBFS",
+         [](const std::vector<int>& l, std::size_t i, std::mt19937&) { return 16000.0 * l[i]; },
+         Expect::kEdgesInPlace},
+        {"square wave at -60 dBFS",
+         [](const std::vector<int>& l, std::size_t i, std::mt19937&) { return 33.0 * l[i]; },
+         Expect::kEdgesInPlace},
+        {"square wave on a DC offset of half its level",
+         [](const std::vector<int>& l, std::size_t i, std::mt19937&) {
+             return 8000.0 * l[i] + (l[i] != 0 ? 4000.0 : 0.0);
+         },
+         // Until the DC is followed (some eight blocks of 256), a crossing moves by a sample.
+         Expect::kEdgesWithinOneSample},
+        {"below the floor: -75 dBFS",
+         [](const std::vector<int>& l, std::size_t i, std::mt19937&) { return 6.0 * l[i]; },
+         Expect::kSilence},
+        {"white noise",
+         [&gauss](const std::vector<int>&, std::size_t, std::mt19937& r) {
+             return 4000.0 * gauss(r);
+         },
+         Expect::kSilence},
+    };
+    for (const unsigned seed : {1u, 2u}) {
+        const std::vector<int> levels = Levels(400, seed);
+        const std::vector<std::int64_t> edges = Changes(levels);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            std::vector<std::int16_t> in(levels.size());
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                in[i] = static_cast<std::int16_t>(
+                    std::clamp(std::lround(c.sample(levels, i, random)), -32768L, 32767L));
+            }
+            const std::vector<int> out = Condition(in);
+            if (c.expect == Expect::kSilence) {
+                // Hiss is told per block of 256 by its correlation, whose spread over so few
+                // samples lets about one block in a hundred through as a burst (seed 2: 352
+                // samples of 21600); the slicer finds no frame in it.
+                EXPECT_GE(std::count(out.begin(), out.end(), 0) * 100,
+                          static_cast<std::ptrdiff_t>(out.size()) * 97);
+                continue;
+            }
+            // The silence before the signal stays silence.
+            EXPECT_EQ(std::count(out.begin(), out.begin() + kRate / 4 - 1, 0), kRate / 4 - 1);
+            // Past the first 50 cells, each output change lies on an input change.
+            const std::vector<std::int64_t> got = Changes(out);
+            const std::int64_t from = kRate / 4 + 50 * kCell;
+            const std::int64_t to = static_cast<std::int64_t>(levels.size()) - 2 * kCell;
+            const std::int64_t tolerance = c.expect == Expect::kEdgesInPlace ? 0 : 1;
+            std::vector<std::int64_t> want;
+            std::copy_if(edges.begin(), edges.end(), std::back_inserter(want),
+                         [&](std::int64_t e) { return e >= from && e < to; });
+            std::vector<std::int64_t> seen;
+            std::copy_if(got.begin(), got.end(), std::back_inserter(seen), [&](std::int64_t e) {
+                return e >= from - tolerance && e < to - tolerance;
+            });
+            EXPECT_EQ(seen.size(), want.size());
+            for (std::size_t k = 0; k < std::min(want.size(), seen.size()); ++k) {
+                EXPECT_LE(std::abs(seen[k] - want[k]), tolerance) << "edge at " << want[k];
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test
