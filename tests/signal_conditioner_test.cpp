@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -67,7 +68,7 @@ std::vector<int> Condition(const std::vector<std::int16_t>& in) {
 }
 
 TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
-    enum class Expect { kEdgesInPlace, kEdgesWithinOneSample, kSilence };
+    enum class Expect { kEdgesInPlace, kEdgesWithinOneSample, kEdgesDelayedAlike, kSilence };
     struct Case {
         const char* name;
         std::function<double(const std::vector<int>&, std::size_t, std::mt19937&)> sample;
@@ -87,6 +88,16 @@ TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
          },
          // Until the DC is followed (some eight blocks of 256), a crossing moves by a sample.
          Expect::kEdgesWithinOneSample},
+        {"spikes behind a high-pass of a tenth of a cell",
+         [](const std::vector<int>& l, std::size_t i, std::mt19937&) {
+             // Each change decays back to the baseline with a time constant of 2.4 samples.
+             double y = 0;
+             for (std::size_t k = i; k > 0 && i - k < 40; --k) {
+                 y += (l[k] - l[k - 1]) * 8000.0 * std::exp(-static_cast<double>(i - k) / 2.4);
+             }
+             return y;
+         },
+         Expect::kEdgesDelayedAlike},
         {"below the floor: -75 dBFS",
          [](const std::vector<int>& l, std::size_t i, std::mt19937&) { return 6.0 * l[i]; },
          Expect::kSilence},
@@ -97,7 +108,7 @@ TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
          Expect::kSilence},
     };
     for (const unsigned seed : {1u, 2u}) {
-        const std::vector<int> levels = Levels(400, seed);
+        const std::vector<int> levels = Levels(2000, seed);
         const std::vector<std::int64_t> edges = Changes(levels);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
@@ -118,21 +129,47 @@ TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
             }
             // The silence before the signal stays silence.
             EXPECT_EQ(std::count(out.begin(), out.begin() + kRate / 4 - 1, 0), kRate / 4 - 1);
-            // Past the first 50 cells, each output change lies on an input change.
+            // Past the first 400 cells (the input kind is told over some blocks), each input
+            // change has one output change near it: at
+            // the same sample, within one, or all of them moved alike (the delay of a filter).
             const std::vector<std::int64_t> got = Changes(out);
-            const std::int64_t from = kRate / 4 + 50 * kCell;
+            const std::int64_t from = kRate / 4 + 400 * kCell;
             const std::int64_t to = static_cast<std::int64_t>(levels.size()) - 2 * kCell;
-            const std::int64_t tolerance = c.expect == Expect::kEdgesInPlace ? 0 : 1;
-            std::vector<std::int64_t> want;
-            std::copy_if(edges.begin(), edges.end(), std::back_inserter(want),
-                         [&](std::int64_t e) { return e >= from && e < to; });
-            std::vector<std::int64_t> seen;
-            std::copy_if(got.begin(), got.end(), std::back_inserter(seen), [&](std::int64_t e) {
-                return e >= from - tolerance && e < to - tolerance;
+            std::int64_t low = kCell;
+            std::int64_t high = -kCell;
+            std::size_t matched = 0;
+            for (const std::int64_t e : edges) {
+                if (e < from || e >= to) {
+                    continue;
+                }
+                const auto next = std::lower_bound(got.begin(), got.end(), e);
+                std::int64_t d = next == got.end() ? kCell : *next - e;
+                if (next != got.begin() && e - *std::prev(next) < std::abs(d)) {
+                    d = *std::prev(next) - e;
+                }
+                low = std::min(low, d);
+                high = std::max(high, d);
+                ++matched;
+            }
+            const auto extra = std::count_if(got.begin(), got.end(), [&](std::int64_t g) {
+                return g >= from + low && g < to + low;
             });
-            EXPECT_EQ(seen.size(), want.size());
-            for (std::size_t k = 0; k < std::min(want.size(), seen.size()); ++k) {
-                EXPECT_LE(std::abs(seen[k] - want[k]), tolerance) << "edge at " << want[k];
+            EXPECT_EQ(static_cast<std::size_t>(extra), matched) << "changes without an input one";
+            switch (c.expect) {
+                case Expect::kEdgesInPlace:
+                    EXPECT_EQ(low, 0);
+                    EXPECT_EQ(high, 0);
+                    break;
+                case Expect::kEdgesWithinOneSample:
+                    EXPECT_GE(low, -1);
+                    EXPECT_LE(high, 1);
+                    break;
+                case Expect::kEdgesDelayedAlike:
+                    EXPECT_LE(high - low, 2);
+                    EXPECT_LE(std::max(-low, high), kCell / 4);
+                    break;
+                case Expect::kSilence:
+                    break;
             }
         }
     }
