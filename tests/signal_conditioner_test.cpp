@@ -130,8 +130,8 @@ TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
             // The silence before the signal stays silence.
             EXPECT_EQ(std::count(out.begin(), out.begin() + kRate / 4 - 1, 0), kRate / 4 - 1);
             // Past the first 400 cells (the input kind is told over some blocks), each input
-            // change has one output change near it: at
-            // the same sample, within one, or all of them moved alike (the delay of a filter).
+            // change has one output change near it: at the same sample, within one, or all of
+            // them moved alike (the delay of a filter).
             const std::vector<std::int64_t> got = Changes(out);
             const std::int64_t from = kRate / 4 + 400 * kCell;
             const std::int64_t to = static_cast<std::int64_t>(levels.size()) - 2 * kCell;
