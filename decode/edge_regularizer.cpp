@@ -39,10 +39,28 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
     const std::int64_t previous = edges_[1];
     if (previous >= 0) {
         const std::int64_t run = at - previous;
-        // The runs longer than the threshold are whole cells: their mean, in sixteenths, tells
-        // whether the slicer's threshold has found the cell. Until it has (at the start, after a
-        // change of speed), every run goes through, so that the slicer can find it.
-        if (run > threshold_ && run < kLongestCell) {
+        // The cell, in sixteenths, followed over the runs: it tells whether the slicer's
+        // threshold has found the cell, and paces the clock. Until the threshold fits (at the
+        // start, after a change of speed) the runs longer than the threshold are taken for whole
+        // cells, and every run goes through, so that the slicer can find the cell. Once it fits,
+        // each run is judged against the cell itself (a whole one beyond three quarters of it,
+        // else a half counted twice): a band-limited line spreads the runs so far (half cells of
+        // 7 to 14 samples, whole ones of 17 to 22 at 29.97 fps, 48000 Hz, 300 to 2000 Hz) that
+        // against a threshold a sample or two low the long half cells counted as whole ones made
+        // the cell, and the clock, a tenth short; the runs it then made kept the slicer's
+        // threshold low (half the frames of such a line were lost).
+        if (settled_) {
+            // The run before this one, once this one shows that it was not the start of a
+            // level that comes straight back (whose runs are noise, dropped below).
+            const std::int64_t before = previous - edges_[0];
+            if (run >= minRun_ && edges_[0] >= 0 && before < kLongestCell) {
+                const bool whole = before * 16 * 4 > 3 * wholeCell_;
+                wholeCell_ += ((whole ? before : 2 * before) * 16 - wholeCell_) / 16;
+                if (whole) {
+                    wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
+                }
+            }
+        } else if (run > threshold_ && run < kLongestCell) {
             wholeCell_ += (run * 16 - wholeCell_) / 16;
             wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
         }

@@ -8,9 +8,11 @@
 //  - drops a level that went and came back within a third of a half cell;
 //  - puts a change halfway into a run longer than any cell (an edge lost in noise), so the slicer
 //    does not learn its threshold from it;
-//  - once the slicer's threshold fits the whole cells seen, follows a half-cell clock: an edge
-//    more than a sample off it is pulled most of the way back, after taking off the part of the
-//    error that the runs before it explain (interference, learnt per pair of runs).
+//  - once the slicer's threshold fits the whole cells seen, follows a half-cell clock paced by
+//    the cell it measures itself (each run judged a half or a whole cell against that cell, not
+//    the slicer's threshold): an edge more than a sample off the clock is pulled most of the way
+//    back, after taking off the part of the error that the runs before it explain
+//    (interference, learnt per pair of runs).
 // The changes go to a LevelChangeQueue, the conditioner's output.
 #pragma once
 

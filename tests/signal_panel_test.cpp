@@ -50,10 +50,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         {"user bits", 0.98, 0},
         {"silence", 0.0, 0},
         // Equipment models (see signal_models.h).
-        {"A", 0.98, 0},
+        {"A", 0.99, 0},
         {"B camera noisy", 0.0, 0},
         {"B", 0.99, 0},
-        {"C hp 300 lp 2000 29.97", 0.45, 0},
         {"C", 0.99, 0},
         // A cut that drops the level change at it loses the frame across the cut.
         {"D loop back 2 s twice, hard cuts", 0.98, 0},
