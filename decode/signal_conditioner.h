@@ -77,7 +77,6 @@ class SignalConditioner {
     std::size_t xEnd_ = 0;  // x_ holds input up to here
     std::int64_t samplesIn_ = 0;
     std::int64_t centre_ = 0;  // next sample to be filtered and decided
-    std::int64_t samplesOut_ = 0;
 
     // DC: the block mean followed with a time constant of 8 blocks.
     std::int64_t dcSum_ = 0;

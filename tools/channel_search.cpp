@@ -288,7 +288,7 @@ struct ChannelSearch::Impl {
         const std::uint64_t sounding = SoundingChannels(samples.data(), frames, count);
         auto* block = new Block{std::move(samples), frames, sounding};
         Push(std::shared_ptr<Block>(block, [this](Block* b) {
-            std::visit([this](auto& v) { Recycle(std::move(v)); }, b->samples);
+            std::visit([this](auto& v) { this->Recycle(std::move(v)); }, b->samples);
             delete b;
         }));
     }
