@@ -111,7 +111,21 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     spec.userBits = p.userBits;
     spec.countingUserBits = p.countingUserBits;
     Signal signal;
-    if (p.runs.empty()) {
+    if (p.speedAfter > 0) {
+        // A change of speed in mid-signal (a shuttle, a varispeed knob): the second half of the
+        // frames encoded at the rate the new speed asks for and spliced on.
+        FramePlan first = PlanOf(p);
+        FramePlan second = first;
+        first.runs = {{0, p.frames / 2}};
+        second.runs = {{p.frames / 2, p.frames - p.frames / 2}};
+        signal.samples = EncodePlan(first, spec.samplingRate, p.overdriven);
+        const std::vector<std::uint8_t> after =
+            EncodePlan(second, static_cast<int>(std::lround(p.rate / p.speedAfter)), p.overdriven);
+        signal.samples.insert(signal.samples.end(), after.begin(), after.end());
+        signal.frames = PlannedFrames(first);
+        const std::vector<EncodedFrame> later = PlannedFrames(second);
+        signal.frames.insert(signal.frames.end(), later.begin(), later.end());
+    } else if (p.runs.empty()) {
         signal = MakeLtcSignal(spec);
     } else {
         const FramePlan plan = PlanOf(p);
@@ -409,6 +423,13 @@ std::vector<PanelSignal> StandardPanel() {
     add({.name = "user bits counting, noise 6 dB", .snrDb = 6, .countingUserBits = true});
     add({.name = "silence and noise only", .peakDb = -200, .snrDb = -1000, .frames = 0});
     AddEquipmentRows(panel);
+    // The speed changing in mid-signal: the conditioning's measured cell must follow it.
+    for (const auto& [from, to] : {std::pair{1.0, 1.4}, std::pair{1.0, 0.7}, std::pair{1.0, 2.0},
+                                   std::pair{2.0, 1.0}, std::pair{0.5, 1.0}}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "speed change %.1fx to %.1fx", from, to);
+        add({.name = name, .speed = from, .speedAfter = to});
+    }
     return panel;
 }
 

@@ -19,6 +19,7 @@ struct PanelSignal {
     bool dropFrame = false;
     bool reverse = false;
     double speed = 1.0;       // varispeed: the signal runs this much faster than its rate
+    double speedAfter = 0;    // >0: from the middle frame on it runs this much faster
     double peakDb = -3.0;     // peak level, dBFS
     double snrDb = 1000;      // RMS of the whole signal over RMS of Gaussian white noise
     bool overdriven = false;  // clipped square wave, high-passed near 100 Hz, with ripple

@@ -57,6 +57,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         // A cut that drops the level change at it loses the frame across the cut.
         {"D loop back 2 s twice, hard cuts", 0.98, 0},
         {"D", 0.99, 0},
+        // After the change a few frames go while the cell is measured anew (four when the speed
+        // doubles from half speed).
+        {"speed change", 0.98, 0},
     };
     for (const PanelSignal& s : StandardPanel()) {
         const Floor* floor = nullptr;
@@ -90,7 +93,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         // The camera's generator runs 0.32 % slow: 23.92 fps, nearest to 23.976.
         const bool slowCamera =
             s.model == PanelSignal::Model::kCameraImpulses && o.rate == "23.976fps NDF";
-        EXPECT_TRUE(o.rate == "-" || slowCamera || (s.speed == 1.0 && ownRate))
+        // (After a change of speed, the speed it ends at.)
+        const double endSpeed = s.speedAfter > 0 ? s.speedAfter : s.speed;
+        EXPECT_TRUE(o.rate == "-" || slowCamera || (endSpeed == 1.0 && ownRate))
             << s.name << ": " << o.rate;
     }
 }
