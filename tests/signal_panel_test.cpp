@@ -93,9 +93,10 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         // The camera's generator runs 0.32 % slow: 23.92 fps, nearest to 23.976.
         const bool slowCamera =
             s.model == PanelSignal::Model::kCameraImpulses && o.rate == "23.976fps NDF";
-        // (After a change of speed, the speed it ends at.)
-        const double endSpeed = s.speedAfter > 0 ? s.speedAfter : s.speed;
-        EXPECT_TRUE(o.rate == "-" || slowCamera || (endSpeed == 1.0 && ownRate))
+        // (A rate measured before a change to a speed off every standard rate stays shown: no
+        // interval after the change is near a standard frame period.)
+        const bool standardSpeed = s.speed == 1.0 || s.speedAfter == 1.0;
+        EXPECT_TRUE(o.rate == "-" || slowCamera || (standardSpeed && ownRate))
             << s.name << ": " << o.rate;
     }
 }
