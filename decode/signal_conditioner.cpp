@@ -114,7 +114,14 @@ void SignalConditioner::FollowCrest() {
     classifier_.EndBlock(rawPeak_);
     // Impulses (a camera adapter's, one per level change) are as little correlated as hiss, but
     // alternate in sign.
-    white_ = rawLagSum_ * 100 < rawSquareSum_ * 15 && !classifier_.Alternating();
+    // The correlation is taken over this block and the one before: over 256 samples its spread
+    // for hiss (about 0.06) put one block in a hundred above 0.15, and the conditioner let
+    // 70 to 100 bursts of hiss a minute through to the slicer; over 512 (0.044) one to three.
+    // A signal starting does not wait for it: its own block outweighs the hiss before it.
+    white_ = (rawLagSum_ + lagBefore_) * 100 < (rawSquareSum_ + squareBefore_) * 15 &&
+             !classifier_.Alternating();
+    lagBefore_ = rawLagSum_;
+    squareBefore_ = rawSquareSum_;
     const std::int64_t mean = rawAbsSum_ / kBlock;
     if (mean < 4) {
         crestKnown_ = false;  // silence: the next signal sets the crest factor afresh

@@ -89,6 +89,8 @@ class SignalConditioner {
     std::int64_t rawLagSum_ = 0;     // of x[i] x[i - 1] over the block
     std::int64_t rawSquareSum_ = 0;  // of x[i]^2
     bool white_ = false;             // the input is white noise: the output is silence
+    std::int64_t lagBefore_ = 0;     // the block before's rawLagSum_
+    std::int64_t squareBefore_ = 0;  // and rawSquareSum_
     bool integrating_ = false;       // spikes: the input is summed back into steps
     SpikeIntegrator integrator_;
 

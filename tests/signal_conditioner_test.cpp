@@ -120,11 +120,9 @@ TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
             }
             const std::vector<int> out = Condition(in);
             if (c.expect == Expect::kSilence) {
-                // Hiss is told per block of 256 by its correlation, whose spread over so few
-                // samples lets about one block in a hundred through as a burst (seed 2: 352
-                // samples of 21600); the slicer finds no frame in it.
+                // (A burst of hiss now and then: see HissStaysSilent.)
                 EXPECT_GE(std::count(out.begin(), out.end(), 0) * 100,
-                          static_cast<std::ptrdiff_t>(out.size()) * 97);
+                          static_cast<std::ptrdiff_t>(out.size()) * 99);
                 continue;
             }
             // The silence before the signal stays silence.
@@ -171,6 +169,29 @@ TEST(SignalConditioner, MakesTheSquareWaveOfEachInputKind) {
                 case Expect::kSilence:
                     break;
             }
+        }
+    }
+}
+
+TEST(SignalConditioner, HissStaysSilent) {
+    // An idle input's hiss for a minute, at three levels: the slicer must not be fed bursts of
+    // it (told per block of 256, whose correlation spread let 70 to 100 through a minute).
+    for (const double sigma : {300.0, 3000.0, 20000.0}) {
+        for (const unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE(std::to_string(sigma) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed);
+            std::normal_distribution<double> gauss;
+            std::vector<std::int16_t> in(60 * kRate);
+            for (std::int16_t& v : in) {
+                v = static_cast<std::int16_t>(
+                    std::clamp(std::lround(sigma * gauss(random)), -32768L, 32767L));
+            }
+            const std::vector<int> out = Condition(in);
+            int bursts = 0;
+            for (std::size_t i = 1; i < out.size(); ++i) {
+                bursts += out[i] != 0 && out[i - 1] == 0 ? 1 : 0;
+            }
+            EXPECT_LE(bursts, 3);
         }
     }
 }
