@@ -63,6 +63,9 @@ struct ConditionedCapture::Impl {
     std::vector<float> reduced;
     std::vector<std::uint8_t> out;
     ScaledListener listener;
+    // Input short of a whole block, waiting for the next read (one of the two, by the type).
+    std::vector<std::int16_t> pendingWide;
+    std::vector<float> pendingFloats;
 };
 
 ConditionedCapture::ConditionedCapture(LtcDecoder& decoder, int samplingRate)
@@ -98,10 +101,35 @@ void ConditionedCapture::Feed(const float* samples, std::size_t count) {
 
 template <typename Sample>
 void ConditionedCapture::Condition(const Sample* samples, std::size_t count) {
-    // In blocks as a capture device delivers them, the slicer's threshold told before each, so a
-    // file decodes as a live capture of it does (a short file ran on the starting threshold).
-    for (std::size_t at = 0; at < count; at += block_) {
-        ConditionBlock(samples + at, std::min(block_, count - at));
+    // In whole blocks as a capture device delivers them, the slicer's threshold told before
+    // each, so a file decodes as a live capture of it does (a short file ran on the starting
+    // threshold), whatever the size of the reads: the conditioning's level statistics are
+    // taken per block too.
+    std::vector<Sample>& pending = Pending<Sample>();
+    while (count > 0) {
+        if (pending.empty() && count >= block_) {
+            ConditionBlock(samples, block_);
+            samples += block_;
+            count -= block_;
+            continue;
+        }
+        const std::size_t n = std::min(block_ - pending.size(), count);
+        pending.insert(pending.end(), samples, samples + n);
+        samples += n;
+        count -= n;
+        if (pending.size() == block_) {
+            ConditionBlock(pending.data(), block_);
+            pending.clear();
+        }
+    }
+}
+
+template <typename Sample>
+std::vector<Sample>& ConditionedCapture::Pending() {
+    if constexpr (std::is_same_v<Sample, float>) {
+        return impl_->pendingFloats;
+    } else {
+        return impl_->pendingWide;
     }
 }
 
@@ -142,6 +170,15 @@ void ConditionedCapture::ConditionBlock(const Sample* samples, std::size_t count
 
 void ConditionedCapture::Finish() {
     Impl& d = *impl_;
+    // The last, partial block.
+    if (!d.pendingWide.empty()) {
+        ConditionBlock(d.pendingWide.data(), d.pendingWide.size());
+        d.pendingWide.clear();
+    }
+    if (!d.pendingFloats.empty()) {
+        ConditionBlock(d.pendingFloats.data(), d.pendingFloats.size());
+        d.pendingFloats.clear();
+    }
     d.out.resize(SignalConditioner::kHalfSpan + SignalConditioner::kPlacement + 1);
     d.feeder.Feed(d.out.data(), d.conditioner.Finish(d.out.data()));
     d.feeder.Finish();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace orvane {
 
@@ -35,6 +36,8 @@ class ConditionedCapture {
     void Condition(const Sample* samples, std::size_t count);
     template <typename Sample>
     void ConditionBlock(const Sample* samples, std::size_t count);
+    template <typename Sample>
+    std::vector<Sample>& Pending();
 
     LtcDecoder& decoder_;
     int factor_;

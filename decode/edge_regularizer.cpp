@@ -61,6 +61,12 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
                 }
             }
         } else if (run > threshold_ && run < kLongestCell) {
+            // The first whole cell seeds the mean: grown from nothing by a sixteenth a run,
+            // it was still 2 to 8 % short when the clock was first trusted, and the edges it
+            // moved cost the first frames of some signals (ten of an overdriven capture).
+            if (wholeCell_ == 0) {
+                wholeCell_ = run * 16;
+            }
             wholeCell_ += (run * 16 - wholeCell_) / 16;
             wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
         }

@@ -1,0 +1,173 @@
+// The equipment models of the signal panel, varied around the settings the panel uses: the
+// conditioning must not read only the signals it was tried on. Every variation reads at least
+// 99 % of its frames and not one false frame.
+#include "conditioned_capture.h"
+#include "host.h"
+#include "ltc_decoder.h"
+#include "signal_models.h"
+#include "signal_panel.h"
+#include "system_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+constexpr int kFrames = 300;
+
+struct Score {
+    int read = 0;
+    int wrong = 0;
+};
+
+std::string Key(int h, int m, int s, int f, const std::string& userBits) {
+    char key[48];
+    std::snprintf(key, sizeof key, "%02d:%02d:%02d:%02d %s", h, m, s, f, userBits.c_str());
+    return key;
+}
+
+// Decodes `x` (full scale +/-1) as a file of `rate` would be, against the frames of `plan`.
+Score Decode(const std::vector<double>& x, int rate, const FramePlan& plan) {
+    std::set<std::string> sent;
+    for (const EncodedFrame& f : PlannedFrames(plan)) {
+        sent.insert(Key(f.tc.hours, f.tc.minutes, f.tc.seconds, f.tc.frames, f.userBitsText));
+    }
+    std::vector<short> in(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        in[i] = static_cast<short>(std::lround(std::clamp(x[i], -1.0, 1.0) * 32767));
+    }
+    SilentHost silent;
+    SystemClock clock;
+    LtcDecoder decoder({silent, silent, silent, clock});
+    ConditionedCapture capture(decoder, rate);
+    struct Listener final : FrameListener {
+        const std::set<std::string>* sent = nullptr;
+        std::set<std::string> seen;
+        Score score;
+        void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+            const std::string key =
+                Key(tc.hours, tc.minutes, tc.seconds, tc.frames, tc.userBitsText);
+            if (sent->count(key) == 0) {
+                ++score.wrong;
+            } else if (seen.insert(key).second) {
+                ++score.read;
+            }
+        }
+    } listener;
+    listener.sent = &sent;
+    capture.SetFrameListener(&listener);
+    for (std::size_t at = 0; at < in.size(); at += 65536) {
+        capture.Feed(in.data() + at, std::min<std::size_t>(65536, in.size() - at));
+    }
+    capture.Finish();
+    return listener.score;
+}
+
+struct Content {
+    Timecode start;
+    std::array<int, 8> userBits;
+};
+const Content kContents[] = {{{10, 59, 58, 1}, {1, 2, 3, 4, 5, 6, 7, 8}},
+                             {{1, 23, 45, 0}, {15, 15, 15, 15, 15, 15, 15, 15}},
+                             {{23, 59, 50, 0}, {0, 0, 0, 0, 0, 0, 0, 0}}};
+
+FramePlan Plan(const Content& c, double fps = 25) {
+    FramePlan plan;
+    plan.fps = fps;
+    plan.start = c.start;
+    plan.userBits = c.userBits;
+    plan.runs = {{0, kFrames}};
+    return plan;
+}
+
+void ExpectRead(const Score& s, const std::string& name) {
+    EXPECT_GE(s.read, kFrames * 99 / 100) << name;
+    EXPECT_EQ(s.wrong, 0) << name;
+}
+
+TEST(SignalVariations, OverdrivenCaptures) {
+    // The high-pass's time constant, the drive into the rails, the baseline's offset, and three
+    // bit contents, at the capture's 22050 Hz; the same through a resampler to 48000 Hz.
+    for (const double tau : {0.7, 1.0, 1.5}) {
+        for (const double offset : {0.0, -0.03, -0.05}) {
+            for (const double drive : {5.0, 8.0, 12.0}) {
+                for (unsigned c = 0; c < 3; ++c) {
+                    const FramePlan plan = Plan(kContents[c]);
+                    const OverdrivenCapture model{
+                        .tauSamples = tau, .drive = drive, .offset = offset};
+                    const std::vector<double> x =
+                        OverdrivenEightBit(plan, 22050, model, c + 1, 11025);
+                    char name[96];
+                    std::snprintf(name, sizeof name, "tau %.1f offset %.2f drive %.0f content %u",
+                                  tau, offset, drive, c);
+                    ExpectRead(Decode(x, 22050, plan), name);
+                    if (drive == 8.0 && c == 0) {
+                        ExpectRead(Decode(Resample(x, 22050, 48000), 48000, plan),
+                                   std::string(name) + " at 48000 Hz");
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(SignalVariations, CameraImpulses) {
+    // Impulse areas and noise with the area at least 40 times the noise, the generator from
+    // 0.1 % fast to 0.5 % slow.
+    for (const double area : {0.4, 0.46, 1.0, 1.2}) {
+        for (const double noise : {0.005, 0.01}) {
+            for (const double slowdown : {0.999, 1.0032, 1.005}) {
+                if (area < 40 * noise) {
+                    continue;
+                }
+                const FramePlan plan = Plan(kContents[1], 24);
+                const std::vector<double> x =
+                    CameraImpulses(plan, 48000, area, noise, slowdown, 7, 24000);
+                char name[96];
+                std::snprintf(name, sizeof name, "area %.2f noise %.3f slowdown %.4f", area, noise,
+                              slowdown);
+                ExpectRead(Decode(x, 48000, plan), name);
+            }
+        }
+    }
+}
+
+TEST(SignalVariations, BandLimitedLines) {
+    // Two-pole high- and low-pass filters at five frame rates, each with another start time.
+    const double df = 30000.0 / 1001;
+    const Timecode starts[] = {{10, 59, 58, 1}, {1, 23, 45, 0}, {23, 59, 50, 0}};
+    int variant = 0;
+    for (const double fps : {24000.0 / 1001, 24.0, 25.0, df, 30.0}) {
+        for (const double highPass : {0.0, 200.0, 300.0, 400.0}) {
+            for (const double lowPass : {0.0, 1800.0, 2000.0, 2500.0, 3000.0}) {
+                if (highPass == 0 && lowPass == 0) {
+                    continue;
+                }
+                char name[96];
+                std::snprintf(name, sizeof name, "%.3f fps hp %.0f lp %.0f", fps, highPass,
+                              lowPass);
+                const PanelSignal s{.name = name,
+                                    .fps = fps,
+                                    .dropFrame = fps == df,
+                                    .peakDb = -6,
+                                    .frames = kFrames,
+                                    .highPassHz = highPass,
+                                    .lowPassHz = lowPass,
+                                    .start = starts[variant++ % 3]};
+                const PanelScore score = ScoreOrvane(s);
+                EXPECT_GE(score.Recall(), 0.99) << name;
+                EXPECT_EQ(score.wrong, 0) << name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test
