@@ -50,7 +50,7 @@ bool FrameContinuity::InTime(int step, std::int64_t from, std::int64_t at) const
 FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readBack,
                                                   std::int64_t at) {
     if (readBack) {
-        HoldJump(f, true, at);
+        HoldJump(f, at);
         return Judgement::kHold;
     }
     // Above the last frame number learnt, a frame continues nothing. A held one is confirmed by
@@ -59,7 +59,11 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
     // the first frame of the next second follows it; the last frame number then rises to it.
     const bool aboveLast = lastFrameOfSecond_ >= 0 && f.frames > lastFrameOfSecond_;
     const bool heldAboveLast = lastFrameOfSecond_ >= 0 && heldTime_.frames > lastFrameOfSecond_;
-    const int heldStep = held_ ? Step(heldTime_, f, heldStrict_ ? 1 : kMaxStep) : -1;
+    // Only the very next frame confirms a held one (or the same one, for a still): noise can
+    // misread several frames in a row alike (LTC from a camera at 15 times its noise gave
+    // 08:08:08:00 then 08:08:08:02 for 11:00:00:18 and :20), and a gap let them confirm each
+    // other; a jump followed by a lost frame waits one frame more.
+    const int heldStep = held_ ? Step(heldTime_, f, 1) : -1;
     const int shownStep = shown_ ? Step(shownTime_, f, kMaxStep) : -1;
     // While playing, the same frame again is held too: a frame misread as the one shown (a
     // units digit one bit off) looks like a still; a real still shows a frame later.
@@ -79,7 +83,6 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
     if (confirms) {
         judgement = Judgement::kShowConfirmingHeld;
         held_ = false;
-        heldStrict_ = false;
         if (heldAboveLast || aboveLast) {
             lastFrameOfSecond_ = std::max({lastFrameOfSecond_, heldTime_.frames,
                                            SecondOf(f) == SecondOf(heldTime_) ? f.frames : 0});
@@ -88,12 +91,11 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
     } else if (shown_ ? !continuesShown : held_) {
         // Nothing shown yet and a frame held (the first of a forward signal, read back) that
         // this one contradicts: either may be wrong, so this one waits for the next as well.
-        HoldJump(f, false, at);
+        HoldJump(f, at);
         return Judgement::kHold;
     } else if (held_) {
         ++dropped_;
         held_ = false;
-        heldStrict_ = false;
     }
     NoteShown(f);
     const FrameTime& before = judgement == Judgement::kShowConfirmingHeld ? heldTime_ : shownTime_;
@@ -110,11 +112,10 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
 }
 
 // f waits for the next frame; a frame held before led nowhere.
-void FrameContinuity::HoldJump(const FrameTime& f, bool strict, std::int64_t at) {
+void FrameContinuity::HoldJump(const FrameTime& f, std::int64_t at) {
     dropped_ += held_ ? 1 : 0;
     heldSeen_ = held_ && Step(heldTime_, f, 0) == 0 ? heldSeen_ + 1 : 1;
     held_ = true;
-    heldStrict_ = strict;
     heldTime_ = f;
     heldAt_ = at;
     heldIsNext_ = IsNextShown(f);

@@ -47,7 +47,7 @@ class FrameContinuity {
     static int SecondOf(const FrameTime& t) { return (t.hours * 60 + t.minutes) * 60 + t.seconds; }
     void NoteShown(const FrameTime& f);
     bool IsNextShown(const FrameTime& f) const;
-    void HoldJump(const FrameTime& f, bool strict, std::int64_t at);
+    void HoldJump(const FrameTime& f, std::int64_t at);
     // f, `step` frames after a frame complete at `from`, came as many frame periods after it as
     // it steps on (or the period or positions are not known): a frame that skips ahead after a
     // single period was misread, however near its number.
@@ -64,7 +64,6 @@ class FrameContinuity {
     bool held_ = false;              // a jump waits for the next frame to continue it
     FrameTime heldTime_{};
     bool heldIsNext_ = false;   // the held frame is the one right after the frame shown
-    bool heldStrict_ = false;   // the held frame was read back: only the very next confirms it
     std::int64_t shownAt_ = 0;  // where the frames shown and held were complete
     std::int64_t heldAt_ = 0;
     std::int64_t period_ = 0;
