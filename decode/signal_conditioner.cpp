@@ -14,6 +14,13 @@ namespace orvane {
 
 namespace {
 
+// The input-kind thresholds, measured as the comment on FollowCrest says.
+constexpr std::int64_t kWhiteCorrelation = 15;  // hundredths: below it, hiss
+constexpr std::int64_t kSpikyCorrelation = 30;  // hundredths: above it, spikes are LTC's
+constexpr std::int64_t kSpikesFrom = 33;        // tenths of crest factor: summing starts
+constexpr std::int64_t kSpikesUntil = 26;       // followed crest below it: summing ends
+constexpr std::int64_t kSpikesEndBlock = 22;    // one block's crest below it: summing ends
+
 inline std::int32_t Wide(float s) {
     // 1.0 is 16-bit full scale; the clamp keeps the filter's sums within 32 bits.
     const float x = std::isnan(s) ? 0.0f : std::clamp(s * 32768.0f, -1.0e6f, 1.0e6f);
@@ -118,8 +125,9 @@ void SignalConditioner::FollowCrest() {
     // for hiss (about 0.06) put one block in a hundred above 0.15, and the conditioner let
     // 70 to 100 bursts of hiss a minute through to the slicer; over 512 (0.044) one to three.
     // A signal starting does not wait for it: its own block outweighs the hiss before it.
-    white_ = (rawLagSum_ + lagBefore_) * 100 < (rawSquareSum_ + squareBefore_) * 15 &&
-             !classifier_.Alternating();
+    white_ =
+        (rawLagSum_ + lagBefore_) * 100 < (rawSquareSum_ + squareBefore_) * kWhiteCorrelation &&
+        !classifier_.Alternating();
     lagBefore_ = rawLagSum_;
     squareBefore_ = rawSquareSum_;
     const std::int64_t mean = rawAbsSum_ / kBlock;
@@ -130,10 +138,12 @@ void SignalConditioner::FollowCrest() {
         crest_ = crestKnown_ ? crest_ + (crest - crest_) / 8 : crest;
         crestKnown_ = true;
         const bool filteredLow = peakLevel_ < 3 * meanAbs_;
-        const bool correlated = rawLagSum_ * 10 > rawSquareSum_ * 3;
-        const bool spiky = filteredLow && correlated &&
-                           (integrating_ ? crest_ * 10 > 16 * 26 && crest * 10 > 16 * 22
-                                         : crest_ * 10 > 16 * 33 && crest * 10 > 16 * 33);
+        const bool correlated = rawLagSum_ * 100 > rawSquareSum_ * kSpikyCorrelation;
+        // crest_ and crest are in sixteenths, the thresholds in tenths.
+        const bool spiky =
+            filteredLow && correlated &&
+            (integrating_ ? crest_ * 10 > 16 * kSpikesUntil && crest * 10 > 16 * kSpikesEndBlock
+                          : crest_ * 10 > 16 * kSpikesFrom && crest * 10 > 16 * kSpikesFrom);
         if (spiky != integrating_) {
             integrating_ = spiky;
             integrator_.Reset();
