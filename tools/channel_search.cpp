@@ -25,9 +25,9 @@ struct Recorder final : FrameListener {
 };
 
 // One channel's decoder, as the single-channel file decoder builds it. A channel is decoded
-// from its first sample that is not digital silence: the silent blocks before it are fed then
-// (blocks of the same sizes, so that the decoder sees exactly what the single-channel decoder
-// does), and a channel silent throughout (an unused track of a recorder) costs nothing.
+// from its first block that is not digital silence: the silence before it is fed then (the
+// conditioning gives the same whatever the size of the pieces it is fed in), and a channel
+// silent throughout (an unused track of a recorder) costs nothing.
 struct ChannelDecoder {
     ChannelDecoder(int rate) : decoder({silent, silent, silent, clock}), feeder(decoder, rate) {
         recorder.frames = &result.frames;
@@ -38,28 +38,23 @@ struct ChannelDecoder {
     template <typename Sample>
     void Feed(const Sample* samples, std::size_t count) {
         if (!started) {
-            if (std::all_of(samples, samples + count, [](Sample s) { return s == 0; })) {
-                skipped.push_back(count);
-                return;
-            }
             CatchUp<Sample>();
         }
         track.Add(samples, count);
         feeder.Feed(samples, count);
     }
 
-    // The silent blocks skipped so far, fed.
+    // The silence skipped so far, fed.
     template <typename Sample>
     void CatchUp() {
         started = true;
-        std::vector<Sample> zeros;
-        for (const std::size_t count : skipped) {
-            zeros.assign(count, 0);
-            track.Add(zeros.data(), count);
-            feeder.Feed(zeros.data(), count);
+        const std::vector<Sample> zeros(std::min<std::int64_t>(silentFrames, 1 << 16), 0);
+        for (; silentFrames > 0; silentFrames -= static_cast<std::int64_t>(zeros.size())) {
+            const auto n = static_cast<std::size_t>(
+                std::min<std::int64_t>(silentFrames, static_cast<std::int64_t>(zeros.size())));
+            track.Add(zeros.data(), n);
+            feeder.Feed(zeros.data(), n);
         }
-        skipped.clear();
-        skipped.shrink_to_fit();
     }
 
     SilentHost silent;
@@ -70,12 +65,9 @@ struct ChannelDecoder {
     Recorder recorder;
     ChannelFrames result;
     bool started = false;
-    std::vector<std::size_t> skipped;  // sizes of the silent blocks not yet fed
-    bool floating = false;             // the file's samples are floats
+    std::int64_t silentFrames = 0;  // digital silence not yet fed
+    bool floating = false;          // the file's samples are floats
     bool finished = false;
-    std::mutex spareMutex;
-    std::vector<std::vector<std::int16_t>> spareWide;
-    std::vector<std::vector<float>> spareFloats;
 };
 
 struct Block {
@@ -134,8 +126,7 @@ struct ChannelSearch::Impl {
         std::thread thread;
     };
 
-    Impl(int channels, int rate, std::size_t pieceFrames)
-        : count(channels), piece(std::max<std::size_t>(1, pieceFrames)) {
+    Impl(int channels, int rate) : count(channels) {
         for (int c = 0; c < channels; ++c) {
             decoders.push_back(std::make_unique<ChannelDecoder>(rate));
         }
@@ -187,24 +178,16 @@ struct ChannelSearch::Impl {
                             }
                         }();
                         d.floating = std::is_same_v<Sample, float>;
-                        const bool sounding = ((block->sounding >> c) & 1) != 0;
-                        // In the pieces the single-channel decoder reads, so that the
-                        // conditioning sees the same blocks.
-                        for (std::size_t at = 0; at < block->frames; at += piece) {
-                            const std::size_t n = std::min(piece, block->frames - at);
-                            if (!d.started && !sounding) {
-                                d.skipped.push_back(n);
-                                continue;
-                            }
-                            one.resize(n);
-                            const Sample* from = samples.data() +
-                                                 at * static_cast<std::size_t>(count) +
-                                                 static_cast<std::size_t>(c);
-                            for (std::size_t i = 0; i < n; ++i) {
-                                one[i] = from[i * static_cast<std::size_t>(count)];
-                            }
-                            d.Feed(one.data(), n);
+                        if (!d.started && ((block->sounding >> c) & 1) == 0) {
+                            d.silentFrames += static_cast<std::int64_t>(block->frames);
+                            return;
                         }
+                        one.resize(block->frames);
+                        for (std::size_t i = 0; i < block->frames; ++i) {
+                            one[i] = samples[i * static_cast<std::size_t>(count) +
+                                             static_cast<std::size_t>(c)];
+                        }
+                        d.Feed(one.data(), one.size());
                     },
                     block->samples);
             }
@@ -294,7 +277,6 @@ struct ChannelSearch::Impl {
     }
 
     int count;
-    std::size_t piece;
     std::vector<std::unique_ptr<ChannelDecoder>> decoders;
     std::vector<std::unique_ptr<Worker>> workers;
     bool finished = false;
@@ -303,8 +285,8 @@ struct ChannelSearch::Impl {
     std::vector<std::vector<float>> spareFloats;
 };
 
-ChannelSearch::ChannelSearch(int channels, int samplingRate, std::size_t pieceFrames)
-    : impl_(std::make_unique<Impl>(channels, samplingRate, pieceFrames)) {}
+ChannelSearch::ChannelSearch(int channels, int samplingRate)
+    : impl_(std::make_unique<Impl>(channels, samplingRate)) {}
 
 ChannelSearch::~ChannelSearch() {
     if (!impl_->finished) {

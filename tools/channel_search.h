@@ -25,14 +25,12 @@ struct ChannelFrames {
 };
 
 // Decoders for `channels` channels (at most 64) at `samplingRate`, fed interleaved blocks by one
-// reader and run on one worker thread per channel up to the processor count. Each channel is
-// fed in pieces of `pieceFrames`, as the single-channel file decoder reads them, whatever the
-// size of the blocks. Feed blocks in order, then
-// Finish; the frames of each channel are then in Result(c) (c from 0). A channel that is digital
-// silence throughout is not decoded unless its Result is asked for.
+// reader and run on one worker thread per channel up to the processor count. Feed blocks in order,
+// then Finish; the frames of each channel are then in Result(c) (c from 0). A channel that is
+// digital silence throughout is not decoded unless its Result is asked for.
 class ChannelSearch {
   public:
-    ChannelSearch(int channels, int samplingRate, std::size_t pieceFrames);
+    ChannelSearch(int channels, int samplingRate);
     ~ChannelSearch();
     ChannelSearch(const ChannelSearch&) = delete;
     ChannelSearch& operator=(const ChannelSearch&) = delete;

@@ -47,8 +47,8 @@ std::string OpenError(const std::string& path) {
 // header says about channels.
 constexpr std::size_t kBlockSamples = 1 << 16;
 
-// Reads of kBlockSamples handed to the search's workers at once.
-constexpr std::size_t kSearchPieces = 4;
+// A search reads this many times kBlockSamples at once: fewer hand-overs between threads.
+constexpr std::size_t kSearchReads = 4;
 
 // Channels decoded at once when a file is searched.
 constexpr int kMaxSearchChannels = 64;
@@ -156,11 +156,10 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
     // searched (more than any recorder has), the file's block is cut to them.
     const int channels = std::min(fileChannels, kMaxSearchChannels);
     result.searchedChannels = channels;
-    const std::size_t pieceFrames =
+    ChannelSearch search(channels, rate);
+    const std::size_t blockFrames =
+        kSearchReads *
         std::max<std::size_t>(1, kBlockSamples / static_cast<std::size_t>(fileChannels));
-    ChannelSearch search(channels, rate, pieceFrames);
-    // The workers take several reads' worth at a time: fewer hand-overs between threads.
-    const std::size_t blockFrames = kSearchPieces * pieceFrames;
     std::int64_t samples = 0;
     for (;;) {
         std::vector<Sample> block;
