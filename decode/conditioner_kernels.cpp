@@ -47,18 +47,24 @@ void PortableCrossings(const std::int32_t* y, std::size_t n, std::int32_t rise, 
     }
 }
 
-void PortableBands(const std::int32_t* x, std::size_t n, std::int32_t t, std::uint64_t* pos,
-                   std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter) {
-    for (std::uint64_t* m : {pos, neg, half, quarter}) {
-        std::fill_n(m, ConditionerKernels::kMaskWords, 0);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
+// The band masks' bits for samples [from, n), one at a time.
+void BandBits(const std::int32_t* x, std::size_t from, std::size_t n, std::int32_t t,
+              std::uint64_t* pos, std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter) {
+    for (std::size_t i = from; i < n; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << (i % 64);
         pos[i / 64] |= x[i] > t ? bit : 0;
         neg[i / 64] |= x[i] < -t ? bit : 0;
         half[i / 64] |= x[i] > t / 2 || x[i] < -(t / 2) ? bit : 0;
         quarter[i / 64] |= x[i] > t / 4 || x[i] < -(t / 4) ? bit : 0;
     }
+}
+
+void PortableBands(const std::int32_t* x, std::size_t n, std::int32_t t, std::uint64_t* pos,
+                   std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter) {
+    for (std::uint64_t* m : {pos, neg, half, quarter}) {
+        std::fill_n(m, ConditionerKernels::kMaskWords, 0);
+    }
+    BandBits(x, 0, n, t, pos, neg, half, quarter);
 }
 
 #ifdef ORVANE_HAVE_AVX2_KERNELS
@@ -222,13 +228,8 @@ __attribute__((target("avx2"))) void Avx2Bands(const std::int32_t* x, std::size_
         half[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, h)) << shift;
         quarter[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, q)) << shift;
     }
-    for (; i < n; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-        pos[i / 64] |= x[i] > t ? bit : 0;
-        neg[i / 64] |= x[i] < -t ? bit : 0;
-        half[i / 64] |= x[i] > t / 2 || x[i] < -(t / 2) ? bit : 0;
-        quarter[i / 64] |= x[i] > t / 4 || x[i] < -(t / 4) ? bit : 0;
-    }
+    // The last samples of the block, one at a time.
+    BandBits(x, i, n, t, pos, neg, half, quarter);
 }
 
 #endif

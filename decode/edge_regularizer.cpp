@@ -118,11 +118,11 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
             const std::int64_t step =
                 (at * 256 - predicted - interference_[context]) / kInterferenceFollow;
             interference_[context] += step;
-            interferenceSum_ += step;
             // Only the differences between the pairs are interference: a part common to all of
             // them is where the clock stands, which the corrections themselves move. Up to a sample
             // it is the rounding of clean edges to samples, or noise.
-            const std::int64_t common = interferenceSum_ / 4;
+            const std::int64_t common =
+                (interference_[0] + interference_[1] + interference_[2] + interference_[3]) / 4;
             const std::int64_t shift = interference_[context] - common;
             const std::int64_t corrected = at * 256 - (shift > 256 || shift < -256 ? shift : 0);
             const std::int64_t error = corrected - predicted;

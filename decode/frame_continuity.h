@@ -66,10 +66,9 @@ class FrameContinuity {
     bool heldIsNext_ = false;   // the held frame is the one right after the frame shown
     std::int64_t shownAt_ = 0;  // where the frames shown and held were complete
     std::int64_t heldAt_ = 0;
-    std::int64_t period_ = 0;
-    int heldSeen_ = 0;      // times in a row the held frame's time came
-    bool playing_ = false;  // the frame shown last stepped on from the one before it  // samples
-                            // from one frame to the next, 0 until measured
+    std::int64_t period_ = 0;  // samples from one frame to the next, 0 until measured
+    int heldSeen_ = 0;         // times in a row the held frame's time came
+    bool playing_ = false;     // the frame shown last stepped on from the one before it
     std::int64_t dropped_ = 0;
 };
 

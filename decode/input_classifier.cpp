@@ -19,10 +19,7 @@ void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
         const std::uint64_t close = ~quarter_[w] & valid;
         resting_ += std::popcount(close & ((close << 1) | (lastClose_ ? 1u : 0u)));
         lastClose_ = ((close >> (bits - 1)) & 1) != 0;
-    }
-    samples_ += static_cast<std::int64_t>(n);
-    // The excursions: where a run beyond half the peak starts, in order.
-    for (std::size_t w = 0; w < words; ++w) {
+        // The excursions: where a run beyond half the peak starts, in order.
         const std::uint64_t pos = above_[w];
         const std::uint64_t neg = below_[w];
         const std::uint64_t posStarts = pos & ~((pos << 1) | (inPositive_ ? 1u : 0u));
@@ -35,10 +32,10 @@ void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
             }
             lastSign_ = sign;
         }
-        const std::size_t last = w + 1 < words ? 63 : (n - 1) % 64;
-        inPositive_ = ((pos >> last) & 1) != 0;
-        inNegative_ = ((neg >> last) & 1) != 0;
+        inPositive_ = ((pos >> (bits - 1)) & 1) != 0;
+        inNegative_ = ((neg >> (bits - 1)) & 1) != 0;
     }
+    samples_ += static_cast<std::int64_t>(n);
 }
 
 void InputClassifier::EndBlock(std::int32_t peak) {

@@ -3,7 +3,6 @@
 #include "capture_sizes.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
