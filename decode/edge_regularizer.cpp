@@ -26,6 +26,15 @@ void EdgeRegularizer::Silence(std::int64_t at) {
     edges_ = {-1, -1};
 }
 
+void EdgeRegularizer::TakeBackFrom(std::int64_t at) {
+    while (!silent_ && out_.PendingLevelChangeFrom(at)) {
+        out_.PopBack();
+        outLevel_ = 1 - outLevel_;
+    }
+    silent_ = out_.LastValue() == LevelChangeQueue::kSilence;
+    edges_ = {-1, -1};
+}
+
 void EdgeRegularizer::Edge(std::int64_t at, int level) {
     at = std::max(at, out_.LastQueued());
     if (silent_) {

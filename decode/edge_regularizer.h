@@ -41,6 +41,11 @@ class EdgeRegularizer {
     // The next edge is not judged against the ones before (the input changed).
     void ForgetEdges() { edges_ = {-1, -1}; }
 
+    // Takes back the level changes queued at `at` or later, as far as they are not emitted.
+    void TakeBackFrom(std::int64_t at);
+    // The output's level after the last change queued.
+    int Level() const { return outLevel_; }
+
     bool Silent() const { return silent_; }
     // The slicer's threshold fits the whole cells seen.
     bool Settled() const { return settled_; }

@@ -27,8 +27,17 @@ class LevelChangeQueue {
         return changes_.size() > emitted_ && changes_.back().at == at &&
                changes_.back().value != kSilence;
     }
+    // The value the output has after the last change queued.
+    std::uint8_t LastValue() const {
+        return changes_.size() == emitted_ ? emitting_ : changes_.back().value;
+    }
     // Takes back the last change queued.
     void PopBack() { changes_.pop_back(); }
+    // The last change not yet emitted is a change of level at `at` or later.
+    bool PendingLevelChangeFrom(std::int64_t at) const {
+        return changes_.size() > emitted_ && changes_.back().at >= at &&
+               changes_.back().value != kSilence;
+    }
     // Samples emitted so far: a change can no longer go before this.
     std::int64_t Emitted() const { return samplesOut_; }
 

@@ -127,6 +127,11 @@ void SignalConditioner::FollowCrest() {
     white_ =
         (rawLagSum_ + lagBefore_) * 100 < (rawSquareSum_ + squareBefore_) * kWhiteCorrelation &&
         !classifier_.Alternating();
+    // Impulses a sample or two wide (a camera adapter's) are as uncorrelated as hiss; spikes that
+    // decay over samples (a high-pass's, correlation 0.43 and more) are summed back into steps
+    // instead: the impulse clock reads an impulse at one instant.
+    shortImpulses_ =
+        (rawLagSum_ + lagBefore_) * 100 < (rawSquareSum_ + squareBefore_) * kSpikyCorrelation;
     lagBefore_ = rawLagSum_;
     squareBefore_ = rawSquareSum_;
     const std::int64_t mean = rawAbsSum_ / kBlock;
@@ -221,8 +226,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         // Above the floor and not white noise.
         const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1) && !white_;
-        const bool becameActive = active && !active_;
-        if (active != active_) {
+        // An impulse train's changes are decided by its clock once found, not by the trigger.
+        const bool following = impulses_.Locked();
+        const bool becameActive = active && !active_ && !following;
+        if (active != active_ && !following) {
             // Going quiet, the output is silence at once; coming back, it stays silent until
             // the first edge, so the signal starts where its first level change is.
             active_ = active;
@@ -272,7 +279,7 @@ void SignalConditioner::Condition(std::size_t centres) {
             }
         }
         // While inactive the trigger does not fire.
-        if (active) {
+        if (active && !following) {
             kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
             for (std::size_t i = 0;;) {
                 const std::size_t j = NextSetBit(level_ == 0 ? above_.data() : below_.data(), i, n);
@@ -295,21 +302,62 @@ void SignalConditioner::Condition(std::size_t centres) {
             }
         }
         const std::int64_t end = centre_ + static_cast<std::int64_t>(n);
-        if (!edges_.Silent() && quietSince_ >= 0 && end - quietSince_ > edges_.MaxRun()) {
+        if (!following && !edges_.Silent() && quietSince_ >= 0 &&
+            end - quietSince_ > edges_.MaxRun()) {
             edges_.Silence(std::max(quietSince_, output_.Emitted()));
+        }
+        const ImpulseClock::Samples input{x_.data(), base_};
+        if (!following && active && shortImpulses_ && !integrating_ && classifier_.ImpulseTrain()) {
+            if (impulses_.Search(input, centre_, centre_ + static_cast<std::int64_t>(n))) {
+                // The trigger's changes from half a cell before the chain's last impulse on
+                // are taken back: the clock's replace them.
+                const ImpulseClock::Change last = impulses_.Last();
+                edges_.TakeBackFrom(std::max(
+                    last.at - static_cast<std::int64_t>(std::lround(impulses_.HalfCell() / 2)),
+                    output_.Emitted()));
+                if (edges_.Silent() || edges_.Level() != last.level) {
+                    edges_.Edge(std::max({last.at, output_.Emitted(), output_.LastQueued() + 1}),
+                                last.level);
+                }
+            }
+        } else if (!following) {
+            impulses_.Reset();
+        }
+        if (impulses_.Locked()) {
+            FollowImpulses();
         }
         yAt_ += n;
         centre_ += static_cast<std::int64_t>(n);
         centres -= n;
     }
-    // Keep what the next window reaches back to.
-    const std::int64_t keep = centre_ - kHalfSpan - 1;
+    // Keep what the next window, and the impulse clock, reach back to.
+    const std::int64_t keep = centre_ - kHalfSpan - 1 - ImpulseClock::kReach;
     if (keep - base_ > 8192) {
         const auto drop = static_cast<std::size_t>(keep - base_);
         std::copy(x_.begin() + static_cast<std::ptrdiff_t>(drop),
                   x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), x_.begin());
         xEnd_ -= drop;
         base_ = keep;
+    }
+}
+
+// The impulse clock decides the changes its readings reach; where it lets go, the signal ended.
+void SignalConditioner::FollowImpulses() {
+    const ImpulseClock::Samples input{x_.data(), base_};
+    std::array<ImpulseClock::Change, 64> changes;
+    for (;;) {
+        const std::size_t n = impulses_.Follow(input, samplesIn_, changes.data(), changes.size());
+        for (std::size_t k = 0; k < n; ++k) {
+            edges_.Edge(std::max({changes[k].at, output_.Emitted(), output_.LastQueued() + 1}),
+                        changes[k].level);
+        }
+        if (n + 1 < changes.size()) {
+            break;
+        }
+    }
+    if (!impulses_.Locked()) {
+        edges_.Silence(std::max(impulses_.LostAt(), output_.Emitted()));
+        impulses_.Reset();
     }
 }
 

@@ -13,12 +13,16 @@
 //  - below a floor (an idle input, silence), and for white noise (an idle input's hiss), the
 //    output is silence, 128, so the noise floor never turns into bits;
 //  - LTC behind a strong high-pass (a camera's input: each edge a spike back to the baseline,
-//    ringing after it from some adapters) is summed back into steps before the filter.
+//    ringing after it from some adapters) is summed back into steps before the filter;
+//  - a train of impulses a sample or two wide (a camera adapter's), once an ImpulseClock has
+//    found their half-cell clock, has its changes decided by that clock instead of the trigger,
+//    which noise at a sixth of the impulses' size defeats.
 // The output is a square wave at 128 +/- 100, or 128 while silent.
 #pragma once
 
 #include "conditioner_kernels.h"
 #include "edge_regularizer.h"
+#include "impulse_clock.h"
 #include "input_classifier.h"
 #include "level_change_queue.h"
 #include "spike_integrator.h"
@@ -41,8 +45,10 @@ class SignalConditioner {
     // Filtered samples kept to look back on: a filter's length for an edge, as far as nothing is
     // emitted for a signal's first edges.
     static constexpr int kTail = kPlacement + 2 * kHalfSpan + 4;
-    // Input kept: at most 8192 + a window before the trim, a block of input, the end's padding.
-    static constexpr std::size_t kCapacity = 8192 + 2 * kHalfSpan + 2 + kBlock + kHalfSpan + 64;
+    // Input kept: at most 8192 + a window and the impulse clock's reach before the trim, a block
+    // of input, the end's padding.
+    static constexpr std::size_t kCapacity =
+        8192 + 2 * kHalfSpan + 2 + ImpulseClock::kReach + kBlock + kHalfSpan + 64;
     // Mean absolute filtered level below which the input is silence: about -70 dBFS.
     static constexpr int kFloor = 10;
 
@@ -65,6 +71,7 @@ class SignalConditioner {
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
     void FollowCrest();
+    void FollowImpulses();
 
     const ConditionerKernels& kernels_;
     InputClassifier classifier_{kernels_};
@@ -92,7 +99,9 @@ class SignalConditioner {
     std::int64_t lagBefore_ = 0;     // the block before's rawLagSum_
     std::int64_t squareBefore_ = 0;  // and rawSquareSum_
     bool integrating_ = false;       // spikes: the input is summed back into steps
+    bool shortImpulses_ = false;     // too little correlated for spikes that decay over samples
     SpikeIntegrator integrator_;
+    ImpulseClock impulses_;  // decides the changes of an impulse train once it has its clock
 
     // Level statistics of the filtered signal (in sums over the filter, i.e. x (2h + 1)).
     std::int64_t absSum_ = 0;

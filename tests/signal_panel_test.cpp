@@ -51,7 +51,8 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         {"silence", 0.0, 0},
         // Equipment models (see signal_models.h).
         {"A", 0.99, 0},
-        {"B camera noisy", 0.0, 0},
+        // Noise at a sixth of the impulse's size: a frame is lost while the clock is found.
+        {"B camera noisy", 0.98, 0},
         {"B", 0.99, 0},
         {"C", 0.99, 0},
         // A cut that drops the level change at it loses the frame across the cut.
