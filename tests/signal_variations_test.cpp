@@ -87,8 +87,8 @@ FramePlan Plan(const Content& c, double fps = 25) {
     return plan;
 }
 
-void ExpectRead(const Score& s, const std::string& name) {
-    EXPECT_GE(s.read, kFrames * 99 / 100) << name;
+void ExpectRead(const Score& s, const std::string& name, int percent = 99) {
+    EXPECT_GE(s.read, kFrames * percent / 100) << name;
     EXPECT_EQ(s.wrong, 0) << name;
 }
 
@@ -134,6 +134,25 @@ TEST(SignalVariations, CameraImpulses) {
                 std::snprintf(name, sizeof name, "area %.2f noise %.3f slowdown %.4f", area, noise,
                               slowdown);
                 ExpectRead(Decode(x, 48000, plan), name);
+            }
+        }
+    }
+    // Noisy takes, the noise up to a sixth of the area, other bit contents: the impulse clock
+    // loses a frame or so while it is found (at a sixth, 96 % and more over rates, seeds and
+    // contents).
+    for (const double area : {0.46, 1.0}) {
+        for (const double share : {10.0, 6.0}) {
+            for (const double slowdown : {0.999, 1.0032, 1.005}) {
+                for (unsigned c = 0; c < 3; c += 2) {
+                    const FramePlan plan = Plan(kContents[c], 24);
+                    const std::vector<double> x =
+                        CameraImpulses(plan, 48000, area, area / share, slowdown, 11 + c, 24000);
+                    char name[96];
+                    std::snprintf(name, sizeof name,
+                                  "area %.2f noise a %.0fth slowdown %.4f content %u", area, share,
+                                  slowdown, c);
+                    ExpectRead(Decode(x, 48000, plan), name, 95);
+                }
             }
         }
     }
