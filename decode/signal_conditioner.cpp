@@ -325,6 +325,12 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         if (impulses_.Locked()) {
             FollowImpulses();
+            if (impulses_.Locked() && !classifier_.ImpulseTrain()) {
+                // No longer an impulse train (another kind of signal followed without a pause):
+                // the trigger takes over from the last change decided.
+                impulses_.Reset();
+                edges_.Silence(std::max(output_.LastQueued() + 1, output_.Emitted()));
+            }
         }
         yAt_ += n;
         centre_ += static_cast<std::int64_t>(n);

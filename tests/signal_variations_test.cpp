@@ -158,6 +158,34 @@ TEST(SignalVariations, CameraImpulses) {
     }
 }
 
+TEST(SignalVariations, CameraTakeFollowedByALine) {
+    // A camera's impulses spliced straight into a square wave that carries the time on: once the
+    // input is no longer an impulse train the trigger takes over (the impulse clock, holding on
+    // to the square wave, lost up to a third of its frames).
+    for (const unsigned seed : {1u, 3u}) {
+        FramePlan camera = Plan(kContents[0], 24);
+        camera.runs = {{0, 60}};
+        FramePlan line = camera;
+        line.runs = {{60, 60}};
+        FramePlan both = camera;
+        both.runs = {{0, 120}};
+        std::vector<double> x = CameraImpulses(camera, 48000, 0.46, 0.05, 1.0, seed, 2000);
+        x.resize(x.size() - 2500);
+        const std::vector<Edge> edges = PlanEdges(line, 48000);
+        int level = edges[0].direction > 0 ? -1 : 1;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(edges.back().at) + 4000; ++i) {
+            for (; k < edges.size() && edges[k].at <= static_cast<double>(i); ++k) {
+                level = edges[k].direction;
+            }
+            x.push_back(0.4 * level);
+        }
+        const Score s = Decode(x, 48000, both);
+        EXPECT_GE(s.read, 116) << "seed " << seed;
+        EXPECT_EQ(s.wrong, 0) << "seed " << seed;
+    }
+}
+
 TEST(SignalVariations, BandLimitedLines) {
     // Two-pole high- and low-pass filters at five frame rates, each with another start time.
     const double df = 30000.0 / 1001;
