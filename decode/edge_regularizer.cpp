@@ -89,7 +89,7 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
         }
         // A level that went and came back within a third of a half cell was noise: neither
         // change happened. (Both are still queued: the run is far shorter than kPlacement.)
-        if (run < minRun_ && out_.PendingLevelChangeAt(previous)) {
+        if (run < minRun_ && out_.PendingLevelChangeFrom(previous)) {
             out_.PopBack();
             outLevel_ = 1 - outLevel_;
             edges_ = {-1, edges_[0]};

@@ -171,9 +171,8 @@ std::size_t ImpulseClock::Follow(const Samples& x, std::int64_t available, Chang
                 first = (pattern & 1u) != 0 ? 1 : 2;
             }
         }
-        const bool soon = first == 1;
         const double t = at_ + first * half_;
-        const double centre = sign * Read(x, t);
+        const double centre = readings[static_cast<std::size_t>(first - 1)];
         const double before = sign * Read(x, t - 1);
         const double after = sign * Read(x, t + 1);
         const bool weak = centre < kWeak * size_;
@@ -184,7 +183,7 @@ std::size_t ImpulseClock::Follow(const Samples& x, std::int64_t available, Chang
             const double error =
                 curve < 0 ? std::clamp(0.5 * (before - after) / curve, -0.5, 0.5) : 0.0;
             instant = t + kPhaseGain * error;
-            half_ += kPeriodGain * error / (soon ? 1 : 2);
+            half_ += kPeriodGain * error / first;
             size_ += (centre - size_) / 16;
         }
         at_ = instant;

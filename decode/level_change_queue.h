@@ -22,11 +22,6 @@ class LevelChangeQueue {
     std::int64_t LastQueued() const {
         return changes_.size() == emitted_ ? samplesOut_ : changes_.back().at;
     }
-    // The last change queued, not yet emitted, is a change of level at `at`.
-    bool PendingLevelChangeAt(std::int64_t at) const {
-        return changes_.size() > emitted_ && changes_.back().at == at &&
-               changes_.back().value != kSilence;
-    }
     // The value the output has after the last change queued.
     std::uint8_t LastValue() const {
         return changes_.size() == emitted_ ? emitting_ : changes_.back().value;

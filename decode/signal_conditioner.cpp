@@ -118,20 +118,18 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
 //    square wave's.
 void SignalConditioner::FollowCrest() {
     classifier_.EndBlock(rawPeak_);
-    // Impulses (a camera adapter's, one per level change) are as little correlated as hiss, but
-    // alternate in sign.
     // The correlation is taken over this block and the one before: over 256 samples its spread
     // for hiss (about 0.06) put one block in a hundred above 0.15, and the conditioner let
     // 70 to 100 bursts of hiss a minute through to the slicer; over 512 (0.044) one to three.
     // A signal starting does not wait for it: its own block outweighs the hiss before it.
-    white_ =
-        (rawLagSum_ + lagBefore_) * 100 < (rawSquareSum_ + squareBefore_) * kWhiteCorrelation &&
-        !classifier_.Alternating();
-    // Impulses a sample or two wide (a camera adapter's) are as uncorrelated as hiss; spikes that
-    // decay over samples (a high-pass's, correlation 0.43 and more) are summed back into steps
-    // instead: the impulse clock reads an impulse at one instant.
-    shortImpulses_ =
-        (rawLagSum_ + lagBefore_) * 100 < (rawSquareSum_ + squareBefore_) * kSpikyCorrelation;
+    const std::int64_t lag = rawLagSum_ + lagBefore_;
+    const std::int64_t square = rawSquareSum_ + squareBefore_;
+    // Impulses (a camera adapter's, one per level change, a sample or two wide) are as little
+    // correlated as hiss, but alternate in sign.
+    white_ = lag * 100 < square * kWhiteCorrelation && !classifier_.Alternating();
+    // Spikes that decay over samples (a high-pass's, correlation 0.43 and more) are summed back
+    // into steps instead: the impulse clock reads an impulse at one instant.
+    shortImpulses_ = lag * 100 < square * kSpikyCorrelation;
     lagBefore_ = rawLagSum_;
     squareBefore_ = rawSquareSum_;
     const std::int64_t mean = rawAbsSum_ / kBlock;
@@ -316,15 +314,14 @@ void SignalConditioner::Condition(std::size_t centres) {
                     last.at - static_cast<std::int64_t>(std::lround(impulses_.HalfCell() / 2)),
                     output_.Emitted()));
                 if (edges_.Silent() || edges_.Level() != last.level) {
-                    edges_.Edge(std::max({last.at, output_.Emitted(), output_.LastQueued() + 1}),
-                                last.level);
+                    ClockEdge(last);
                 }
             }
         } else if (!following) {
             impulses_.Reset();
         }
         if (impulses_.Locked()) {
-            FollowImpulses();
+            FollowImpulses(input);
             if (impulses_.Locked() && !classifier_.ImpulseTrain()) {
                 // No longer an impulse train (another kind of signal followed without a pause):
                 // the trigger takes over from the last change decided.
@@ -348,14 +345,12 @@ void SignalConditioner::Condition(std::size_t centres) {
 }
 
 // The impulse clock decides the changes its readings reach; where it lets go, the signal ended.
-void SignalConditioner::FollowImpulses() {
-    const ImpulseClock::Samples input{x_.data(), base_};
+void SignalConditioner::FollowImpulses(const ImpulseClock::Samples& input) {
     std::array<ImpulseClock::Change, 64> changes;
     for (;;) {
         const std::size_t n = impulses_.Follow(input, samplesIn_, changes.data(), changes.size());
         for (std::size_t k = 0; k < n; ++k) {
-            edges_.Edge(std::max({changes[k].at, output_.Emitted(), output_.LastQueued() + 1}),
-                        changes[k].level);
+            ClockEdge(changes[k]);
         }
         if (n + 1 < changes.size()) {
             break;
@@ -365,6 +360,11 @@ void SignalConditioner::FollowImpulses() {
         edges_.Silence(std::max(impulses_.LostAt(), output_.Emitted()));
         impulses_.Reset();
     }
+}
+
+// A change the impulse clock decided, after every change queued and emitted.
+void SignalConditioner::ClockEdge(const ImpulseClock::Change& change) {
+    edges_.Edge(std::max({change.at, output_.Emitted(), output_.LastQueued() + 1}), change.level);
 }
 
 }  // namespace orvane

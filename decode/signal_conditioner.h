@@ -71,7 +71,8 @@ class SignalConditioner {
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
     void FollowCrest();
-    void FollowImpulses();
+    void FollowImpulses(const ImpulseClock::Samples& input);
+    void ClockEdge(const ImpulseClock::Change& change);
 
     const ConditionerKernels& kernels_;
     InputClassifier classifier_{kernels_};
