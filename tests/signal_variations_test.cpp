@@ -171,14 +171,8 @@ TEST(SignalVariations, CameraTakeFollowedByALine) {
         both.runs = {{0, 120}};
         std::vector<double> x = CameraImpulses(camera, 48000, 0.46, 0.05, 1.0, seed, 2000);
         x.resize(x.size() - 2500);
-        const std::vector<Edge> edges = PlanEdges(line, 48000);
-        int level = edges[0].direction > 0 ? -1 : 1;
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(edges.back().at) + 4000; ++i) {
-            for (; k < edges.size() && edges[k].at <= static_cast<double>(i); ++k) {
-                level = edges[k].direction;
-            }
-            x.push_back(0.4 * level);
+        for (const std::uint8_t v : EncodePlan(line, 48000, true)) {
+            x.push_back((v - 128) / 320.0);  // libltc's square wave at about 0.4
         }
         const Score s = Decode(x, 48000, both);
         EXPECT_GE(s.read, 116) << "seed " << seed;
