@@ -1,6 +1,7 @@
 #include "conditioner_kernels.h"
 
 #include <algorithm>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ORVANE_HAVE_AVX2_KERNELS 1
@@ -148,21 +149,26 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
     return input;
 }
 
-__attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const std::int32_t* x,
-                                                                        int h, std::size_t n,
-                                                                        std::int32_t* y) {
-    // Each output vector is the sum of 2h + 1 shifted loads: no chain from one sample to the
-    // next, unlike the running sum.
+// One vector of the moving sum: 2H + 1 shifted loads, no chain from one sample to the next
+// (unlike the running sum). H known at compile time lets the loads and adds be laid out flat.
+template <int H>
+__attribute__((target("avx2"))) inline __m256i Avx2WindowSum(const std::int32_t* p) {
+    __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - H));
+    for (int k = 1 - H; k <= H; ++k) {
+        sum = _mm256_add_epi32(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
+    }
+    return sum;
+}
+
+template <int H>
+__attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSumOf(const std::int32_t* x,
+                                                                          std::size_t n,
+                                                                          std::int32_t* y) {
     Avx2Level level;
     level.Start();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const std::int32_t* p = x + static_cast<std::ptrdiff_t>(i) - h;
-        __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        for (int k = 1; k <= 2 * h; ++k) {
-            sum =
-                _mm256_add_epi32(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)));
-        }
+        const __m256i sum = Avx2WindowSum<H>(x + i);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), sum);
         level.Add(sum);
     }
@@ -170,7 +176,7 @@ __attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const st
     level.AddTo(result.absSum, result.peak);
     for (; i < n; ++i) {
         std::int32_t sum = 0;
-        for (int k = -h; k <= h; ++k) {
+        for (int k = -H; k <= H; ++k) {
             sum += x[static_cast<std::ptrdiff_t>(i) + k];
         }
         y[i] = sum;
@@ -179,6 +185,19 @@ __attribute__((target("avx2"))) ConditionerKernels::Level Avx2MovingSum(const st
         result.peak = std::max(result.peak, a);
     }
     return result;
+}
+
+template <int... H>
+ConditionerKernels::Level Avx2MovingSumFor(std::integer_sequence<int, H...>, const std::int32_t* x,
+                                           int h, std::size_t n, std::int32_t* y) {
+    using Sum = ConditionerKernels::Level (*)(const std::int32_t*, std::size_t, std::int32_t*);
+    static constexpr Sum kSums[] = {Avx2MovingSumOf<H>...};
+    return kSums[h](x, n, y);
+}
+
+ConditionerKernels::Level Avx2MovingSum(const std::int32_t* x, int h, std::size_t n,
+                                        std::int32_t* y) {
+    return Avx2MovingSumFor(std::make_integer_sequence<int, 16>(), x, h, n, y);
 }
 
 __attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::size_t n,

@@ -4,6 +4,11 @@
 
 namespace orvane {
 
+// The counts below are population counts of the masks: a processor's own instruction where it has
+// one, a library routine (a few times slower, a twentieth of the conditioner's time) where not.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
 void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
     if (threshold_ <= 0 || n == 0) {
         return;
