@@ -12,9 +12,18 @@ namespace orvane {
 
 namespace {
 
+void PortableBands(const std::int32_t* x, std::size_t n, std::int32_t t,
+                   ConditionerKernels::Bands& bands);
+
 ConditionerKernels::Input PortableRemoveDc(const std::int16_t* in, std::size_t n, std::int32_t dc,
-                                           std::int32_t* x) {
-    return RemoveDcOneByOne(in, n, dc, x, [](std::int16_t s) { return std::int32_t{s}; });
+                                           std::int32_t* x, std::int32_t t,
+                                           ConditionerKernels::Bands* bands) {
+    const ConditionerKernels::Input input =
+        RemoveDcOneByOne(in, n, dc, x, [](std::int16_t s) { return std::int32_t{s}; });
+    if (bands != nullptr) {
+        PortableBands(x, n, t, *bands);
+    }
+    return input;
 }
 
 ConditionerKernels::Level PortableMovingSum(const std::int32_t* x, int h, std::size_t n,
@@ -50,22 +59,20 @@ void PortableCrossings(const std::int32_t* y, std::size_t n, std::int32_t rise, 
 
 // The band masks' bits for samples [from, n), one at a time.
 void BandBits(const std::int32_t* x, std::size_t from, std::size_t n, std::int32_t t,
-              std::uint64_t* pos, std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter) {
+              ConditionerKernels::Bands& bands) {
     for (std::size_t i = from; i < n; ++i) {
         const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-        pos[i / 64] |= x[i] > t ? bit : 0;
-        neg[i / 64] |= x[i] < -t ? bit : 0;
-        half[i / 64] |= x[i] > t / 2 || x[i] < -(t / 2) ? bit : 0;
-        quarter[i / 64] |= x[i] > t / 4 || x[i] < -(t / 4) ? bit : 0;
+        bands.pos[i / 64] |= x[i] > t ? bit : 0;
+        bands.neg[i / 64] |= x[i] < -t ? bit : 0;
+        bands.half[i / 64] |= x[i] > t / 2 || x[i] < -(t / 2) ? bit : 0;
+        bands.quarter[i / 64] |= x[i] > t / 4 || x[i] < -(t / 4) ? bit : 0;
     }
 }
 
-void PortableBands(const std::int32_t* x, std::size_t n, std::int32_t t, std::uint64_t* pos,
-                   std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter) {
-    for (std::uint64_t* m : {pos, neg, half, quarter}) {
-        std::fill_n(m, ConditionerKernels::kMaskWords, 0);
-    }
-    BandBits(x, 0, n, t, pos, neg, half, quarter);
+void PortableBands(const std::int32_t* x, std::size_t n, std::int32_t t,
+                   ConditionerKernels::Bands& bands) {
+    bands = {};
+    BandBits(x, 0, n, t, bands);
 }
 
 #ifdef ORVANE_HAVE_AVX2_KERNELS
@@ -79,10 +86,12 @@ struct Avx2Level {
         absSum = _mm256_setzero_si256();
         peak = _mm256_setzero_si256();
     }
-    __attribute__((target("avx2"))) void Add(__m256i v) {
+    // Returns |v|.
+    __attribute__((target("avx2"))) __m256i Add(__m256i v) {
         const __m256i a = _mm256_abs_epi32(v);
         absSum = _mm256_add_epi32(absSum, a);
         peak = _mm256_max_epi32(peak, a);
+        return a;
     }
     __attribute__((target("avx2"))) void AddTo(std::int64_t& sum, std::int32_t& largest) const {
         alignas(32) std::int32_t sums[8];
@@ -96,10 +105,37 @@ struct Avx2Level {
     }
 };
 
-__attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std::int16_t* in,
-                                                                       std::size_t n,
-                                                                       std::int32_t dc,
-                                                                       std::int32_t* x) {
+__attribute__((target("avx2"))) inline std::uint64_t MaskBits(__m256i m) {
+    return std::uint64_t{static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m)))};
+}
+
+// The band masks for threshold t, eight samples at a time.
+struct Avx2Bands {
+    __m256i up;
+    __m256i down;
+    __m256i half;
+    __m256i quarter;
+
+    __attribute__((target("avx2"))) explicit Avx2Bands(std::int32_t t)
+        : up(_mm256_set1_epi32(t)),
+          down(_mm256_set1_epi32(-t)),
+          half(_mm256_set1_epi32(t / 2)),
+          quarter(_mm256_set1_epi32(t / 4)) {}
+    // Samples i to i + 7 are v, |v| is a.
+    __attribute__((target("avx2"))) void Add(std::size_t i, __m256i v, __m256i a,
+                                             ConditionerKernels::Bands& bands) const {
+        const unsigned shift = i % 64;
+        bands.pos[i / 64] |= MaskBits(_mm256_cmpgt_epi32(v, up)) << shift;
+        bands.neg[i / 64] |= MaskBits(_mm256_cmpgt_epi32(down, v)) << shift;
+        bands.half[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, half)) << shift;
+        bands.quarter[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, quarter)) << shift;
+    }
+};
+
+template <bool kBands>
+__attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDcOf(
+    const std::int16_t* in, std::size_t n, std::int32_t dc, std::int32_t* x, std::int32_t t,
+    ConditionerKernels::Bands* bands) {
     // 32 samples of at most 65536 per lane: the lane sums stay within 32 bits.
     const __m256i offset = _mm256_set1_epi32(dc);
     __m256i sum = _mm256_setzero_si256();
@@ -111,6 +147,10 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
     // before coming into lane 0.
     const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
     __m256i carried = _mm256_set1_epi32(x[-1]);
+    const Avx2Bands masks(t);
+    if constexpr (kBands) {
+        *bands = {};
+    }
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v =
@@ -118,7 +158,10 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
         sum = _mm256_add_epi32(sum, v);
         const __m256i d = _mm256_sub_epi32(v, offset);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), d);
-        level.Add(d);
+        const __m256i a = level.Add(d);
+        if constexpr (kBands) {
+            masks.Add(i, d, a, *bands);
+        }
         const __m256i rotated = _mm256_permutevar8x32_epi32(d, rotate);
         const __m256i previous = _mm256_blend_epi32(rotated, carried, 0x01);
         carried = rotated;
@@ -131,7 +174,10 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDc(const std
         squareSum = _mm256_add_epi64(squareSum, _mm256_mul_epi32(odd, odd));
     }
     // The last samples of the block, one at a time.
-    ConditionerKernels::Input input = PortableRemoveDc(in + i, n - i, dc, x + i);
+    ConditionerKernels::Input input = PortableRemoveDc(in + i, n - i, dc, x + i, t, nullptr);
+    if constexpr (kBands) {
+        BandBits(x, i, n, t, *bands);
+    }
     alignas(32) std::int32_t sums[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
     for (const std::int32_t lane : sums) {
@@ -223,32 +269,24 @@ __attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::s
     }
 }
 
-__attribute__((target("avx2"))) inline std::uint64_t MaskBits(__m256i m) {
-    return std::uint64_t{static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m)))};
+ConditionerKernels::Input Avx2RemoveDc(const std::int16_t* in, std::size_t n, std::int32_t dc,
+                                       std::int32_t* x, std::int32_t t,
+                                       ConditionerKernels::Bands* bands) {
+    return bands != nullptr ? Avx2RemoveDcOf<true>(in, n, dc, x, t, bands)
+                            : Avx2RemoveDcOf<false>(in, n, dc, x, t, bands);
 }
 
-__attribute__((target("avx2"))) void Avx2Bands(const std::int32_t* x, std::size_t n, std::int32_t t,
-                                               std::uint64_t* pos, std::uint64_t* neg,
-                                               std::uint64_t* half, std::uint64_t* quarter) {
-    for (std::uint64_t* m : {pos, neg, half, quarter}) {
-        std::fill_n(m, ConditionerKernels::kMaskWords, 0);
-    }
-    const __m256i up = _mm256_set1_epi32(t);
-    const __m256i down = _mm256_set1_epi32(-t);
-    const __m256i h = _mm256_set1_epi32(t / 2);
-    const __m256i q = _mm256_set1_epi32(t / 4);
+__attribute__((target("avx2"))) void Avx2BandsOf(const std::int32_t* x, std::size_t n,
+                                                 std::int32_t t, ConditionerKernels::Bands& bands) {
+    bands = {};
+    const Avx2Bands masks(t);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
-        const __m256i a = _mm256_abs_epi32(v);
-        const unsigned shift = i % 64;
-        pos[i / 64] |= MaskBits(_mm256_cmpgt_epi32(v, up)) << shift;
-        neg[i / 64] |= MaskBits(_mm256_cmpgt_epi32(down, v)) << shift;
-        half[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, h)) << shift;
-        quarter[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, q)) << shift;
+        masks.Add(i, v, _mm256_abs_epi32(v), bands);
     }
     // The last samples of the block, one at a time.
-    BandBits(x, i, n, t, pos, neg, half, quarter);
+    BandBits(x, i, n, t, bands);
 }
 
 #endif
@@ -263,7 +301,7 @@ const ConditionerKernels& ConditionerKernels::Portable() {
 
 const ConditionerKernels& ConditionerKernels::Best() {
 #ifdef ORVANE_HAVE_AVX2_KERNELS
-    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings, Avx2Bands};
+    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings, Avx2BandsOf};
     static const ConditionerKernels& best = __builtin_cpu_supports("avx2") ? avx2 : Portable();
     return best;
 #else

@@ -25,9 +25,18 @@ struct ConditionerKernels {
         std::int64_t lagSum = 0;     // of x[i] x[i - 1]
         std::int64_t squareSum = 0;  // of x[i]^2
     };
+    // The input classifier's masks: bit i of pos (neg) is set when x[i] > t (x[i] < -t), of half
+    // (quarter) when |x[i]| > t / 2 (t / 4); bits from n up are clear.
+    struct Bands {
+        std::uint64_t pos[kMaskWords];
+        std::uint64_t neg[kMaskWords];
+        std::uint64_t half[kMaskWords];
+        std::uint64_t quarter[kMaskWords];
+    };
     // x[i] = in[i] - dc for i in [0, n), n <= kMaxBlock, |dc| <= 32768; x[-1] holds the sample
-    // before the block.
-    Input (*removeDc)(const std::int16_t* in, std::size_t n, std::int32_t dc, std::int32_t* x);
+    // before the block. With `bands`, also x's band masks for threshold t >= 0, in the same pass.
+    Input (*removeDc)(const std::int16_t* in, std::size_t n, std::int32_t dc, std::int32_t* x,
+                      std::int32_t t, Bands* bands);
     // y[i] = x[i - h] + ... + x[i + h] for i in [0, n); x is readable from x[-h] to x[n - 1 + h].
     // |x| <= 1e6, h < 16, n <= kMaxBlock, so every sum and the absolute sum of one vector lane
     // stay within 32 bits.
@@ -37,10 +46,8 @@ struct ConditionerKernels {
     void (*crossings)(const std::int32_t* y, std::size_t n, std::int32_t rise, std::int32_t fall,
                       std::uint64_t* above, std::uint64_t* below);
 
-    // The input classifier's masks, from one pass: bit i of pos (neg) is set when x[i] > t
-    // (x[i] < -t), of half (quarter) when |x[i]| > t / 2 (t / 4); t >= 0, bits from n up clear.
-    void (*bands)(const std::int32_t* x, std::size_t n, std::int32_t t, std::uint64_t* pos,
-                  std::uint64_t* neg, std::uint64_t* half, std::uint64_t* quarter);
+    // The band masks of x alone (t >= 0).
+    void (*bands)(const std::int32_t* x, std::size_t n, std::int32_t t, Bands& bands);
 
     // The fastest set this processor runs, and the portable one (for the tests that compare).
     static const ConditionerKernels& Best();

@@ -23,7 +23,6 @@
 
 #include "conditioner_kernels.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,6 +34,10 @@ class InputClassifier {
 
     // Input after DC removal, a block or part of one (n <= kMaxBlock), in order.
     void Measure(const std::int32_t* x, std::size_t n);
+    // The same from the input's band masks for BandThreshold(), taken in a pass of its own
+    // (only while BandThreshold() is above 0: before it the input is not measured).
+    void Count(const ConditionerKernels::Bands& bands, std::size_t n);
+    std::int32_t BandThreshold() const { return threshold_; }
     // The block ended; `peak` is its largest |x|, which sets the next block's thresholds.
     void EndBlock(std::int32_t peak);
 
@@ -71,10 +74,7 @@ class InputClassifier {
     std::int64_t nearSum_ = 0;
     std::int64_t restingSum_ = 0;
     std::int64_t sampleSum_ = 0;
-    std::array<std::uint64_t, ConditionerKernels::kMaskWords> above_{};
-    std::array<std::uint64_t, ConditionerKernels::kMaskWords> below_{};
-    std::array<std::uint64_t, ConditionerKernels::kMaskWords> half_{};
-    std::array<std::uint64_t, ConditionerKernels::kMaskWords> quarter_{};
+    ConditionerKernels::Bands bands_{};
 };
 
 }  // namespace orvane

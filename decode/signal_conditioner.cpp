@@ -70,11 +70,16 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         xEnd_ += n;
         ConditionerKernels::Input input;
         if constexpr (std::is_same_v<Sample, std::int16_t>) {
-            input = kernels_.removeDc(in, n, dc_, x);
+            // The classifier's masks come from the same pass.
+            const std::int32_t band = classifier_.BandThreshold();
+            input = kernels_.removeDc(in, n, dc_, x, band, band > 0 ? &bands_ : nullptr);
+            if (band > 0) {
+                classifier_.Count(bands_, n);
+            }
         } else {
             input = RemoveDcOneByOne(in, n, dc_, x, [](float s) { return Wide(s); });
+            classifier_.Measure(x, n);
         }
-        classifier_.Measure(x, n);
         rawAbsSum_ += input.absSum;
         rawPeak_ = std::max(rawPeak_, input.peak);
         rawLagSum_ += input.lagSum;

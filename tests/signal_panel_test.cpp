@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -177,9 +178,21 @@ TEST(SignalPanel, VectorKernelsAtTheirLimits) {
             // The sample before the block comes first.
             std::vector<std::int32_t> xa(n + 1, -65535);
             std::vector<std::int32_t> xb(n + 1, -65535);
-            const auto ia = best.removeDc(in.data(), n, -32768 + h * 1000, xa.data() + 1);
-            const auto ib = portable.removeDc(in.data(), n, -32768 + h * 1000, xb.data() + 1);
+            // The band masks of the same pass, against those taken alone.
+            const std::int32_t t = 20000 + h * 3000;
+            ConditionerKernels::Bands fa;
+            ConditionerKernels::Bands fb;
+            const auto ia = best.removeDc(in.data(), n, -32768 + h * 1000, xa.data() + 1, t, &fa);
+            const auto ib =
+                portable.removeDc(in.data(), n, -32768 + h * 1000, xb.data() + 1, t, &fb);
+            ConditionerKernels::Bands alone;
+            portable.bands(xb.data() + 1, n, t, alone);
+            for (const ConditionerKernels::Bands* b : {&fa, &fb}) {
+                EXPECT_EQ(std::memcmp(b, &alone, sizeof alone), 0) << h << " " << n;
+            }
             EXPECT_EQ(xa, xb) << h << " " << n;
+            EXPECT_EQ(best.removeDc(in.data(), n, -32768 + h * 1000, xa.data() + 1, t, nullptr).sum,
+                      ia.sum);
             EXPECT_EQ(ia.sum, ib.sum) << h << " " << n;
             EXPECT_EQ(ia.absSum, ib.absSum) << h << " " << n;
             EXPECT_EQ(ia.peak, ib.peak) << h << " " << n;
@@ -200,14 +213,11 @@ TEST(SignalPanel, VectorKernelsAtTheirLimits) {
             portable.crossings(yb.data(), n, 3000000, -2000000, ab, bb);
             EXPECT_TRUE(std::equal(aa, aa + ConditionerKernels::kMaskWords, ab)) << h << " " << n;
             EXPECT_TRUE(std::equal(ba, ba + ConditionerKernels::kMaskWords, bb)) << h << " " << n;
-            std::uint64_t va[4][ConditionerKernels::kMaskWords];
-            std::uint64_t vb[4][ConditionerKernels::kMaskWords];
-            best.bands(ya.data(), n, 3000000 + h, va[0], va[1], va[2], va[3]);
-            portable.bands(yb.data(), n, 3000000 + h, vb[0], vb[1], vb[2], vb[3]);
-            for (int m = 0; m < 4; ++m) {
-                EXPECT_TRUE(std::equal(va[m], va[m] + ConditionerKernels::kMaskWords, vb[m]))
-                    << h << " " << n << " band " << m;
-            }
+            ConditionerKernels::Bands va;
+            ConditionerKernels::Bands vb;
+            best.bands(ya.data(), n, 3000000 + h, va);
+            portable.bands(yb.data(), n, 3000000 + h, vb);
+            EXPECT_EQ(std::memcmp(&va, &vb, sizeof va), 0) << h << " " << n;
         }
     }
 }
