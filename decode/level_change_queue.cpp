@@ -1,20 +1,44 @@
 #include "level_change_queue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvane {
+
+namespace {
+
+// Writes `n` samples of `value` at out[at]; may write up to 15 more, as far as out[end - 1]. The
+// runs are a dozen samples or so: a library fill per run cost more than the writing.
+void FillRun(std::uint8_t* out, std::size_t at, std::size_t n, std::size_t end,
+             std::uint8_t value) {
+    std::uint8_t pattern[16];
+    std::memset(pattern, value, sizeof pattern);
+    const std::size_t rounded = (n + 15) & ~std::size_t{15};
+    if (at + rounded > end) {
+        std::fill_n(out + at, n, value);
+        return;
+    }
+    for (std::size_t k = 0; k < rounded; k += 16) {
+        std::memcpy(out + at + k, pattern, 16);
+    }
+}
+
+}  // namespace
 
 std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
     if (upTo <= samplesOut_) {
         return 0;
     }
+    // Each run is written in whole 16-byte pieces where it ends before the last of them: the
+    // run after it writes over the excess.
+    const auto total = static_cast<std::size_t>(upTo - samplesOut_);
     std::size_t written = 0;
     std::size_t used = emitted_;
     for (; used < changes_.size() && changes_[used].at < upTo; ++used) {
         const Change& c = changes_[used];
         if (c.at > samplesOut_) {
             const auto n = static_cast<std::size_t>(c.at - samplesOut_);
-            std::fill_n(out + written, n, emitting_);
+            FillRun(out, written, n, total, emitting_);
             written += n;
             samplesOut_ = c.at;
         }
