@@ -109,26 +109,49 @@ __attribute__((target("avx2"))) inline std::uint64_t MaskBits(__m256i m) {
     return std::uint64_t{static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m)))};
 }
 
-// The band masks for threshold t, eight samples at a time.
+// The band masks for threshold t, eight samples at a time. Each 64-bit word is gathered in
+// registers and stored once: or-ing each vector's bits into the mask in memory made a chain
+// through the store of the word before, and cost more than the comparisons.
 struct Avx2Bands {
     __m256i up;
     __m256i down;
     __m256i half;
     __m256i quarter;
+    std::uint64_t pos = 0;
+    std::uint64_t neg = 0;
+    std::uint64_t halfBits = 0;
+    std::uint64_t quarterBits = 0;
 
     __attribute__((target("avx2"))) explicit Avx2Bands(std::int32_t t)
         : up(_mm256_set1_epi32(t)),
           down(_mm256_set1_epi32(-t)),
           half(_mm256_set1_epi32(t / 2)),
           quarter(_mm256_set1_epi32(t / 4)) {}
-    // Samples i to i + 7 are v, |v| is a.
+    // Samples i to i + 7 are v, |v| is a; i is a multiple of 8. The masks' words are written
+    // whole as they fill; FlushBefore writes the last, partly filled one.
     __attribute__((target("avx2"))) void Add(std::size_t i, __m256i v, __m256i a,
-                                             ConditionerKernels::Bands& bands) const {
+                                             ConditionerKernels::Bands& bands) {
         const unsigned shift = i % 64;
-        bands.pos[i / 64] |= MaskBits(_mm256_cmpgt_epi32(v, up)) << shift;
-        bands.neg[i / 64] |= MaskBits(_mm256_cmpgt_epi32(down, v)) << shift;
-        bands.half[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, half)) << shift;
-        bands.quarter[i / 64] |= MaskBits(_mm256_cmpgt_epi32(a, quarter)) << shift;
+        pos |= MaskBits(_mm256_cmpgt_epi32(v, up)) << shift;
+        neg |= MaskBits(_mm256_cmpgt_epi32(down, v)) << shift;
+        halfBits |= MaskBits(_mm256_cmpgt_epi32(a, half)) << shift;
+        quarterBits |= MaskBits(_mm256_cmpgt_epi32(a, quarter)) << shift;
+        if (shift == 56) {
+            Flush(i, bands);
+        }
+    }
+    // After the vector at i - 8; nothing to write where that one completed its word.
+    void FlushBefore(std::size_t i, ConditionerKernels::Bands& bands) {
+        if (i % 64 != 0) {
+            Flush(i, bands);
+        }
+    }
+    void Flush(std::size_t i, ConditionerKernels::Bands& bands) {
+        bands.pos[i / 64] = pos;
+        bands.neg[i / 64] = neg;
+        bands.half[i / 64] = halfBits;
+        bands.quarter[i / 64] = quarterBits;
+        pos = neg = halfBits = quarterBits = 0;
     }
 };
 
@@ -147,7 +170,7 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDcOf(
     // before coming into lane 0.
     const __m256i rotate = _mm256_setr_epi32(7, 0, 1, 2, 3, 4, 5, 6);
     __m256i carried = _mm256_set1_epi32(x[-1]);
-    const Avx2Bands masks(t);
+    Avx2Bands masks(t);
     if constexpr (kBands) {
         *bands = {};
     }
@@ -176,6 +199,7 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDcOf(
     // The last samples of the block, one at a time.
     ConditionerKernels::Input input = PortableRemoveDc(in + i, n - i, dc, x + i, t, nullptr);
     if constexpr (kBands) {
+        masks.FlushBefore(i, *bands);
         BandBits(x, i, n, t, *bands);
     }
     alignas(32) std::int32_t sums[8];
@@ -254,14 +278,22 @@ __attribute__((target("avx2"))) void Avx2Crossings(const std::int32_t* y, std::s
     const __m256i r = _mm256_set1_epi32(rise);
     const __m256i f = _mm256_set1_epi32(fall);
     std::size_t i = 0;
+    // A word at a time, gathered in registers (see Avx2Bands).
+    for (; i + 64 <= n; i += 64) {
+        std::uint64_t up = 0;
+        std::uint64_t down = 0;
+        for (unsigned k = 0; k < 64; k += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i + k));
+            up |= MaskBits(_mm256_cmpgt_epi32(v, r)) << k;
+            down |= MaskBits(_mm256_cmpgt_epi32(f, v)) << k;
+        }
+        above[i / 64] = up;
+        below[i / 64] = down;
+    }
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
-        const auto up = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(v, r))));
-        const auto down = static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(f, v))));
-        above[i / 64] |= std::uint64_t{up} << (i % 64);
-        below[i / 64] |= std::uint64_t{down} << (i % 64);
+        above[i / 64] |= MaskBits(_mm256_cmpgt_epi32(v, r)) << (i % 64);
+        below[i / 64] |= MaskBits(_mm256_cmpgt_epi32(f, v)) << (i % 64);
     }
     for (; i < n; ++i) {
         above[i / 64] |= std::uint64_t{y[i] > rise} << (i % 64);
@@ -279,13 +311,14 @@ ConditionerKernels::Input Avx2RemoveDc(const std::int16_t* in, std::size_t n, st
 __attribute__((target("avx2"))) void Avx2BandsOf(const std::int32_t* x, std::size_t n,
                                                  std::int32_t t, ConditionerKernels::Bands& bands) {
     bands = {};
-    const Avx2Bands masks(t);
+    Avx2Bands masks(t);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
         masks.Add(i, v, _mm256_abs_epi32(v), bands);
     }
     // The last samples of the block, one at a time.
+    masks.FlushBefore(i, bands);
     BandBits(x, i, n, t, bands);
 }
 
