@@ -24,6 +24,23 @@ constexpr double kPeriodGain = 0.05;
 // Intervals of the chain within this of a whole multiple of the half cell (samples): an
 // impulse's peak sample is its instant to within half a sample either way.
 constexpr double kSpacingTolerance = 1.25;
+// How wide an impulse is: the smaller of the samples beside its peak, over the peak, averaged
+// over the chain. A band-limited impulse's flanks reach the samples beside it: a camera's
+// impulses 0.15-0.17, and behind a low-pass at 16000, 12000, 8000 Hz (48000 Hz) 0.15-0.16,
+// 0.25-0.28, 0.48-0.50. A high-pass of edges that sit on whole samples makes spikes that rise
+// within a sample (0.02-0.04), which the clock reads poorly where the cell is not a whole number
+// of samples (the spike steps a sample at a time); ringing after each spike mostly puts the ring's
+// own lobes beside the peaks (0.68-0.84), which the clock also reads poorly. Clean, both read
+// fully summed back into steps. Noise widens such spikes into the band (at 14 to 20 dB SNR),
+// where the sum drifts with the noise and the clock reads them far better.
+constexpr double kNarrowest = 0.08;
+constexpr double kWidest = 0.6;
+// The clock reads each impulse at one instant, so an impulse must be over well before the next
+// half cell. The samples an impulse spans at a third of its peak or more, over the half cell:
+// a camera's impulses behind a low-pass down to 8000 Hz 0.12-0.38 (48000, 44100 and 96000 Hz,
+// 23.976 to 29.97 fps), an overdriven AC-coupled capture's spikes at 22050 Hz 0.49-0.55, which
+// summed into steps read fully.
+constexpr double kLongestSpan = 0.45;
 
 }  // namespace
 
@@ -46,7 +63,8 @@ double ImpulseClock::Read(const Samples& x, double t) const {
                     (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
 }
 
-bool ImpulseClock::Search(const Samples& x, std::int64_t from, std::int64_t to) {
+bool ImpulseClock::Search(const Samples& x, std::int64_t from, std::int64_t to,
+                          bool bandLimitedOnly) {
     if (locked_ || to - from < 3) {
         return false;
     }
@@ -65,10 +83,23 @@ bool ImpulseClock::Search(const Samples& x, std::int64_t from, std::int64_t to) 
         if (v < level || v < std::abs(x(i - 1)) || v <= std::abs(x(i + 1))) {
             continue;
         }
+        // (The samples beside it are read now: the chain reaches further back than the input
+        // kept.)
+        const double width =
+            std::min(std::abs(x(i - 1)), std::abs(x(i + 1))) / static_cast<double>(v);
+        // How many samples it spans at a third of its peak or more, up to three each side.
+        const std::int32_t sign = x(i) > 0 ? 1 : -1;
+        int span = 1;
+        for (int k = 1; k <= 3 && sign * x(i + k) * 3 >= v; ++k) {
+            ++span;
+        }
+        for (int k = 1; k <= 3 && sign * x(i - k) * 3 >= v; ++k) {
+            ++span;
+        }
         if (count_ > 0 && i - candidates_[count_ - 1].at <= 3) {
             // The same impulse's other half, or its ringing: the larger counts.
             if (v > std::abs(candidates_[count_ - 1].value)) {
-                candidates_[count_ - 1] = {i, x(i)};
+                candidates_[count_ - 1] = {i, x(i), width, span};
             }
             continue;
         }
@@ -76,7 +107,7 @@ bool ImpulseClock::Search(const Samples& x, std::int64_t from, std::int64_t to) 
             std::copy(candidates_.begin() + 1, candidates_.end(), candidates_.begin());
             --count_;
         }
-        candidates_[count_++] = {i, x(i)};
+        candidates_[count_++] = {i, x(i), width, span};
     }
     if (count_ < kChain) {
         return false;
@@ -120,6 +151,21 @@ bool ImpulseClock::Search(const Samples& x, std::int64_t from, std::int64_t to) 
     }
     if (!single || !twice) {
         return false;
+    }
+    if (bandLimitedOnly) {
+        double width = 0;
+        for (const Candidate& c : candidates_) {
+            width += c.width;
+        }
+        width /= static_cast<double>(kChain);
+        double span = 0;
+        for (const Candidate& c : candidates_) {
+            span += c.span;
+        }
+        span /= static_cast<double>(kChain);
+        if (width < kNarrowest || width > kWidest || span > kLongestSpan * half) {
+            return false;
+        }
     }
     const Candidate& last = candidates_[kChain - 1];
     locked_ = true;

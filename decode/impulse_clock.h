@@ -53,8 +53,9 @@ class ImpulseClock {
 
     // Looks for the clock in x[from, to), which follows what was searched before. Returns true
     // when found: the clock then stands at the last impulse of the chain, whose change has been
-    // decided by the caller's own means.
-    bool Search(const Samples& x, std::int64_t from, std::int64_t to);
+    // decided by the caller's own means. With `bandLimitedOnly`, a chain is taken only if its
+    // impulses are band-limited single impulses (see kNarrowest).
+    bool Search(const Samples& x, std::int64_t from, std::int64_t to, bool bandLimitedOnly = false);
 
     // Decides the changes whose readings lie before `available` (exclusive). Writes them to
     // `out` (room for `capacity`), returns how many. When the clock lets go, Locked() turns
@@ -84,6 +85,8 @@ class ImpulseClock {
     struct Candidate {
         std::int64_t at;
         std::int32_t value;  // signed
+        double width;        // the smaller sample beside it over |value| (see kNarrowest)
+        int span;            // samples at a third of |value| or more (see kLongestSpan)
     };
     static constexpr std::size_t kChain = 16;
     std::array<Candidate, kChain> candidates_{};

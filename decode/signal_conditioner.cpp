@@ -33,6 +33,7 @@ SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels&
     SetSliceThreshold(StartingSliceThreshold(samplingRate));
     half_ = wantedHalf_;
     x_.resize(kCapacity);
+    raw_.assign(kCapacity, 0);
     // Silence before the first sample, for the first windows.
     std::fill_n(x_.begin(), kHalfSpan + 1, 0);
     xEnd_ = kHalfSpan + 1;
@@ -84,6 +85,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         rawPeak_ = std::max(rawPeak_, input.peak);
         rawLagSum_ += input.lagSum;
         rawSquareSum_ += input.squareSum;
+        std::copy_n(x, n, raw_.data() + (x - x_.data()));
         if (integrating_) {
             integrator_.Run(x, n, threshold_);
         }
@@ -133,7 +135,8 @@ void SignalConditioner::FollowCrest() {
     // correlated as hiss, but alternate in sign.
     white_ = lag * 100 < square * kWhiteCorrelation && !classifier_.Alternating();
     // Spikes that decay over samples (a high-pass's, correlation 0.43 and more) are summed back
-    // into steps instead: the impulse clock reads an impulse at one instant.
+    // into steps instead, and go to the impulse clock only if they are band-limited impulses
+    // (see ImpulseClock::Search).
     shortImpulses_ = lag * 100 < square * kSpikyCorrelation;
     lagBefore_ = rawLagSum_;
     squareBefore_ = rawSquareSum_;
@@ -165,6 +168,7 @@ void SignalConditioner::FollowCrest() {
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
     // The filter looks past the end into silence.
     std::fill_n(x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
+    std::fill_n(raw_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
     const std::int64_t end = samplesIn_;
     if (end > centre_) {
         Condition(static_cast<std::size_t>(end - centre_));
@@ -309,9 +313,12 @@ void SignalConditioner::Condition(std::size_t centres) {
             end - quietSince_ > edges_.MaxRun()) {
             edges_.Silence(std::max(quietSince_, output_.Emitted()));
         }
-        const ImpulseClock::Samples input{x_.data(), base_};
-        if (!following && active && shortImpulses_ && !integrating_ && classifier_.ImpulseTrain()) {
-            if (impulses_.Search(input, centre_, centre_ + static_cast<std::int64_t>(n))) {
+        // The clock reads the impulses themselves, not their sum.
+        const ImpulseClock::Samples input{raw_.data(), base_};
+        if (!following && active && (shortImpulses_ || integrating_) &&
+            classifier_.ImpulseTrain()) {
+            if (impulses_.Search(input, centre_, centre_ + static_cast<std::int64_t>(n),
+                                 integrating_)) {
                 // The trigger's changes from half a cell before the chain's last impulse on
                 // are taken back: the clock's replace them.
                 const ImpulseClock::Change last = impulses_.Last();
@@ -344,6 +351,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         const auto drop = static_cast<std::size_t>(keep - base_);
         std::copy(x_.begin() + static_cast<std::ptrdiff_t>(drop),
                   x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), x_.begin());
+        std::copy(raw_.begin() + static_cast<std::ptrdiff_t>(drop),
+                  raw_.begin() + static_cast<std::ptrdiff_t>(xEnd_), raw_.begin());
         xEnd_ -= drop;
         base_ = keep;
     }

@@ -16,7 +16,10 @@
 //    ringing after it from some adapters) is summed back into steps before the filter;
 //  - a train of impulses a sample or two wide (a camera adapter's), once an ImpulseClock has
 //    found their half-cell clock, has its changes decided by that clock instead of the trigger,
-//    which noise at a sixth of the impulses' size defeats.
+//    which noise at a sixth of the impulses' size defeats. Spikes that are being summed into
+//    steps go to the clock too where they are band-limited impulses narrow beside the half cell
+//    (a camera's behind a low-pass: the sum drifts with the noise); the clock reads the input
+//    before the sum.
 // The output is a square wave at 128 +/- 100, or 128 while silent.
 #pragma once
 
@@ -82,6 +85,7 @@ class SignalConditioner {
 
     // Input after DC removal, from absolute index base_ on.
     std::vector<std::int32_t> x_;
+    std::vector<std::int32_t> raw_;  // the same before spikes are summed, for the impulse clock
     std::int64_t base_ = 0;
     std::size_t xEnd_ = 0;  // x_ holds input up to here
     std::int64_t samplesIn_ = 0;

@@ -67,8 +67,36 @@ struct Followed {
     std::int64_t lostAt = -1;
 };
 
+// A high-pass's spikes: each change a step on a whole sample, its spike decaying with a time
+// constant of 0.6 samples, no sample before it. Cells of `cell` samples, random bits.
+Train SpikeTrain(int cells, int cell, double peak, unsigned seed) {
+    std::mt19937 random(seed);
+    Train t;
+    std::int64_t at = kLead;
+    for (int c = 0; c < cells; ++c) {
+        t.changes.push_back(static_cast<double>(at));
+        if (random() % 2 != 0) {
+            t.changes.push_back(static_cast<double>(at + cell / 2));
+        }
+        at += cell;
+    }
+    std::vector<double> y(static_cast<std::size_t>(at + 2000), 0.0);
+    double sign = 1;
+    for (const double c : t.changes) {
+        for (int k = 0; k < 8; ++k) {
+            y[static_cast<std::size_t>(c) + static_cast<std::size_t>(k)] +=
+                sign * peak * std::exp(-k / 0.6);
+        }
+        sign = -sign;
+    }
+    for (const double v : y) {
+        t.x.push_back(static_cast<std::int32_t>(std::lround(v)));
+    }
+    return t;
+}
+
 // Searches block by block until the clock is found, then follows it, as the conditioner does.
-Followed Follow(const Train& t) {
+Followed Follow(const Train& t, bool bandLimitedOnly = false) {
     ImpulseClock clock;
     Followed f;
     const ImpulseClock::Samples x{t.x.data(), 0};
@@ -79,7 +107,7 @@ Followed Follow(const Train& t) {
             if (f.lostAt >= 0) {
                 break;
             }
-            if (clock.Search(x, from, from + kBlock)) {
+            if (clock.Search(x, from, from + kBlock, bandLimitedOnly)) {
                 f.foundAt = from + kBlock;
                 f.changes.push_back(clock.Last());
             }
@@ -167,6 +195,44 @@ TEST(ImpulseClock, FindsNoClockWhereThereIsNone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Follow(c.train).foundAt, -1);
+    }
+}
+
+// Spikes summed back into steps are read better that way when each rises within a sample (a
+// high-pass of edges on whole samples); the clock takes them only when asked for band-limited
+// impulses if they are wider, as a camera's impulses are, and more so behind a low-pass.
+TEST(ImpulseClock, TakesBandLimitedImpulsesOnlyWhenAsked) {
+    Train lowPassed = ImpulseTrain(300, 25.08, 15000, 150, 3);
+    // A two-pole Butterworth low-pass at a quarter of the rate (12000 Hz at 48000 Hz): the
+    // bilinear transform's coefficients at that cutoff.
+    const double b0 = 0.29289;
+    const double a2 = 0.17157;
+    double x1 = 0;
+    double x2 = 0;
+    double y1 = 0;
+    double y2 = 0;
+    for (std::int32_t& v : lowPassed.x) {
+        const double y = b0 * (v + 2 * x1 + x2) - a2 * y2;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = static_cast<std::int32_t>(std::lround(y));
+    }
+    struct Case {
+        const char* name;
+        Train train;
+        bool taken;  // when asked for band-limited impulses only
+    };
+    const Case cases[] = {
+        {"camera impulses", ImpulseTrain(300, 25.08, 15000, 150, 3), true},
+        {"low-passed camera impulses", lowPassed, true},
+        {"spikes rising within a sample", SpikeTrain(300, 24, 15000, 3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(Follow(c.train).foundAt, -1);
+        EXPECT_EQ(Follow(c.train, true).foundAt != -1, c.taken);
     }
 }
 

@@ -158,6 +158,34 @@ TEST(SignalVariations, CameraImpulses) {
     }
 }
 
+// A camera's impulses behind a low-pass (a recorder's, or a compressed file's at 16000 Hz)
+// spread over two or three samples and correlate as a high-pass's spikes do; read from the
+// impulses themselves, not summed into steps (where noise at a fortieth of the area lost every
+// frame and made some up).
+TEST(SignalVariations, LowPassedCameraImpulses) {
+    for (const double cutoff : {12000.0, 16000.0}) {
+        for (const double area : {0.46, 1.0}) {
+            for (const double share : {40.0, 10.0}) {
+                for (const double slowdown : {0.999, 1.0032}) {
+                    for (unsigned c = 0; c < 2; ++c) {
+                        const FramePlan plan = Plan(kContents[c], c == 0 ? 25 : 24);
+                        std::vector<double> x =
+                            CameraImpulses(plan, 48000, area, area / share, slowdown, 5 + c, 24000);
+                        ButterworthLowPass(x, 48000, cutoff);
+                        char name[96];
+                        std::snprintf(name, sizeof name,
+                                      "low-pass %.0f area %.2f noise a %.0fth slowdown %.4f "
+                                      "content %u",
+                                      cutoff, area, share, slowdown, c);
+                        // 297 to 300 of 300 over these.
+                        ExpectRead(Decode(x, 48000, plan), name, 98);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(SignalVariations, CameraTakeFollowedByALine) {
     // A camera's impulses spliced straight into a square wave that carries the time on: once the
     // input is no longer an impulse train the trigger takes over (the impulse clock, holding on
