@@ -54,7 +54,8 @@ class ImpulseClock {
     // Looks for the clock in x[from, to), which follows what was searched before. Returns true
     // when found: the clock then stands at the last impulse of the chain, whose change has been
     // decided by the caller's own means. With `bandLimitedOnly`, a chain is taken only if its
-    // impulses are band-limited single impulses (see kNarrowest).
+    // impulses are band-limited single impulses (see kNarrowest). Reads x from from - 4 to
+    // to + 2.
     bool Search(const Samples& x, std::int64_t from, std::int64_t to, bool bandLimitedOnly = false);
 
     // Decides the changes whose readings lie before `available` (exclusive). Writes them to

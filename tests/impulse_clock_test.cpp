@@ -101,7 +101,7 @@ Followed Follow(const Train& t, bool bandLimitedOnly = false) {
     Followed f;
     const ImpulseClock::Samples x{t.x.data(), 0};
     std::vector<ImpulseClock::Change> out(64);
-    for (std::int64_t from = 2; from + kBlock + 16 <= static_cast<std::int64_t>(t.x.size());
+    for (std::int64_t from = 4; from + kBlock + 16 <= static_cast<std::int64_t>(t.x.size());
          from += kBlock) {
         if (!clock.Locked()) {
             if (f.lostAt >= 0) {
