@@ -4,29 +4,30 @@
 
 namespace orvane {
 
-void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
-    if (threshold_ <= 0 || n == 0) {
-        return;
-    }
-    kernels_.bands(x, n, threshold_, bands_);
-    Count(bands_, n);
-}
+namespace {
 
 // The counts below are population counts of the masks: a processor's own instruction where it has
 // one, a library routine (a few times slower, a twentieth of the conditioner's time) where not.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
+std::int64_t
+Ones(std::uint64_t bits) {
+    return std::popcount(bits);
+}
+
+}  // namespace
+
 void InputClassifier::Count(const ConditionerKernels::Bands& bands, std::size_t n) {
     const std::size_t words = (n + 63) / 64;
     for (std::size_t w = 0; w < words; ++w) {
         const std::size_t bits = w + 1 < words ? 64 : n - 64 * w;
         const std::uint64_t valid = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
         // Near the baseline: within a quarter of the peak.
-        near_ += static_cast<std::int64_t>(bits) - std::popcount(bands.half[w]);
+        near_ += static_cast<std::int64_t>(bits) - Ones(bands.half[w]);
         // Resting on it: this sample and the one before within an eighth of the peak.
         const std::uint64_t close = ~bands.quarter[w] & valid;
-        resting_ += std::popcount(close & ((close << 1) | (lastClose_ ? 1u : 0u)));
+        resting_ += Ones(close & ((close << 1) | (lastClose_ ? 1u : 0u)));
         lastClose_ = ((close >> (bits - 1)) & 1) != 0;
         // The excursions: where a run beyond half the peak starts, in order.
         const std::uint64_t pos = bands.pos[w];
@@ -45,6 +46,14 @@ void InputClassifier::Count(const ConditionerKernels::Bands& bands, std::size_t 
         inNegative_ = ((neg >> (bits - 1)) & 1) != 0;
     }
     samples_ += static_cast<std::int64_t>(n);
+}
+
+void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
+    if (threshold_ <= 0 || n == 0) {
+        return;
+    }
+    kernels_.bands(x, n, threshold_, bands_);
+    Count(bands_, n);
 }
 
 void InputClassifier::EndBlock(std::int32_t peak) {
