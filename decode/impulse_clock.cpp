@@ -154,14 +154,12 @@ bool ImpulseClock::Search(const Samples& x, std::int64_t from, std::int64_t to,
     }
     if (bandLimitedOnly) {
         double width = 0;
-        for (const Candidate& c : candidates_) {
-            width += c.width;
-        }
-        width /= static_cast<double>(kChain);
         double span = 0;
         for (const Candidate& c : candidates_) {
+            width += c.width;
             span += c.span;
         }
+        width /= static_cast<double>(kChain);
         span /= static_cast<double>(kChain);
         if (width < kNarrowest || width > kWidest || span > kLongestSpan * half) {
             return false;

@@ -18,20 +18,20 @@ Ones(std::uint64_t bits) {
 
 }  // namespace
 
-void InputClassifier::Count(const ConditionerKernels::Bands& bands, std::size_t n) {
+void InputClassifier::Count(std::size_t n) {
     const std::size_t words = (n + 63) / 64;
     for (std::size_t w = 0; w < words; ++w) {
         const std::size_t bits = w + 1 < words ? 64 : n - 64 * w;
         const std::uint64_t valid = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
         // Near the baseline: within a quarter of the peak.
-        near_ += static_cast<std::int64_t>(bits) - Ones(bands.half[w]);
+        near_ += static_cast<std::int64_t>(bits) - Ones(bands_.half[w]);
         // Resting on it: this sample and the one before within an eighth of the peak.
-        const std::uint64_t close = ~bands.quarter[w] & valid;
+        const std::uint64_t close = ~bands_.quarter[w] & valid;
         resting_ += Ones(close & ((close << 1) | (lastClose_ ? 1u : 0u)));
         lastClose_ = ((close >> (bits - 1)) & 1) != 0;
         // The excursions: where a run beyond half the peak starts, in order.
-        const std::uint64_t pos = bands.pos[w];
-        const std::uint64_t neg = bands.neg[w];
+        const std::uint64_t pos = bands_.pos[w];
+        const std::uint64_t neg = bands_.neg[w];
         const std::uint64_t posStarts = pos & ~((pos << 1) | (inPositive_ ? 1u : 0u));
         const std::uint64_t negStarts = neg & ~((neg << 1) | (inNegative_ ? 1u : 0u));
         for (std::uint64_t starts = posStarts | negStarts; starts != 0; starts &= starts - 1) {
@@ -53,7 +53,7 @@ void InputClassifier::Measure(const std::int32_t* x, std::size_t n) {
         return;
     }
     kernels_.bands(x, n, threshold_, bands_);
-    Count(bands_, n);
+    Count(n);
 }
 
 void InputClassifier::EndBlock(std::int32_t peak) {

@@ -34,10 +34,12 @@ class InputClassifier {
 
     // Input after DC removal, a block or part of one (n <= kMaxBlock), in order.
     void Measure(const std::int32_t* x, std::size_t n);
-    // The same from the input's band masks for BandThreshold(), taken in a pass of its own
-    // (only while BandThreshold() is above 0: before it the input is not measured).
-    void Count(const ConditionerKernels::Bands& bands, std::size_t n);
+    // The same in two steps, for a caller whose own pass over the input takes the band masks:
+    // the masks to fill for BandThreshold() (none before the first block's peak sets it: the
+    // input is not measured), then Count once they are filled.
+    ConditionerKernels::Bands* BandsToFill() { return threshold_ > 0 ? &bands_ : nullptr; }
     std::int32_t BandThreshold() const { return threshold_; }
+    void Count(std::size_t n);
     // The block ended; `peak` is its largest |x|, which sets the next block's thresholds.
     void EndBlock(std::int32_t peak);
 

@@ -72,10 +72,10 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         ConditionerKernels::Input input;
         if constexpr (std::is_same_v<Sample, std::int16_t>) {
             // The classifier's masks come from the same pass.
-            const std::int32_t band = classifier_.BandThreshold();
-            input = kernels_.removeDc(in, n, dc_, x, band, band > 0 ? &bands_ : nullptr);
-            if (band > 0) {
-                classifier_.Count(bands_, n);
+            ConditionerKernels::Bands* bands = classifier_.BandsToFill();
+            input = kernels_.removeDc(in, n, dc_, x, classifier_.BandThreshold(), bands);
+            if (bands != nullptr) {
+                classifier_.Count(n);
             }
         } else {
             input = RemoveDcOneByOne(in, n, dc_, x, [](float s) { return Wide(s); });

@@ -79,8 +79,7 @@ class SignalConditioner {
 
     const ConditionerKernels& kernels_;
     InputClassifier classifier_{kernels_};
-    ConditionerKernels::Bands bands_{};  // the classifier's masks of the block being read
-    int half_ = 5;                       // the moving average spans 2 x half_ + 1 samples
+    int half_ = 5;  // the moving average spans 2 x half_ + 1 samples
     int wantedHalf_ = 5;
 
     // Input after DC removal, from absolute index base_ on.
