@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
     const sf_count_t blockFrames = 65536 / channels;
     std::vector<short> block(static_cast<std::size_t>(blockFrames * channels));
     std::vector<short> mono(static_cast<std::size_t>(blockFrames));
-    LTCDecoder* decoder = ltc_decoder_create(info.samplerate / 25, 32);
+    // The queue holds every frame one read can finish (34 at 48000 Hz and 25 fps in 65536
+    // samples; a full one drops the rest), with room for 30 fps and slow playback.
+    const int queue = static_cast<int>(blockFrames / (info.samplerate / 60 + 1)) + 32;
+    LTCDecoder* decoder = ltc_decoder_create(info.samplerate / 25, queue);
     LTCFrameExt frame;
     SMPTETimecode tc;
     long frames = 0;
