@@ -85,9 +85,10 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         rawPeak_ = std::max(rawPeak_, input.peak);
         rawLagSum_ += input.lagSum;
         rawSquareSum_ += input.squareSum;
-        std::copy_n(x, n, raw_.data() + (x - x_.data()));
+        KeepRaw(n);
         if (integrating_) {
             integrator_.Run(x, n, threshold_);
+            summedTo_ = samplesIn_ + static_cast<std::int64_t>(n);
         }
         dcSum_ += input.sum;
         dcCount_ += static_cast<int>(n);
@@ -108,6 +109,19 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         written += output_.Emit(centre_ - kPlacement, out + written);
     }
     return written;
+}
+
+// Keeps the input's last `n` samples (just taken into x_) as they are, while x_ holds or is about
+// to hold summed samples; the rest of the time x_ is the input, and copying it cost a twentieth
+// of the conditioning.
+void SignalConditioner::KeepRaw(std::size_t n) {
+    const bool wanted = integrating_ || summedTo_ > base_;
+    if (wanted && !keepingRaw_) {
+        std::copy_n(x_.data(), xEnd_, raw_.data());
+    } else if (wanted) {
+        std::copy_n(x_.data() + xEnd_ - n, n, raw_.data() + xEnd_ - n);
+    }
+    keepingRaw_ = wanted;
 }
 
 // Two measures of the block's input, before the filter:
@@ -168,7 +182,9 @@ void SignalConditioner::FollowCrest() {
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
     // The filter looks past the end into silence.
     std::fill_n(x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
-    std::fill_n(raw_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
+    if (keepingRaw_) {
+        std::fill_n(raw_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
+    }
     const std::int64_t end = samplesIn_;
     if (end > centre_) {
         Condition(static_cast<std::size_t>(end - centre_));
@@ -314,7 +330,7 @@ void SignalConditioner::Condition(std::size_t centres) {
             edges_.Silence(std::max(quietSince_, output_.Emitted()));
         }
         // The clock reads the impulses themselves, not their sum.
-        const ImpulseClock::Samples input{raw_.data(), base_};
+        const ImpulseClock::Samples input{keepingRaw_ ? raw_.data() : x_.data(), base_};
         if (!following && active && (shortImpulses_ || integrating_) &&
             classifier_.ImpulseTrain()) {
             if (impulses_.Search(input, centre_, centre_ + static_cast<std::int64_t>(n),
@@ -351,8 +367,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         const auto drop = static_cast<std::size_t>(keep - base_);
         std::copy(x_.begin() + static_cast<std::ptrdiff_t>(drop),
                   x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), x_.begin());
-        std::copy(raw_.begin() + static_cast<std::ptrdiff_t>(drop),
-                  raw_.begin() + static_cast<std::ptrdiff_t>(xEnd_), raw_.begin());
+        if (keepingRaw_) {
+            std::copy(raw_.begin() + static_cast<std::ptrdiff_t>(drop),
+                      raw_.begin() + static_cast<std::ptrdiff_t>(xEnd_), raw_.begin());
+        }
         xEnd_ -= drop;
         base_ = keep;
     }

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace orvane {
@@ -73,6 +74,7 @@ class SignalConditioner {
     template <typename Sample>
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
+    void KeepRaw(std::size_t n);
     void FollowCrest();
     void FollowImpulses(const ImpulseClock::Samples& input);
     void ClockEdge(const ImpulseClock::Change& change);
@@ -84,7 +86,12 @@ class SignalConditioner {
 
     // Input after DC removal, from absolute index base_ on.
     std::vector<std::int32_t> x_;
-    std::vector<std::int32_t> raw_;  // the same before spikes are summed, for the impulse clock
+    // The same before spikes are summed, for the impulse clock: kept only while x_ holds summed
+    // samples (until then x_ is the input itself, and the clock reads it).
+    std::vector<std::int32_t> raw_;
+    bool keepingRaw_ = false;
+    // The end of the last block summed, an absolute index.
+    std::int64_t summedTo_ = std::numeric_limits<std::int64_t>::min();
     std::int64_t base_ = 0;
     std::size_t xEnd_ = 0;  // x_ holds input up to here
     std::int64_t samplesIn_ = 0;

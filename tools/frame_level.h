@@ -48,6 +48,24 @@ class PeakTrack {
             ring_.assign(static_cast<std::size_t>(kBins), 0.0f);
         }
         std::size_t i = 0;
+        // Whole bins, a fixed 32 samples each, which the compiler lays out as a few vector
+        // minimums and maximums (the general loop below, with its run-time length, stayed
+        // scalar: a twentieth of the file decoder's time).
+        if (fill_ == 0) {
+            for (; i + kBin <= n; i += kBin) {
+                const Sample* bin = s + i;
+                Sample low = bin[0];
+                Sample high = bin[0];
+                for (int k = 0; k < kBin; ++k) {
+                    low = bin[k] < low ? bin[k] : low;
+                    high = bin[k] > high ? bin[k] : high;
+                }
+                ring_[static_cast<std::size_t>(bins_ % kBins)] =
+                    std::max(std::abs(static_cast<float>(low) * scale),
+                             std::abs(static_cast<float>(high) * scale));
+                ++bins_;
+            }
+        }
         while (i < n) {
             // The rest of the bin being filled, its extremes in one pass (vectorised).
             const std::size_t take = std::min(n - i, static_cast<std::size_t>(kBin - fill_));
