@@ -128,16 +128,21 @@ int BitSlicer::EstimateThreshold(const std::array<int, kMaxRun + 1>& h, int curr
         total += n;
     }
     bool fallingAbove = h[50] < h[49];  // falling(49)
+    // The runs within two of the peak p = n + 1, h[max(1, n - 1)] to h[min(50, n + 3)], slid
+    // down with n.
+    int mass = h[47] + h[48] + h[49] + h[50];
     for (int n = 48; n >= 1; --n) {
         const bool falling = h[n + 1] < h[n];
-        int mass = 0;  // around the peak p = n + 1
-        for (int k = std::max(1, n - 1); k <= std::min(kMaxRun, n + 3); ++k) {
-            mass += h[static_cast<std::size_t>(k)];
-        }
         if (fallingAbove && !falling && mass * 10 >= total) {
             return n * 3 / 4 + 1;  // n is p - 1 for the peak p = n + 1
         }
         fallingAbove = falling;
+        if (n >= 3) {
+            mass += h[static_cast<std::size_t>(n - 2)];
+        }
+        if (n + 3 <= kMaxRun) {
+            mass -= h[static_cast<std::size_t>(n + 3)];
+        }
     }
     return current;
 }

@@ -34,13 +34,26 @@ void InputClassifier::Count(std::size_t n) {
         const std::uint64_t neg = bands_.neg[w];
         const std::uint64_t posStarts = pos & ~((pos << 1) | (inPositive_ ? 1u : 0u));
         const std::uint64_t negStarts = neg & ~((neg << 1) | (inNegative_ ? 1u : 0u));
-        for (std::uint64_t starts = posStarts | negStarts; starts != 0; starts &= starts - 1) {
-            const int sign = (posStarts & starts & (~starts + 1)) != 0 ? 1 : -1;
-            if (lastSign_ != 0) {
-                ++excursions_;
-                alternations_ += sign != lastSign_ ? 1 : 0;
-            }
-            lastSign_ = sign;
+        const std::uint64_t starts = posStarts | negStarts;
+        // Each start's sign against the one before it, without a loop over the starts (a
+        // branch per excursion, mispredicted about once a word): the sign of the last start at
+        // or below each bit, spread upwards in six doubling steps.
+        std::uint64_t known = starts;
+        std::uint64_t positive = posStarts;
+        for (unsigned k = 1; k < 64; k *= 2) {
+            positive |= (positive << k) & ~known;
+            known |= known << k;
+        }
+        // The sign before each bit: within the word, or the last start of the words before.
+        const std::uint64_t carriedKnown = lastSign_ != 0 ? ~std::uint64_t{0} : 0;
+        const std::uint64_t carriedPositive = lastSign_ > 0 ? ~std::uint64_t{0} : 0;
+        const std::uint64_t beforeKnown = (known << 1) | (carriedKnown & ~(known << 1));
+        const std::uint64_t beforePositive = (positive << 1) | (carriedPositive & ~(known << 1));
+        const std::uint64_t judged = starts & beforeKnown;
+        excursions_ += Ones(judged);
+        alternations_ += Ones(judged & (beforePositive ^ posStarts));
+        if (starts != 0) {
+            lastSign_ = (positive >> 63) != 0 ? 1 : -1;
         }
         inPositive_ = ((pos >> (bits - 1)) & 1) != 0;
         inNegative_ = ((neg >> (bits - 1)) & 1) != 0;
