@@ -99,6 +99,14 @@ void BitSlicer::OnLevelChange(int run, std::int64_t position) {
         transitionCount_ = 0;
     }
     if (run > sliceThreshold_) {
+        // Between two whole cells come the halves of the ones, in pairs. An odd number of them
+        // means a half cell was added or lost (a misplaced edge read a half as a whole cell, or
+        // the other way): the ones since the last 0 may be one too many or too few, and the
+        // bits after them out of place. The bits decided there are doubtful.
+        if (parityKnown_ && halfBitPending_ != shifted_) {
+            assembler_.MarkDoubt();
+        }
+        parityKnown_ = true;
         shifted_ = halfBitPending_;
         assembler_.PushBit(0, position);
     } else {

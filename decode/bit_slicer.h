@@ -50,6 +50,7 @@ class BitSlicer {
     void SignalLossReset() {
         halfBitPending_ = 0;
         shifted_ = 0;
+        parityKnown_ = false;
         assembler_.SignalLost();
     }
     void OnLevelChange(int run, std::int64_t position);
@@ -61,8 +62,9 @@ class BitSlicer {
     int silenceCount_ = 0;    // dead-band samples in a row, held at the threshold
     int halfBitPending_ = 0;  // 1 after an odd number of half-cell runs: pairs the halves of a 1
     int shifted_ = 0;  // 1 when the last whole cell found a half pending: ones decided mid-cell
-    int transitionCount_ = 0;                      // level changes since the last estimate, 0..94
-    int sliceThreshold_ = 0;                       // runs longer than this are whole cells
+    bool parityKnown_ = false;  // a whole cell has set shifted_ since the signal (re)started
+    int transitionCount_ = 0;   // level changes since the last estimate, 0..94
+    int sliceThreshold_ = 0;    // runs longer than this are whole cells
     std::array<int, kMaxRun + 1> runHistogram_{};  // [k]: runs of length k, 1..50
     std::int64_t samplesSliced_ = 0;
 };

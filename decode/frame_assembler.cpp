@@ -62,6 +62,13 @@ int LtcFrameAssembler::ReadField(const FrameFieldSpan& span, std::uint32_t seria
     return v;
 }
 
+bool LtcFrameAssembler::Doubtful() const {
+    // Serials wrap: the distance back from the bit just pushed decides. In forward play the
+    // frame's place was set by the sync word before it, 16 bits before its first.
+    const std::uint32_t reach = bitSerial_ - frameStartSerial_ + 16;
+    return doubted_ && bitSerial_ - doubtSerial_ <= reach;
+}
+
 bool LtcFrameAssembler::InRange() {
     if (!fields_.ComposeTime(tc_) || tc_.frames > 29 || tc_.seconds > 59 || tc_.minutes > 59 ||
         tc_.hours > 23) {
@@ -86,7 +93,7 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     }
     const FrameTime f{tc_.hours,  tc_.minutes,       tc_.seconds,
                       tc_.frames, tc_.dropFrameFlag, tc_.forward};
-    switch (continuity_.Judge(f, recovering_, at)) {
+    switch (continuity_.Judge(f, recovering_ || Doubtful(), at)) {
         case FrameContinuity::Judgement::kHold:
             userBits_.DropWaiting();
             verdict_ = Verdict::kHeld;

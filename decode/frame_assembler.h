@@ -98,6 +98,16 @@ class LtcFrameAssembler {
         OnFrameBit(bit);
     }
 
+    // The slicer found its half-cell pairing broken just before the bit it pushes next: that
+    // bit and the ones before it back to the last 0 may be wrong or out of place. A frame
+    // whose bits or sync word reach that far is held until the next frame continues it, like a
+    // jump: a misplaced edge misreads the same bits of every frame alike (the seconds of a
+    // band-limited line read 48 for 44, frame after frame), which continuity alone lets through.
+    void MarkDoubt() {
+        doubtSerial_ = bitSerial_ + 1;
+        doubted_ = true;
+    }
+
     // While the slicer's half-cell pairing runs shifted, a 1 is decided at the end of its first
     // half; the slicer moves the bit's end to the true end of its cell when that arrives.
     void MoveLastBoundary(std::int64_t nextCellStart) {
@@ -149,6 +159,8 @@ class LtcFrameAssembler {
     int ReadField(const FrameFieldSpan& span, std::uint32_t serialOfBit0, int step) const;
     static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
     bool InRange();
+    // A bit marked doubtful lies within the frame in progress or the sync word before it.
+    bool Doubtful() const;
     void Decide(std::int64_t at);  // at: where the time was complete, in samples
     void DecideFrame(std::int64_t at);
     void OnFrameBit(int bit);
@@ -187,6 +199,8 @@ class LtcFrameAssembler {
     std::uint32_t lastEndSerial_ = 0;  // bit 63 of the last forward frame assembled
     std::uint32_t bitSerial_ = 0;
     std::uint32_t frameStartSerial_ = 0;  // boundary where the frame in progress began
+    std::uint32_t doubtSerial_ = 0;       // the last bit the slicer marked doubtful
+    bool doubted_ = false;                // some bit has been marked doubtful
     bool frameEnded_ = false;  // a frame is complete; reported once its last boundary is final
 
     FrameFieldWriter fields_;

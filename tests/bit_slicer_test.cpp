@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace orvane::test {
@@ -122,6 +124,66 @@ TEST(BitSlicer, HalfCellPairing) {
     ones.Runs({24, 12, 12, 12, 12});
     EXPECT_EQ(ones.assembler.BitCount(), 2);
     EXPECT_EQ(ones.slicer.HalfBitPending(), 0);
+}
+
+// Frames 00:00:04:00 on as runs of a square wave (24-sample cells); in the frames listed the
+// level change in the middle of the seconds' 1 (frame bit 18) comes half a cell late, so that it
+// and the 0 after it read as 0 and 1 (8 seconds): an edge misplaced the same way in each frame,
+// as a band-limited line does to one pattern of bits.
+std::vector<std::string> FramesListedWithLongHalf(const std::vector<int>& corrupted, int frames) {
+    struct Listed final : FrameListener {
+        std::vector<std::string> texts;
+        void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+            texts.push_back(TimecodeText(tc));
+        }
+    } listed;
+    SlicerRig rig;
+    rig.slicer.SetThreshold(17);
+    rig.assembler.SetFrameListener(&listed);
+    rig.Feed(20, 24);
+    for (int k = 0; k < frames; ++k) {
+        const int units = k % 25;
+        std::array<int, 80> bits{};
+        for (int i = 0; i < 4; ++i) {
+            bits[static_cast<std::size_t>(i)] = (units % 10 >> i) & 1;
+        }
+        bits[8] = units / 10 & 1;
+        bits[9] = units / 10 >> 1 & 1;
+        bits[18] = 1;  // 4 seconds
+        for (int i = 0; i < 16; ++i) {
+            bits[static_cast<std::size_t>(64 + i)] = (0xBFFC >> i) & 1;
+        }
+        const bool corrupt = std::find(corrupted.begin(), corrupted.end(), k) != corrupted.end();
+        for (std::size_t i = 0; i < bits.size(); ++i) {
+            if (corrupt && i == 18) {
+                rig.Runs({12, 24, 12});  // the 1 and the 0 after it read as 0 and 1: 8 seconds
+                ++i;
+            } else if (bits[i] == 0) {
+                rig.Runs({24});
+            } else {
+                rig.Runs({12, 12});
+            }
+        }
+    }
+    rig.Feed(128, 60);
+    rig.slicer.EndOfSignal();
+    rig.assembler.Flush();
+    return listed.texts;
+}
+
+TEST(BitSlicer, FramesWithABrokenHalfCellPairingAreNotShownAlone) {
+    struct Case {
+        std::vector<int> corrupted;
+        int listed;  // of 12 frames
+    };
+    for (const Case& c :
+         {Case{{}, 12}, Case{{5}, 11}, Case{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 0}}) {
+        const std::vector<std::string> texts = FramesListedWithLongHalf(c.corrupted, 12);
+        EXPECT_EQ(static_cast<int>(texts.size()), c.listed) << c.corrupted.size();
+        for (const std::string& t : texts) {
+            EXPECT_EQ(t.substr(0, 8), "00:00:04") << t;
+        }
+    }
 }
 
 TEST(BitSlicer, EstimateThresholdPeaks) {
