@@ -93,7 +93,7 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     }
     const FrameTime f{tc_.hours,  tc_.minutes,       tc_.seconds,
                       tc_.frames, tc_.dropFrameFlag, tc_.forward};
-    switch (continuity_.Judge(f, recovering_ || Doubtful(), at)) {
+    switch (continuity_.Judge(f, recovering_, at, Doubtful())) {
         case FrameContinuity::Judgement::kHold:
             userBits_.DropWaiting();
             verdict_ = Verdict::kHeld;

@@ -100,9 +100,10 @@ class LtcFrameAssembler {
 
     // The slicer found its half-cell pairing broken just before the bit it pushes next: that
     // bit and the ones before it back to the last 0 may be wrong or out of place. A frame
-    // whose bits or sync word reach that far is held until the next frame continues it, like a
-    // jump: a misplaced edge misreads the same bits of every frame alike (the seconds of a
-    // band-limited line read 48 for 44, frame after frame), which continuity alone lets through.
+    // whose bits or sync word reach that far is shown only if it continues the frame shown, and
+    // confirms no jump: a misplaced edge misreads the same bits of every frame alike (an
+    // overdriven capture at 30 fps read its seconds as 48 for 44, frame after frame), and such
+    // frames continued each other.
     void MarkDoubt() {
         doubtSerial_ = bitSerial_ + 1;
         doubted_ = true;

@@ -48,8 +48,8 @@ bool FrameContinuity::InTime(int step, std::int64_t from, std::int64_t at) const
 }
 
 FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readBack,
-                                                  std::int64_t at) {
-    if (readBack) {
+                                                  std::int64_t at, bool doubtful) {
+    if (readBack || (doubtful && !shown_)) {
         HoldJump(f, at);
         return Judgement::kHold;
     }
@@ -69,7 +69,8 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
     // units digit one bit off) looks like a still; a real still shows a frame later.
     const bool continuesShown = shownStep >= 0 && !aboveLast && InTime(shownStep, shownAt_, at) &&
                                 !(shownStep == 0 && playing_);
-    bool confirms = heldStep >= 0 && InTime(heldStep, heldAt_, at);
+    // A doubtful frame confirms nothing: the same misreading repeats frame after frame.
+    bool confirms = !doubtful && heldStep >= 0 && InTime(heldStep, heldAt_, at);
     if (confirms && heldAboveLast && SecondOf(heldTime_) != SecondOf(f)) {
         confirms =
             heldIsNext_ && f.frames == FirstFrameOfSecond(f.minutes, f.seconds, f.dropFrame != 0);

@@ -30,7 +30,10 @@ class FrameContinuity {
     // `readBack`: the frame was read back from bits decided before its sync word was found; it is
     // held, and only the very next frame confirms it. `at`: where the frame's time was complete,
     // in samples (the same bit of every frame), or 0 when positions are not known.
-    Judgement Judge(const FrameTime& f, bool readBack, std::int64_t at = 0);
+    // `doubtful`: some of the frame's bits may be misread or out of place (see
+    // LtcFrameAssembler::MarkDoubt); it is shown only if it continues the frame shown, and
+    // confirms no held one.
+    Judgement Judge(const FrameTime& f, bool readBack, std::int64_t at = 0, bool doubtful = false);
 
     // Held jumps that the next frame did not continue.
     std::int64_t Dropped() const { return dropped_; }

@@ -18,12 +18,14 @@ FrameTime T(int h, int m, int s, int f, int forward = 1, int df = 0) {
 
 // One letter per judgement: S shown, C shown confirming the held frame, H held.
 // `at`: where each frame was complete, in samples (none: not known).
+// `doubtful`: 'd' for each frame whose bits the slicer doubted.
 std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack = false,
-                       const std::vector<std::int64_t>& at = {}) {
+                       const std::vector<std::int64_t>& at = {}, const std::string& doubtful = {}) {
     FrameContinuity c;
     std::string out;
     for (std::size_t i = 0; i < times.size(); ++i) {
-        switch (c.Judge(times[i], firstReadBack && i == 0, at.empty() ? 0 : at[i])) {
+        const bool doubt = i < doubtful.size() && doubtful[i] == 'd';
+        switch (c.Judge(times[i], firstReadBack && i == 0, at.empty() ? 0 : at[i], doubt)) {
             case FrameContinuity::Judgement::kShow:
                 out += 'S';
                 break;
@@ -135,6 +137,33 @@ TEST(FrameContinuity, JudgesSequencesOfTimes) {
     }
     for (const Case& c : cases) {
         EXPECT_EQ(Judgements(c.times, c.firstReadBack), c.judged) << c.name;
+    }
+}
+
+TEST(FrameContinuity, DoubtfulFramesAreShownOnlyWhereTheyContinueTheFrameShown) {
+    struct Case {
+        const char* name;
+        std::vector<FrameTime> times;
+        const char* doubtful;
+        const char* judged;
+    };
+    const Case cases[] = {
+        {"a doubtful frame that continues is shown",
+         {T(10, 0, 44, 1), T(10, 0, 44, 2), T(10, 0, 44, 3)},
+         ".d.",
+         "SSS"},
+        {"doubtful frames misread alike confirm nothing",
+         {T(10, 0, 44, 1), T(10, 0, 48, 2), T(10, 0, 48, 3), T(10, 0, 44, 4)},
+         ".dd.",
+         "SHHS"},
+        {"a doubtful jump is confirmed by a sound frame after it",
+         {T(10, 0, 44, 1), T(11, 0, 0, 0), T(11, 0, 0, 1)},
+         ".d.",
+         "SHC"},
+        {"a doubtful first frame waits for the next", {T(10, 0, 0, 5), T(10, 0, 0, 6)}, "d.", "HC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Judgements(c.times, false, {}, c.doubtful), c.judged) << c.name;
     }
 }
 
