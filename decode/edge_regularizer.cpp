@@ -68,6 +68,10 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
                 if (whole) {
                     wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
                 }
+                // (A run longer than any cell lost an edge: it tells nothing of the cell.)
+                if (before <= maxRun_) {
+                    FollowClockCell(before, whole ? 2 : 1);
+                }
             }
         } else if (run > threshold_ && run < kLongestCell) {
             // The first whole cell seeds the mean: grown from nothing by a sixteenth a run,
@@ -78,6 +82,7 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
             }
             wholeCell_ += (run * 16 - wholeCell_) / 16;
             wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
+            clockHalves_ = 0;  // the clock starts afresh from this mean
         }
         const std::int64_t expected = 3 * wholeCell_ / 4;
         const bool settled = std::abs(expected - threshold_ * 16) * 4 <= threshold_ * 16;
@@ -109,8 +114,9 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
         // does not spread the runs the slicer learns its threshold from. A clean edge is left
         // where it is, and sets the clock.
         // The clock is trusted once the mean cell has been followed over some 40 whole cells.
-        // It counts in 1/256 samples; the half cell is wholeCell_ / 32 samples.
-        const std::int64_t half = wholeCell_ * 8;
+        // It counts in 1/256 samples, as does its half cell.
+        const std::int64_t half =
+            clockHalves_ > 0 ? clockRuns_ * 256 / clockHalves_ : wholeCell_ * 8;
         const std::int64_t distance = at * 256 - clock_;
         // One or two half cells on, to the nearest whole number of them.
         const std::int64_t cells = 2 * distance < 3 * half ? 1 : 2;
@@ -155,6 +161,22 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
         lastCells_ = cells;
     }
     Queue(at);
+}
+
+// The clock's half cell: the runs' length over the half cells they span, each followed over
+// some sixteen runs. The mean of the runs' own estimates (a half counted twice), which judges
+// each run whole or half, weighs a half cell's error twice: where edges move with the runs
+// before them (an overdriven capture at 30 fps and 22050 Hz, a band-limited line) it came out 2
+// to 3 % short, the clock then judged an edge 1.4 half cells on to be two, and the edge was
+// moved a half cell (a 1 and the 0 after it read swapped, the same in every frame). The sum of
+// the runs is the time they took, whatever the interference.
+void EdgeRegularizer::FollowClockCell(std::int64_t run, int halves) {
+    if (clockHalves_ == 0) {
+        clockRuns_ = wholeCell_ * 2048;  // one half cell, 1/65536 samples
+        clockHalves_ = 65536;
+    }
+    clockRuns_ += (run * 65536 - clockRuns_) / 16;
+    clockHalves_ += (halves * 65536 - clockHalves_) / 16;
 }
 
 // The output changes level at `at`, which the half-cell clock takes for its last edge.

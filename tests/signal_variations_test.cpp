@@ -118,6 +118,25 @@ TEST(SignalVariations, OverdrivenCaptures) {
     }
 }
 
+TEST(SignalVariations, OverdrivenCapturesAtThirtyFrames) {
+    // A half cell of 4.6 samples at 22050 Hz: a spike still on its way down when the next edge
+    // comes moves that edge by the bits before it. (With the clock's cell measured a few per cent
+    // short, half of these lost 14 to 47 % of their frames; now the worst loses 15 %.)
+    for (const double fps : {30.0, 30000.0 / 1001}) {
+        for (const double offset : {0.0, -0.03}) {
+            for (unsigned c = 0; c < 3; ++c) {
+                const FramePlan plan = Plan(kContents[c], fps);
+                const OverdrivenCapture model{.offset = offset};
+                char name[96];
+                std::snprintf(name, sizeof name, "%.2f fps offset %.2f content %u", fps, offset, c);
+                const Score s =
+                    Decode(OverdrivenEightBit(plan, 22050, model, c + 1, 11025), 22050, plan);
+                ExpectRead(s, name, 80);
+            }
+        }
+    }
+}
+
 TEST(SignalVariations, CameraImpulses) {
     // Impulse areas and noise with the area at least 40 times the noise, the generator from
     // 0.1 % fast to 0.5 % slow.
