@@ -82,7 +82,7 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
             }
             wholeCell_ += (run * 16 - wholeCell_) / 16;
             wholeRuns_ = std::min(wholeRuns_ + 1, 1000);
-            clockHalves_ = 0;  // the clock starts afresh from this mean
+            clockHalf_ = 0;  // the clock starts afresh from this mean
         }
         const std::int64_t expected = 3 * wholeCell_ / 4;
         const bool settled = std::abs(expected - threshold_ * 16) * 4 <= threshold_ * 16;
@@ -115,8 +115,7 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
         // where it is, and sets the clock.
         // The clock is trusted once the mean cell has been followed over some 40 whole cells.
         // It counts in 1/256 samples, as does its half cell.
-        const std::int64_t half =
-            clockHalves_ > 0 ? clockRuns_ * 256 / clockHalves_ : wholeCell_ * 8;
+        const std::int64_t half = clockHalf_ > 0 ? clockHalf_ / 256 : wholeCell_ * 8;
         const std::int64_t distance = at * 256 - clock_;
         // One or two half cells on, to the nearest whole number of them.
         const std::int64_t cells = 2 * distance < 3 * half ? 1 : 2;
@@ -163,20 +162,20 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
     Queue(at);
 }
 
-// The clock's half cell: the runs' length over the half cells they span, each followed over
-// some sixteen runs. The mean of the runs' own estimates (a half counted twice), which judges
+// The clock's half cell: the runs' length over the half cells they span. Each run moves it by
+// its error against its whole number of half cells; that settles where the errors cancel,
+// the mean run over the mean number of half cells (about sixteen runs back, no division per
+// edge). The mean of the runs' own estimates (a half counted twice), which judges
 // each run whole or half, weighs a half cell's error twice: where edges move with the runs
 // before them (an overdriven capture at 30 fps and 22050 Hz, a band-limited line) it came out 2
 // to 3 % short, the clock then judged an edge 1.4 half cells on to be two, and the edge was
 // moved a half cell (a 1 and the 0 after it read swapped, the same in every frame). The sum of
 // the runs is the time they took, whatever the interference.
 void EdgeRegularizer::FollowClockCell(std::int64_t run, int halves) {
-    if (clockHalves_ == 0) {
-        clockRuns_ = wholeCell_ * 2048;  // one half cell, 1/65536 samples
-        clockHalves_ = 65536;
+    if (clockHalf_ == 0) {
+        clockHalf_ = wholeCell_ * 2048;
     }
-    clockRuns_ += (run * 65536 - clockRuns_) / 16;
-    clockHalves_ += (halves * 65536 - clockHalves_) / 16;
+    clockHalf_ += (run * 65536 - halves * clockHalf_) / 24;
 }
 
 // The output changes level at `at`, which the half-cell clock takes for its last edge.

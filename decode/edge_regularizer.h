@@ -62,10 +62,8 @@ class EdgeRegularizer {
     int maxRun_ = 32;                            // longer runs lost an edge
     int threshold_ = 15;                         // the slicer's, as last told
     std::int64_t wholeCell_ = 0;                 // mean whole-cell run, in sixteenths
-    // The runs and the half cells they span, followed alike, 1/65536 samples and 1/65536 halves
-    // (clockHalves_ 0: not yet, the clock goes by wholeCell_).
-    std::int64_t clockRuns_ = 0;
-    std::int64_t clockHalves_ = 0;
+    // The clock's half cell, 1/65536 samples (0: not yet, the clock goes by wholeCell_).
+    std::int64_t clockHalf_ = 0;
     int wholeRuns_ = 0;  // whole-cell runs seen since the slicer's threshold fits them
     bool settled_ = false;
     std::int64_t clock_ = 0;  // where the half-cell clock put the last edge, 1/256 samples
