@@ -140,6 +140,10 @@ void LtcFrameAssembler::EndFrame() {
     if (tc_.forward) {
         lastEndSerial_ = bitSerial_;
     }
+    if (verdict_ == Verdict::kPublished) {
+        lastShown_ = tc_;
+        anyShown_ = true;
+    }
     FinishFrame();
     frameEnded_ = listener_ != nullptr && verdict_ != Verdict::kRejected;
     if (!frameEnded_) {

@@ -133,6 +133,11 @@ class LtcFrameAssembler {
         tc_.frameDecoded = 0;
     }
 
+    // The last frame shown, as it stood at its end (flags and direction included); the frame
+    // in progress until one has been shown. The flags the status shows come from here: those of
+    // the frame in progress may be a corrupted frame's, never shown.
+    const DecodedTimecode& LastShown() const { return anyShown_ ? lastShown_ : tc_; }
+
     int InFrame() const { return inFrame_; }
     int BitCount() const { return bitCount_; }
     // Frames that were not a timecode (a digit or field out of range), or that jumped and were
@@ -212,6 +217,8 @@ class LtcFrameAssembler {
     bool heldConfirmed_ = false;  // heldFrame_ is to be listed before the frame in progress
     bool recovering_ = false;     // the frame being decided was read back
     DecodedTimecode heldFrame_;   // a held jump or a frame waiting for its user bits
+    DecodedTimecode lastShown_;
+    bool anyShown_ = false;
     std::vector<std::int64_t> rejectedAt_;
     std::int64_t rejectedNoted_ = 0;
     std::int64_t heldStart_ = 0;

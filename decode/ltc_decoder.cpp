@@ -137,7 +137,7 @@ void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
 void LtcDecoder::RefreshWaveform(CaptureBufferView& buffer) {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
-    rate_.Estimate(interval.frameLengthSamples, timecode_, slicer_.Threshold(), texts_,
+    rate_.Estimate(interval.frameLengthSamples, assembler_.LastShown(), slicer_.Threshold(), texts_,
                    host_.properties);
     InputLevel level;
     const bool measured = buffer.TakeInputLevel(level);
