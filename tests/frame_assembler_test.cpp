@@ -102,6 +102,26 @@ TEST(FrameAssembler, ForwardPublishesAtBit57AndEndsAtBit63) {
     EXPECT_EQ(rig.assembler.InFrame(), 1);
 }
 
+TEST(FrameAssembler, LastShownKeepsTheFlagsOfTheLastFrameShown) {
+    AssemblerRig rig;
+    rig.LeadIn();
+    FrameFields f;
+    f.bit58 = 1;
+    rig.Forward(FrameBits(f));
+    EXPECT_EQ(rig.assembler.LastShown().bit58, 1);
+    // A frame that jumps and sets the drop-frame flag is held, never shown: its flags reach the
+    // frame in progress, not the last one shown.
+    FrameFields jump;
+    jump.hours = 3;
+    jump.dropFrame = 1;
+    rig.Forward(FrameBits(jump), 0, 63);
+    EXPECT_EQ(rig.tc.dropFrameFlag, 1);
+    EXPECT_EQ(rig.tc.bit58, 0);
+    EXPECT_EQ(rig.assembler.LastShown().dropFrameFlag, 0);
+    EXPECT_EQ(rig.assembler.LastShown().bit58, 1);
+    EXPECT_EQ(rig.assembler.LastShown().timecodeText, "10:59:58:01");
+}
+
 TEST(FrameAssembler, ReversePlayPublishesDescendingFramesAtBit0) {
     AssemblerRig rig;
     FrameFields f;
