@@ -2,6 +2,7 @@
 #include "bit_slicer.h"
 #include "fakes.h"
 #include "fed_capture_buffer.h"
+#include "frame_bits.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
 
@@ -142,17 +143,12 @@ std::vector<std::string> FramesListedWithLongHalf(const std::vector<int>& corrup
     rig.assembler.SetFrameListener(&listed);
     rig.Feed(20, 24);
     for (int k = 0; k < frames; ++k) {
-        const int units = k % 25;
-        std::array<int, 80> bits{};
-        for (int i = 0; i < 4; ++i) {
-            bits[static_cast<std::size_t>(i)] = (units % 10 >> i) & 1;
-        }
-        bits[8] = units / 10 & 1;
-        bits[9] = units / 10 >> 1 & 1;
-        bits[18] = 1;  // 4 seconds
-        for (int i = 0; i < 16; ++i) {
-            bits[static_cast<std::size_t>(64 + i)] = (0xBFFC >> i) & 1;
-        }
+        FrameFields f;
+        f.hours = f.minutes = 0;
+        f.seconds = 4;
+        f.frames = k % 25;
+        f.user = {};
+        const Bits bits = FrameBits(f);
         const bool corrupt = std::find(corrupted.begin(), corrupted.end(), k) != corrupted.end();
         for (std::size_t i = 0; i < bits.size(); ++i) {
             if (corrupt && i == 18) {
