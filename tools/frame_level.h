@@ -42,38 +42,34 @@ class PeakTrack {
     static constexpr std::int64_t kBin = 32;
     static constexpr std::int64_t kBins = 1 << 13;
 
+    // The extremes of p[0] .. p[n - 1], n > 0. With N, n is N: a loop of fixed length, which
+    // the compiler lays out as a few vector minimums and maximums (with a run-time length it
+    // stayed scalar, a twentieth of the file decoder's time); every bin but a read's first and
+    // last is whole.
+    template <std::size_t N = 0, typename Sample>
+    static void Extremes(const Sample* p, std::size_t n, Sample& low, Sample& high) {
+        low = high = p[0];
+        for (std::size_t k = 0; k < (N > 0 ? N : n); ++k) {
+            low = p[k] < low ? p[k] : low;
+            high = p[k] > high ? p[k] : high;
+        }
+    }
+
     template <typename Sample>
     void AddAll(const Sample* s, std::size_t n, float scale) {
         if (ring_.empty()) {
             ring_.assign(static_cast<std::size_t>(kBins), 0.0f);
         }
         std::size_t i = 0;
-        // Whole bins, a fixed 32 samples each, which the compiler lays out as a few vector
-        // minimums and maximums (the general loop below, with its run-time length, stayed
-        // scalar: a twentieth of the file decoder's time).
-        if (fill_ == 0) {
-            for (; i + kBin <= n; i += kBin) {
-                const Sample* bin = s + i;
-                Sample low = bin[0];
-                Sample high = bin[0];
-                for (int k = 0; k < kBin; ++k) {
-                    low = bin[k] < low ? bin[k] : low;
-                    high = bin[k] > high ? bin[k] : high;
-                }
-                ring_[static_cast<std::size_t>(bins_ % kBins)] =
-                    std::max(std::abs(static_cast<float>(low) * scale),
-                             std::abs(static_cast<float>(high) * scale));
-                ++bins_;
-            }
-        }
         while (i < n) {
-            // The rest of the bin being filled, its extremes in one pass (vectorised).
+            // The rest of the bin being filled.
             const std::size_t take = std::min(n - i, static_cast<std::size_t>(kBin - fill_));
-            Sample low = s[i];
-            Sample high = s[i];
-            for (std::size_t k = i; k < i + take; ++k) {
-                low = std::min(low, s[k]);
-                high = std::max(high, s[k]);
+            Sample low;
+            Sample high;
+            if (take == kBin) {
+                Extremes<kBin>(s + i, take, low, high);
+            } else {
+                Extremes(s + i, take, low, high);
             }
             current_ = std::max({current_, std::abs(static_cast<float>(low) * scale),
                                  std::abs(static_cast<float>(high) * scale)});
