@@ -11,6 +11,12 @@ namespace {
 // samples, at a fifth of the speed 250).
 constexpr std::int64_t kLongestCell = 256;
 
+// Per cent: where the clock's half cell and the mean run's part more than this, the speed
+// changed and the clock starts again from the mean. Interference moves them apart by 1 to 3 %
+// (an overdriven capture at 30 fps); after a change of speed the clock lagged the mean by tens of
+// per cent and lost the first frames at the new speed.
+constexpr std::int64_t kClockLag = 5;
+
 }  // namespace
 
 void EdgeRegularizer::SetSliceThreshold(int threshold) {
@@ -172,8 +178,10 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
 // moved a half cell (a 1 and the 0 after it read swapped, the same in every frame). The sum of
 // the runs is the time they took, whatever the interference.
 void EdgeRegularizer::FollowClockCell(std::int64_t run, int halves) {
-    if (clockHalf_ == 0) {
-        clockHalf_ = wholeCell_ * 2048;
+    // (Seeded from the mean, and again after a change of speed: see kClockLag.)
+    const std::int64_t mean = wholeCell_ * 2048;
+    if (clockHalf_ == 0 || std::abs(clockHalf_ - mean) * 100 > mean * kClockLag) {
+        clockHalf_ = mean;
     }
     clockHalf_ += (run * 65536 - halves * clockHalf_) / 24;
 }
