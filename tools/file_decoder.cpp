@@ -3,6 +3,7 @@
 #include "channel_search.h"
 #include "conditioned_capture.h"
 #include "frame_level.h"
+#include "read_ahead.h"
 
 #include <sndfile.h>
 
@@ -98,30 +99,28 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
     return text;
 }
 
-// Reads the whole file in blocks with `read` (sf_readf_float or sf_readf_short) and feeds the
-// chosen channel; returns the sample frames read.
+// Reads the whole file in blocks with `read` (sf_readf_float or sf_readf_short), a few blocks
+// ahead on a thread of its own, and feeds the chosen channel; returns the sample frames read.
 template <typename Sample, typename Read>
 std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
                      ConditionedCapture& feeder, PeakTrack& track,
                      const std::function<void(std::int64_t)>& told) {
     const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
-    std::vector<Sample> block(blockFrames * channels);
+    ReadAhead<Sample> reads(
+        [file, read](Sample* to, std::int64_t frames) {
+            return static_cast<std::int64_t>(read(file, to, static_cast<sf_count_t>(frames)));
+        },
+        blockFrames, channels, pick);
     std::int64_t samples = 0;
     for (;;) {
-        const sf_count_t got = read(file, block.data(), static_cast<sf_count_t>(blockFrames));
-        if (got <= 0) {
+        const Sample* block = nullptr;
+        const std::size_t frames = reads.Next(block);
+        if (frames == 0) {
             return samples;
         }
-        const auto frames = static_cast<std::size_t>(got);
-        // One channel, moved to the front of the block.
-        if (channels > 1) {
-            for (std::size_t i = 0; i < frames; ++i) {
-                block[i] = block[i * channels + pick];
-            }
-        }
-        track.Add(block.data(), frames);
-        feeder.Feed(block.data(), frames);
-        samples += got;
+        track.Add(block, frames);
+        feeder.Feed(block, frames);
+        samples += static_cast<std::int64_t>(frames);
         told(samples);
     }
 }

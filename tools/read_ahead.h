@@ -1,0 +1,119 @@
+// A sound file read a few blocks ahead on a thread of its own, while the caller decodes the block
+// before: reading (the kernel copying the file's pages) took a tenth of a decode's wall time on
+// one thread, and on a second core it overlaps the decoding.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+// Blocks of one channel taken from interleaved reads, in order, on the reader's thread.
+template <typename Sample>
+class ReadAhead {
+  public:
+    // `read(buffer, frames)` reads up to `frames` sample frames of `channels` interleaved samples
+    // and returns how many it read (0 or less at the end or on an error), as sf_readf_* do. The
+    // channel `pick` (from 0) of each frame is kept.
+    using Read = std::function<std::int64_t(Sample*, std::int64_t)>;
+
+    ReadAhead(Read read, std::size_t blockFrames, std::size_t channels, std::size_t pick)
+        : read_(std::move(read)), blockFrames_(blockFrames), channels_(channels), pick_(pick) {
+        for (Slot& s : slots_) {
+            s.samples.resize(blockFrames_ * channels_);
+        }
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ReadAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next block's samples (valid until the next call) and their count; 0 at the end. The
+    // reads end at the first that returns 0 or less.
+    std::size_t Next(const Sample*& samples) {
+        std::unique_lock lock(mutex_);
+        if (handedOut_) {
+            // The block handed out last is done with: its slot may be read into again.
+            slots_[next_].full = false;
+            next_ = (next_ + 1) % kSlots;
+            handedOut_ = false;
+            changed_.notify_all();
+        }
+        changed_.wait(lock, [this] { return slots_[next_].full || ended_ == next_; });
+        if (!slots_[next_].full) {
+            return 0;
+        }
+        handedOut_ = true;
+        samples = slots_[next_].samples.data();
+        return slots_[next_].frames;
+    }
+
+  private:
+    // Three slots: one being decoded, one ready, one being read.
+    static constexpr std::size_t kSlots = 3;
+    static constexpr std::size_t kNotEnded = kSlots;
+
+    struct Slot {
+        std::vector<Sample> samples;
+        std::size_t frames = 0;
+        bool full = false;
+    };
+
+    void Run() {
+        for (std::size_t k = 0;; k = (k + 1) % kSlots) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this, k] { return stop_ || !slots_[k].full; });
+                if (stop_) {
+                    return;
+                }
+            }
+            // The slot is the reader's until it is marked full.
+            Slot& s = slots_[k];
+            const std::int64_t got =
+                read_(s.samples.data(), static_cast<std::int64_t>(blockFrames_));
+            const std::size_t frames = got > 0 ? static_cast<std::size_t>(got) : 0;
+            if (channels_ > 1) {
+                for (std::size_t i = 0; i < frames; ++i) {
+                    s.samples[i] = s.samples[i * channels_ + pick_];
+                }
+            }
+            std::lock_guard lock(mutex_);
+            if (frames == 0) {
+                ended_ = k;
+                changed_.notify_all();
+                return;
+            }
+            s.frames = frames;
+            s.full = true;
+            changed_.notify_all();
+        }
+    }
+
+    Read read_;
+    const std::size_t blockFrames_;
+    const std::size_t channels_;
+    const std::size_t pick_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Slot slots_[kSlots];
+    std::size_t next_ = 0;           // the slot handed out next (or now, while handedOut_)
+    bool handedOut_ = false;         // the caller holds slots_[next_]
+    std::size_t ended_ = kNotEnded;  // the slot the reads ended at
+    bool stop_ = false;
+    std::thread thread_;  // last: started once everything above is set up
+};
+
+}  // namespace orvane
