@@ -48,7 +48,9 @@ std::string OpenError(const std::string& path) {
 // header says about channels.
 constexpr std::size_t kBlockSamples = 1 << 16;
 
-// A search reads this many times kBlockSamples at once: fewer hand-overs between threads.
+// A search, and the read-ahead of a single channel, read this many times kBlockSamples at once:
+// fewer hand-overs between threads (waking a thread costs some microseconds, a twentieth of the
+// decode's time with a hand-over for every kBlockSamples).
 constexpr std::size_t kSearchReads = 4;
 
 // Channels decoded at once when a file is searched.
@@ -105,7 +107,8 @@ template <typename Sample, typename Read>
 std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
                      ConditionedCapture& feeder, PeakTrack& track,
                      const std::function<void(std::int64_t)>& told) {
-    const std::size_t blockFrames = std::max<std::size_t>(1, kBlockSamples / channels);
+    const std::size_t blockFrames =
+        kSearchReads * std::max<std::size_t>(1, kBlockSamples / channels);
     ReadAhead<Sample> reads(
         [file, read](Sample* to, std::int64_t frames) {
             return static_cast<std::int64_t>(read(file, to, static_cast<sf_count_t>(frames)));
