@@ -116,14 +116,13 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
         blockFrames, channels, pick);
     std::int64_t samples = 0;
     for (;;) {
-        const Sample* block = nullptr;
-        const std::size_t frames = reads.Next(block);
-        if (frames == 0) {
+        const typename ReadAhead<Sample>::Block block = reads.Next();
+        if (block.frames == 0) {
             return samples;
         }
-        track.Add(block, frames);
-        feeder.Feed(block, frames);
-        samples += static_cast<std::int64_t>(frames);
+        track.AddBins(block.bins->data(), block.bins->size(), block.partial, block.filling);
+        feeder.Feed(block.samples, block.frames);
+        samples += static_cast<std::int64_t>(block.frames);
         told(samples);
     }
 }

@@ -18,30 +18,23 @@ class FrameLevelSink {
     virtual void SetFrameLevel(double dbfs) = 0;
 };
 
-// The input's peak per bin of 32 samples, over the last kBins bins: 262144 samples, 5.5 s at
-// 48000 Hz and 1.4 s at 192000 Hz, where a frame is listed within a few frames of its samples
-// (a held frame one frame late). 32 KB a channel, so a search of 64 channels stays small.
-class PeakTrack {
+// The input's peak per bin of 32 samples, as the bins complete: a reader can take them on its own
+// thread and hand them to a PeakTrack with the samples.
+class PeakBinner {
   public:
-    // Samples in 16-bit full scale (floats: 1.0).
-    void Add(const std::int16_t* s, std::size_t n) { AddAll(s, n, 1.0f / 32768); }
-    void Add(const float* s, std::size_t n) { AddAll(s, n, 1.0f); }
+    static constexpr std::int64_t kBin = 32;
 
-    // Peak over samples [start, end], dBFS; bins no longer kept count as silence.
-    double Dbfs(std::int64_t start, std::int64_t end) const {
-        float peak = 0;
-        for (std::int64_t b = std::max<std::int64_t>(start / kBin, bins_ - kBins);
-             b <= end / kBin && b < bins_ + (fill_ > 0 ? 1 : 0); ++b) {
-            peak =
-                std::max(peak, b == bins_ ? current_ : ring_[static_cast<std::size_t>(b % kBins)]);
-        }
-        return peak > 0 ? 20 * std::log10(static_cast<double>(peak)) : -INFINITY;
+    // Samples in 16-bit full scale (floats: 1.0); the peaks of the bins they complete are
+    // appended to `done`.
+    void Add(const std::int16_t* s, std::size_t n, std::vector<float>& done) {
+        AddAll(s, n, 1.0f / 32768, done);
     }
+    void Add(const float* s, std::size_t n, std::vector<float>& done) { AddAll(s, n, 1.0f, done); }
+    // The peak so far of the bin being filled, and whether it has samples.
+    float Partial() const { return current_; }
+    bool Filling() const { return fill_ > 0; }
 
   private:
-    static constexpr std::int64_t kBin = 32;
-    static constexpr std::int64_t kBins = 1 << 13;
-
     // The extremes of p[0] .. p[n - 1], n > 0. With N, n is N: a loop of fixed length, which
     // the compiler lays out as a few vector minimums and maximums (with a run-time length it
     // stayed scalar, a twentieth of the file decoder's time); every bin but a read's first and
@@ -56,10 +49,7 @@ class PeakTrack {
     }
 
     template <typename Sample>
-    void AddAll(const Sample* s, std::size_t n, float scale) {
-        if (ring_.empty()) {
-            ring_.assign(static_cast<std::size_t>(kBins), 0.0f);
-        }
+    void AddAll(const Sample* s, std::size_t n, float scale, std::vector<float>& done) {
         std::size_t i = 0;
         while (i < n) {
             // The rest of the bin being filled.
@@ -76,18 +66,64 @@ class PeakTrack {
             i += take;
             fill_ += static_cast<std::int64_t>(take);
             if (fill_ == kBin) {
-                ring_[static_cast<std::size_t>(bins_ % kBins)] = current_;
-                ++bins_;
+                done.push_back(current_);
                 fill_ = 0;
                 current_ = 0;
             }
         }
     }
 
-    std::vector<float> ring_;
-    std::int64_t bins_ = 0;  // bins complete
     std::int64_t fill_ = 0;  // samples in the bin being filled
     float current_ = 0;      // its peak so far
+};
+
+// The input's peak per bin of 32 samples, over the last kBins bins: 262144 samples, 5.5 s at
+// 48000 Hz and 1.4 s at 192000 Hz, where a frame is listed within a few frames of its samples
+// (a held frame one frame late). 32 KB a channel, so a search of 64 channels stays small.
+class PeakTrack {
+  public:
+    // Samples in 16-bit full scale (floats: 1.0).
+    template <typename Sample>
+    void Add(const Sample* s, std::size_t n) {
+        done_.clear();
+        binner_.Add(s, n, done_);
+        AddBins(done_.data(), done_.size(), binner_.Partial(), binner_.Filling());
+    }
+    // The peaks of `n` bins completed, then of the bin being filled (`filling`: it has samples).
+    void AddBins(const float* peaks, std::size_t n, float partial, bool filling) {
+        if (ring_.empty()) {
+            ring_.assign(static_cast<std::size_t>(kBins), 0.0f);
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            ring_[static_cast<std::size_t>((bins_ + static_cast<std::int64_t>(k)) % kBins)] =
+                peaks[k];
+        }
+        bins_ += static_cast<std::int64_t>(n);
+        current_ = partial;
+        filling_ = filling;
+    }
+
+    // Peak over samples [start, end], dBFS; bins no longer kept count as silence.
+    double Dbfs(std::int64_t start, std::int64_t end) const {
+        float peak = 0;
+        for (std::int64_t b = std::max<std::int64_t>(start / kBin, bins_ - kBins);
+             b <= end / kBin && b < bins_ + (filling_ ? 1 : 0); ++b) {
+            peak =
+                std::max(peak, b == bins_ ? current_ : ring_[static_cast<std::size_t>(b % kBins)]);
+        }
+        return peak > 0 ? 20 * std::log10(static_cast<double>(peak)) : -INFINITY;
+    }
+
+  private:
+    static constexpr std::int64_t kBin = PeakBinner::kBin;
+    static constexpr std::int64_t kBins = 1 << 13;
+
+    PeakBinner binner_;
+    std::vector<float> done_;  // the bins one Add completed
+    std::vector<float> ring_;
+    std::int64_t bins_ = 0;  // bins complete
+    float current_ = 0;      // the peak so far of the bin being filled
+    bool filling_ = false;   // it has samples
 };
 
 // Tells `sink` each frame's level from `track`, then passes the frame on.

@@ -1,7 +1,10 @@
 // A sound file read a few blocks ahead on a thread of its own, while the caller decodes the block
 // before: reading (the kernel copying the file's pages) took a tenth of a decode's wall time on
-// one thread, and on a second core it overlaps the decoding.
+// one thread, and on a second core it overlaps the decoding. The input's peak per bin, which the
+// decoder reports for each frame, is taken on the reader's thread too.
 #pragma once
+
+#include "frame_level.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -13,7 +16,8 @@
 
 namespace orvane {
 
-// Blocks of one channel taken from interleaved reads, in order, on the reader's thread.
+// Blocks of one channel taken from interleaved reads, in order, with their peaks, on the reader's
+// thread.
 template <typename Sample>
 class ReadAhead {
   public:
@@ -40,9 +44,18 @@ class ReadAhead {
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next block's samples (valid until the next call) and their count; 0 at the end. The
-    // reads end at the first that returns 0 or less.
-    std::size_t Next(const Sample*& samples) {
+    struct Block {
+        const Sample* samples = nullptr;
+        std::size_t frames = 0;
+        // The peaks of the bins the block completed, then of the bin it leaves being filled.
+        const std::vector<float>* bins = nullptr;
+        float partial = 0;
+        bool filling = false;
+    };
+
+    // The next block (valid until the next call); 0 frames at the end. The reads end at the first
+    // that returns 0 or less.
+    Block Next() {
         std::unique_lock lock(mutex_);
         if (handedOut_) {
             // The block handed out last is done with: its slot may be read into again.
@@ -52,12 +65,12 @@ class ReadAhead {
             changed_.notify_all();
         }
         changed_.wait(lock, [this] { return slots_[next_].full || ended_ == next_; });
-        if (!slots_[next_].full) {
-            return 0;
+        const Slot& s = slots_[next_];
+        if (!s.full) {
+            return {};
         }
         handedOut_ = true;
-        samples = slots_[next_].samples.data();
-        return slots_[next_].frames;
+        return {s.samples.data(), s.frames, &s.bins, s.partial, s.filling};
     }
 
   private:
@@ -68,6 +81,9 @@ class ReadAhead {
     struct Slot {
         std::vector<Sample> samples;
         std::size_t frames = 0;
+        std::vector<float> bins;
+        float partial = 0;
+        bool filling = false;
         bool full = false;
     };
 
@@ -90,6 +106,10 @@ class ReadAhead {
                     s.samples[i] = s.samples[i * channels_ + pick_];
                 }
             }
+            s.bins.clear();
+            binner_.Add(s.samples.data(), frames, s.bins);
+            s.partial = binner_.Partial();
+            s.filling = binner_.Filling();
             std::lock_guard lock(mutex_);
             if (frames == 0) {
                 ended_ = k;
@@ -106,6 +126,7 @@ class ReadAhead {
     const std::size_t blockFrames_;
     const std::size_t channels_;
     const std::size_t pick_;
+    PeakBinner binner_;  // the reader's
     std::mutex mutex_;
     std::condition_variable changed_;
     Slot slots_[kSlots];
