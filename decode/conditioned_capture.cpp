@@ -91,6 +91,17 @@ void ConditionedCapture::SetFrameListener(FrameListener* listener) {
     }
 }
 
+bool ConditionedCapture::MeasureAhead() {
+    if (factor_ == 1) {
+        impl_->conditioner.MeasureAhead();
+    }
+    return factor_ == 1;
+}
+
+void ConditionedCapture::AddMeasures(const InputBlockMeasures* measures, std::size_t n) {
+    impl_->conditioner.AddMeasures(measures, n);
+}
+
 void ConditionedCapture::Feed(const std::int16_t* samples, std::size_t count) {
     Condition(samples, count);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fed_capture_buffer.h"
+#include "input_front.h"
 #include "ltc_decoder.h"
 
 #include <cstddef>
@@ -25,6 +26,11 @@ class ConditionedCapture {
 
     // The frame listener, told positions in input samples.
     void SetFrameListener(FrameListener* listener);
+    // The input's measures are taken ahead, by an InputFront the caller runs over the samples it
+    // feeds, before it feeds them (see SignalConditioner::MeasureAhead); false where they cannot
+    // be (the rate is reduced first): then the conditioner takes its own.
+    bool MeasureAhead();
+    void AddMeasures(const InputBlockMeasures* measures, std::size_t n);
     // Mono samples, 16-bit full scale (floats: 1.0).
     void Feed(const std::int16_t* samples, std::size_t count);
     void Feed(const float* samples, std::size_t count);

@@ -26,6 +26,16 @@ ConditionerKernels::Input PortableRemoveDc(const std::int16_t* in, std::size_t n
     return input;
 }
 
+std::int64_t PortableSubtractDc(const std::int16_t* in, std::size_t n, std::int32_t dc,
+                                std::int32_t* x) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += in[i];
+        x[i] = in[i] - dc;
+    }
+    return sum;
+}
+
 ConditionerKernels::Level PortableMovingSum(const std::int32_t* x, int h, std::size_t n,
                                             std::int32_t* y) {
     // A running sum: one sample enters and one leaves per step.
@@ -219,6 +229,27 @@ __attribute__((target("avx2"))) ConditionerKernels::Input Avx2RemoveDcOf(
     return input;
 }
 
+__attribute__((target("avx2"))) std::int64_t Avx2SubtractDc(const std::int16_t* in, std::size_t n,
+                                                            std::int32_t dc, std::int32_t* x) {
+    // 32 samples of at most 32768 per lane: the lane sums stay within 32 bits.
+    const __m256i offset = _mm256_set1_epi32(dc);
+    __m256i sum = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v =
+            _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        sum = _mm256_add_epi32(sum, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), _mm256_sub_epi32(v, offset));
+    }
+    std::int64_t total = PortableSubtractDc(in + i, n - i, dc, x + i);
+    alignas(32) std::int32_t sums[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), sum);
+    for (const std::int32_t lane : sums) {
+        total += lane;
+    }
+    return total;
+}
+
 // One vector of the moving sum: 2H + 1 shifted loads, no chain from one sample to the next
 // (unlike the running sum). H known at compile time lets the loads and adds be laid out flat.
 template <int H>
@@ -327,14 +358,15 @@ __attribute__((target("avx2"))) void Avx2BandsOf(const std::int32_t* x, std::siz
 }  // namespace
 
 const ConditionerKernels& ConditionerKernels::Portable() {
-    static const ConditionerKernels kernels{PortableRemoveDc, PortableMovingSum, PortableCrossings,
-                                            PortableBands};
+    static const ConditionerKernels kernels{PortableRemoveDc, PortableSubtractDc, PortableMovingSum,
+                                            PortableCrossings, PortableBands};
     return kernels;
 }
 
 const ConditionerKernels& ConditionerKernels::Best() {
 #ifdef ORVANE_HAVE_AVX2_KERNELS
-    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2MovingSum, Avx2Crossings, Avx2BandsOf};
+    static const ConditionerKernels avx2{Avx2RemoveDc, Avx2SubtractDc, Avx2MovingSum, Avx2Crossings,
+                                         Avx2BandsOf};
     static const ConditionerKernels& best = __builtin_cpu_supports("avx2") ? avx2 : Portable();
     return best;
 #else

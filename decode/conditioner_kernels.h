@@ -37,6 +37,9 @@ struct ConditionerKernels {
     // before the block. With `bands`, also x's band masks for threshold t >= 0, in the same pass.
     Input (*removeDc)(const std::int16_t* in, std::size_t n, std::int32_t dc, std::int32_t* x,
                       std::int32_t t, Bands* bands);
+    // x[i] = in[i] - dc for i in [0, n), n <= kMaxBlock, |dc| <= 32768; returns the sum of in.
+    std::int64_t (*subtractDc)(const std::int16_t* in, std::size_t n, std::int32_t dc,
+                               std::int32_t* x);
     // y[i] = x[i - h] + ... + x[i + h] for i in [0, n); x is readable from x[-h] to x[n - 1 + h].
     // |x| <= 1e6, h < 16, n <= kMaxBlock, so every sum and the absolute sum of one vector lane
     // stay within 32 bits.

@@ -20,12 +20,6 @@ constexpr std::int64_t kSpikesFrom = 33;        // tenths of crest factor: summi
 constexpr std::int64_t kSpikesUntil = 26;       // followed crest below it: summing ends
 constexpr std::int64_t kSpikesEndBlock = 22;    // one block's crest below it: summing ends
 
-inline std::int32_t Wide(float s) {
-    // 1.0 is 16-bit full scale; the clamp keeps the filter's sums within 32 bits.
-    const float x = std::isnan(s) ? 0.0f : std::clamp(s * 32768.0f, -1.0e6f, 1.0e6f);
-    return static_cast<std::int32_t>(std::lrint(x));
-}
-
 }  // namespace
 
 SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
@@ -62,42 +56,37 @@ std::size_t SignalConditioner::Process(const float* in, std::size_t count, std::
 
 template <typename Sample>
 std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uint8_t* out) {
+    if (!measuredAhead_) {
+        taken_.clear();
+        front_.Take(in, count, taken_);
+        measures_.insert(measures_.end(), taken_.begin(), taken_.end());
+    }
     std::size_t written = 0;
     while (count > 0) {
         // A block at a time: the DC and level statistics follow per block.
-        const std::size_t n = std::min<std::size_t>(count, kBlock - dcCount_);
+        const std::size_t n = std::min(count, dc_.Room());
         // The buffer has room for a block past what is kept (see the end of Condition).
         std::int32_t* x = x_.data() + xEnd_;
-        xEnd_ += n;
-        ConditionerKernels::Input input;
+        std::int64_t sum = 0;
         if constexpr (std::is_same_v<Sample, std::int16_t>) {
-            // The classifier's masks come from the same pass.
-            ConditionerKernels::Bands* bands = classifier_.BandsToFill();
-            input = kernels_.removeDc(in, n, dc_, x, classifier_.BandThreshold(), bands);
-            if (bands != nullptr) {
-                classifier_.Count(n);
-            }
+            sum = kernels_.subtractDc(in, n, dc_.Dc(), x);
         } else {
-            input = RemoveDcOneByOne(in, n, dc_, x, [](float s) { return Wide(s); });
-            classifier_.Measure(x, n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int32_t v = WideSample(in[i]);
+                sum += v;
+                x[i] = v - dc_.Dc();
+            }
         }
-        rawAbsSum_ += input.absSum;
-        rawPeak_ = std::max(rawPeak_, input.peak);
-        rawLagSum_ += input.lagSum;
-        rawSquareSum_ += input.squareSum;
+        xEnd_ += n;
         KeepRaw(n);
         if (integrating_) {
             integrator_.Run(x, n, threshold_);
             summedTo_ = samplesIn_ + static_cast<std::int64_t>(n);
         }
-        dcSum_ += input.sum;
-        dcCount_ += static_cast<int>(n);
         samplesIn_ += static_cast<std::int64_t>(n);
-        if (dcCount_ == kBlock) {
-            dc_ += static_cast<std::int32_t>((dcSum_ / kBlock - dc_) / 8);
-            dcSum_ = 0;
-            dcCount_ = 0;
-            FollowCrest();
+        if (dc_.Add(sum, n) && !measures_.empty()) {
+            FollowCrest(measures_.front());
+            measures_.pop_front();
         }
         in += n;
         count -= n;
@@ -137,32 +126,32 @@ void SignalConditioner::KeepRaw(std::size_t n) {
 //    factor of 3.5 to 5 too, before the filter and after it, but no correlation; a spike
 //    train's crest factor falls to about 2 in the filter, and the steps summed from it are a
 //    square wave's.
-void SignalConditioner::FollowCrest() {
-    classifier_.EndBlock(rawPeak_);
+void SignalConditioner::FollowCrest(const InputBlockMeasures& block) {
+    verdict_ = block.verdict;
     // The correlation is taken over this block and the one before: over 256 samples its spread
     // for hiss (about 0.06) put one block in a hundred above 0.15, and the conditioner let
     // 70 to 100 bursts of hiss a minute through to the slicer; over 512 (0.044) one to three.
     // A signal starting does not wait for it: its own block outweighs the hiss before it.
-    const std::int64_t lag = rawLagSum_ + lagBefore_;
-    const std::int64_t square = rawSquareSum_ + squareBefore_;
+    const std::int64_t lag = block.lagSum + lagBefore_;
+    const std::int64_t square = block.squareSum + squareBefore_;
     // Impulses (a camera adapter's, one per level change, a sample or two wide) are as little
     // correlated as hiss, but alternate in sign.
-    white_ = lag * 100 < square * kWhiteCorrelation && !classifier_.Alternating();
+    white_ = lag * 100 < square * kWhiteCorrelation && !verdict_.alternating;
     // Spikes that decay over samples (a high-pass's, correlation 0.43 and more) are summed back
     // into steps instead, and go to the impulse clock only if they are band-limited impulses
     // (see ImpulseClock::Search).
     shortImpulses_ = lag * 100 < square * kSpikyCorrelation;
-    lagBefore_ = rawLagSum_;
-    squareBefore_ = rawSquareSum_;
-    const std::int64_t mean = rawAbsSum_ / kBlock;
+    lagBefore_ = block.lagSum;
+    squareBefore_ = block.squareSum;
+    const std::int64_t mean = block.absSum / kBlock;
     if (mean < 4) {
         crestKnown_ = false;  // silence: the next signal sets the crest factor afresh
     } else {
-        const std::int64_t crest = std::int64_t{rawPeak_} * 16 / mean;  // sixteenths
+        const std::int64_t crest = std::int64_t{block.peak} * 16 / mean;  // sixteenths
         crest_ = crestKnown_ ? crest_ + (crest - crest_) / 8 : crest;
         crestKnown_ = true;
         const bool filteredLow = peakLevel_ < 3 * meanAbs_;
-        const bool correlated = rawLagSum_ * 100 > rawSquareSum_ * kSpikyCorrelation;
+        const bool correlated = block.lagSum * 100 > block.squareSum * kSpikyCorrelation;
         // crest_ and crest are in sixteenths, the thresholds in tenths.
         const bool spiky =
             filteredLow && correlated &&
@@ -173,10 +162,6 @@ void SignalConditioner::FollowCrest() {
             integrator_.Reset();
         }
     }
-    rawAbsSum_ = 0;
-    rawPeak_ = 0;
-    rawLagSum_ = 0;
-    rawSquareSum_ = 0;
 }
 
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
@@ -231,14 +216,14 @@ void SignalConditioner::Condition(std::size_t centres) {
             // spiky signal (an edge that decays back, as from a camera's input) spends most of its
             // time near zero, so there a quarter of the peak decides.
             hysteresis_ = meanAbs_ / 6;
-            if (peakLevel_ * 2 > meanAbs_ * 5 || classifier_.ReturnsToBaseline()) {
+            if (peakLevel_ * 2 > meanAbs_ * 5 || verdict_.returnsToBaseline) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);
             }
             // One impulse per level change, the noise between them filtered over the window
             // too: at a quarter of the peak, noise at a camera's line level (the impulse 15
             // times its sigma after the filter) still crossed about twice a second and flipped
             // the level half a cell early; half the peak leaves the impulses a margin of two.
-            if (classifier_.ImpulseTrain()) {
+            if (verdict_.impulseTrain) {
                 hysteresis_ = std::max(hysteresis_, peakLevel_ / 2);
             }
             if (statCount_ == kBlock) {
@@ -331,8 +316,7 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         // The clock reads the impulses themselves, not their sum.
         const ImpulseClock::Samples input{keepingRaw_ ? raw_.data() : x_.data(), base_};
-        if (!following && active && (shortImpulses_ || integrating_) &&
-            classifier_.ImpulseTrain()) {
+        if (!following && active && (shortImpulses_ || integrating_) && verdict_.impulseTrain) {
             if (impulses_.Search(input, centre_, centre_ + static_cast<std::int64_t>(n),
                                  integrating_)) {
                 // The trigger's changes from half a cell before the chain's last impulse on
@@ -350,7 +334,7 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         if (impulses_.Locked()) {
             FollowImpulses(input);
-            if (impulses_.Locked() && !classifier_.ImpulseTrain()) {
+            if (impulses_.Locked() && !verdict_.impulseTrain) {
                 // No longer an impulse train (another kind of signal followed without a pause):
                 // the trigger takes over from the last change decided.
                 impulses_.Reset();

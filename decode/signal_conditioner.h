@@ -26,13 +26,14 @@
 #include "conditioner_kernels.h"
 #include "edge_regularizer.h"
 #include "impulse_clock.h"
-#include "input_classifier.h"
+#include "input_front.h"
 #include "level_change_queue.h"
 #include "spike_integrator.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -44,8 +45,7 @@ class SignalConditioner {
     // and Finish emits them, so positions are unchanged.
     static constexpr int kHalfSpan = 16;   // the widest filter reaches this far each way
     static constexpr int kPlacement = 96;  // how far back a level change may be placed
-    static constexpr int kBlock = 256;     // level statistics are taken per block
-    static_assert(kBlock <= static_cast<int>(ConditionerKernels::kMaxBlock));
+    static constexpr int kBlock = static_cast<int>(kInputBlock);  // statistics are per block
     // Filtered samples kept to look back on: a filter's length for an edge, as far as nothing is
     // emitted for a signal's first edges.
     static constexpr int kTail = kPlacement + 2 * kHalfSpan + 4;
@@ -67,6 +67,14 @@ class SignalConditioner {
     // `count`) and returns how many.
     std::size_t Process(const std::int16_t* in, std::size_t count, std::uint8_t* out);
     std::size_t Process(const float* in, std::size_t count, std::uint8_t* out);  // 1.0 = 32768
+
+    // From now on the input's measures come from an InputFront the caller runs over the same
+    // samples, ahead of Process (on another thread, say), instead of from the conditioner's own:
+    // the measures of every block a Process call completes must have been added before it.
+    void MeasureAhead() { measuredAhead_ = true; }
+    void AddMeasures(const InputBlockMeasures* measures, std::size_t n) {
+        measures_.insert(measures_.end(), measures, measures + n);
+    }
     // The input ended: writes the samples still held (at most kHalfSpan + kPlacement).
     std::size_t Finish(std::uint8_t* out);
 
@@ -75,13 +83,17 @@ class SignalConditioner {
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
     void KeepRaw(std::size_t n);
-    void FollowCrest();
+    void FollowCrest(const InputBlockMeasures& block);
     void FollowImpulses(const ImpulseClock::Samples& input);
     void ClockEdge(const ImpulseClock::Change& change);
 
     const ConditionerKernels& kernels_;
-    InputClassifier classifier_{kernels_};
-    int half_ = 5;  // the moving average spans 2 x half_ + 1 samples
+    InputFront front_{kernels_};  // the input's measures, unless they are taken ahead
+    bool measuredAhead_ = false;
+    std::deque<InputBlockMeasures> measures_;  // of the blocks not yet complete here
+    std::vector<InputBlockMeasures> taken_;    // the own front's, handed on to measures_
+    InputVerdict verdict_;                     // the input classifier's after the last block
+    int half_ = 5;                             // the moving average spans 2 x half_ + 1 samples
     int wantedHalf_ = 5;
 
     // Input after DC removal, from absolute index base_ on.
@@ -97,16 +109,9 @@ class SignalConditioner {
     std::int64_t samplesIn_ = 0;
     std::int64_t centre_ = 0;  // next sample to be filtered and decided
 
-    // DC: the block mean followed with a time constant of 8 blocks.
-    std::int64_t dcSum_ = 0;
-    int dcCount_ = 0;
-    std::int32_t dc_ = 0;
-    std::int64_t rawAbsSum_ = 0;  // of the block's input after DC removal
-    std::int32_t rawPeak_ = 0;
+    DcFollower dc_;
     std::int64_t crest_ = 16;        // the input's crest factor, followed, in sixteenths
     bool crestKnown_ = false;        // crest_ follows a signal (not silence)
-    std::int64_t rawLagSum_ = 0;     // of x[i] x[i - 1] over the block
-    std::int64_t rawSquareSum_ = 0;  // of x[i]^2
     bool white_ = false;             // the input is white noise: the output is silence
     std::int64_t lagBefore_ = 0;     // the block before's rawLagSum_
     std::int64_t squareBefore_ = 0;  // and rawSquareSum_

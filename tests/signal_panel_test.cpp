@@ -1,6 +1,7 @@
 // The panel of degraded signals: what Orvane's decoder must read of each, and that it makes up
 // no frame.
 #include "signal_panel.h"
+#include "input_front.h"
 #include "signal_conditioner.h"
 #include "signal_status.h"
 
@@ -155,6 +156,53 @@ TEST(SignalPanel, VectorAndPortableConditioningAgree) {
     }
 }
 
+// The input's measures taken ahead of the conditioning (a file's reader thread runs an InputFront
+// over each read before the decoder conditions it) decide exactly as the conditioner's own:
+// every panel signal, as 16-bit and as float samples, gives the same bytes both ways, read in
+// pieces of one size and conditioned in capture blocks of another.
+TEST(SignalPanel, MeasuresTakenAheadDecideAsTheConditionersOwn) {
+    auto condition = [](const auto& in, int rate, bool ahead) {
+        SignalConditioner c(rate);
+        InputFront front(ConditionerKernels::Best());
+        if (ahead) {
+            c.MeasureAhead();
+        }
+        std::vector<std::uint8_t> out(in.size() + 256);
+        std::size_t written = 0;
+        std::vector<InputBlockMeasures> measures;
+        // Reads of one size, conditioned in capture blocks of another.
+        constexpr std::size_t kRead = 4000;
+        constexpr std::size_t kCapture = 1500;
+        for (std::size_t read = 0; read < in.size(); read += kRead) {
+            const std::size_t end = std::min(in.size(), read + kRead);
+            if (ahead) {
+                measures.clear();
+                front.Take(in.data() + read, end - read, measures);
+                c.AddMeasures(measures.data(), measures.size());
+            }
+            for (std::size_t at = read; at < end; at += kCapture) {
+                const std::size_t n = std::min(kCapture, end - at);
+                // The threshold a slicer finds, moved now and then.
+                c.SetSliceThreshold(rate / 3200 + static_cast<int>(at / kCapture % 9 == 0));
+                written += c.Process(in.data() + at, n, out.data() + written);
+            }
+        }
+        written += c.Finish(out.data() + written);
+        out.resize(written);
+        return out;
+    };
+    for (PanelSignal s : StandardPanel()) {
+        s.frames = 100;
+        const std::vector<short> in = MakePanelSignal(s, nullptr);
+        EXPECT_EQ(condition(in, s.rate, true), condition(in, s.rate, false)) << s.name;
+        std::vector<float> floats(in.size());
+        std::transform(in.begin(), in.end(), floats.begin(),
+                       [](short v) { return static_cast<float>(v) / 40000.0f; });
+        EXPECT_EQ(condition(floats, s.rate, true), condition(floats, s.rate, false))
+            << s.name << " (float)";
+    }
+}
+
 // At the extremes the loops are built for (|x| up to 1e6, the widest filter, blocks that end
 // inside a vector) the sums and masks agree too.
 TEST(SignalPanel, VectorKernelsAtTheirLimits) {
@@ -198,6 +246,12 @@ TEST(SignalPanel, VectorKernelsAtTheirLimits) {
             EXPECT_EQ(ia.peak, ib.peak) << h << " " << n;
             EXPECT_EQ(ia.lagSum, ib.lagSum) << h << " " << n;
             EXPECT_EQ(ia.squareSum, ib.squareSum) << h << " " << n;
+            std::vector<std::int32_t> sa(n);
+            std::vector<std::int32_t> sb(n);
+            EXPECT_EQ(best.subtractDc(in.data(), n, -32768 + h * 1000, sa.data()), ia.sum);
+            EXPECT_EQ(portable.subtractDc(in.data(), n, -32768 + h * 1000, sb.data()), ia.sum);
+            EXPECT_TRUE(std::equal(sa.begin(), sa.end(), xb.begin() + 1)) << h << " " << n;
+            EXPECT_EQ(sa, sb) << h << " " << n;
             std::vector<std::int32_t> ya(n);
             std::vector<std::int32_t> yb(n);
             const auto la = best.movingSum(centre, h, n, ya.data());

@@ -3,6 +3,7 @@
 #include "channel_search.h"
 #include "conditioned_capture.h"
 #include "frame_level.h"
+#include "input_front.h"
 #include "read_ahead.h"
 
 #include <sndfile.h>
@@ -101,6 +102,15 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
     return text;
 }
 
+// What the reader's thread measures beside each block: the input's peak per bin for the frames'
+// levels, and the conditioner's measures of the input.
+struct BlockMeasures {
+    std::vector<float> bins;  // the peaks of the bins the block completed
+    float partial = 0;        // then of the bin it leaves being filled
+    bool filling = false;
+    std::vector<InputBlockMeasures> input;
+};
+
 // Reads the whole file in blocks with `read` (sf_readf_float or sf_readf_short), a few blocks
 // ahead on a thread of its own, and feeds the chosen channel; returns the sample frames read.
 template <typename Sample, typename Read>
@@ -109,18 +119,36 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
                      const std::function<void(std::int64_t)>& told) {
     const std::size_t blockFrames =
         kSearchReads * std::max<std::size_t>(1, kBlockSamples / channels);
-    ReadAhead<Sample> reads(
+    // The reader's own: used on its thread only.
+    auto binner = std::make_shared<PeakBinner>();
+    std::shared_ptr<InputFront> front;
+    if (feeder.MeasureAhead()) {
+        front = std::make_shared<InputFront>(ConditionerKernels::Best());
+    }
+    ReadAhead<Sample, BlockMeasures> reads(
         [file, read](Sample* to, std::int64_t frames) {
             return static_cast<std::int64_t>(read(file, to, static_cast<sf_count_t>(frames)));
+        },
+        [binner, front](const Sample* samples, std::size_t frames, BlockMeasures& m) {
+            m.bins.clear();
+            binner->Add(samples, frames, m.bins);
+            m.partial = binner->Partial();
+            m.filling = binner->Filling();
+            m.input.clear();
+            if (front) {
+                front->Take(samples, frames, m.input);
+            }
         },
         blockFrames, channels, pick);
     std::int64_t samples = 0;
     for (;;) {
-        const typename ReadAhead<Sample>::Block block = reads.Next();
+        const auto block = reads.Next();
         if (block.frames == 0) {
             return samples;
         }
-        track.AddBins(block.bins->data(), block.bins->size(), block.partial, block.filling);
+        const BlockMeasures& m = *block.extra;
+        track.AddBins(m.bins.data(), m.bins.size(), m.partial, m.filling);
+        feeder.AddMeasures(m.input.data(), m.input.size());
         feeder.Feed(block.samples, block.frames);
         samples += static_cast<std::int64_t>(block.frames);
         told(samples);

@@ -1,10 +1,8 @@
 // A sound file read a few blocks ahead on a thread of its own, while the caller decodes the block
 // before: reading (the kernel copying the file's pages) took a tenth of a decode's wall time on
-// one thread, and on a second core it overlaps the decoding. The input's peak per bin, which the
-// decoder reports for each frame, is taken on the reader's thread too.
+// one thread, and on a second core it overlaps the decoding. Whatever can be measured from the
+// samples alone is measured there too, beside each block.
 #pragma once
-
-#include "frame_level.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -16,18 +14,24 @@
 
 namespace orvane {
 
-// Blocks of one channel taken from interleaved reads, in order, with their peaks, on the reader's
-// thread.
-template <typename Sample>
+// Blocks of one channel taken from interleaved reads, in order, each with an `Extra` that
+// `measure` fills from its samples on the reader's thread.
+template <typename Sample, typename Extra>
 class ReadAhead {
   public:
     // `read(buffer, frames)` reads up to `frames` sample frames of `channels` interleaved samples
     // and returns how many it read (0 or less at the end or on an error), as sf_readf_* do. The
     // channel `pick` (from 0) of each frame is kept.
     using Read = std::function<std::int64_t(Sample*, std::int64_t)>;
+    using Measure = std::function<void(const Sample*, std::size_t, Extra&)>;
 
-    ReadAhead(Read read, std::size_t blockFrames, std::size_t channels, std::size_t pick)
-        : read_(std::move(read)), blockFrames_(blockFrames), channels_(channels), pick_(pick) {
+    ReadAhead(Read read, Measure measure, std::size_t blockFrames, std::size_t channels,
+              std::size_t pick)
+        : read_(std::move(read)),
+          measure_(std::move(measure)),
+          blockFrames_(blockFrames),
+          channels_(channels),
+          pick_(pick) {
         for (Slot& s : slots_) {
             s.samples.resize(blockFrames_ * channels_);
         }
@@ -47,10 +51,7 @@ class ReadAhead {
     struct Block {
         const Sample* samples = nullptr;
         std::size_t frames = 0;
-        // The peaks of the bins the block completed, then of the bin it leaves being filled.
-        const std::vector<float>* bins = nullptr;
-        float partial = 0;
-        bool filling = false;
+        const Extra* extra = nullptr;
     };
 
     // The next block (valid until the next call); 0 frames at the end. The reads end at the first
@@ -70,7 +71,7 @@ class ReadAhead {
             return {};
         }
         handedOut_ = true;
-        return {s.samples.data(), s.frames, &s.bins, s.partial, s.filling};
+        return {s.samples.data(), s.frames, &s.extra};
     }
 
   private:
@@ -81,9 +82,7 @@ class ReadAhead {
     struct Slot {
         std::vector<Sample> samples;
         std::size_t frames = 0;
-        std::vector<float> bins;
-        float partial = 0;
-        bool filling = false;
+        Extra extra;
         bool full = false;
     };
 
@@ -106,10 +105,9 @@ class ReadAhead {
                     s.samples[i] = s.samples[i * channels_ + pick_];
                 }
             }
-            s.bins.clear();
-            binner_.Add(s.samples.data(), frames, s.bins);
-            s.partial = binner_.Partial();
-            s.filling = binner_.Filling();
+            if (frames > 0) {
+                measure_(s.samples.data(), frames, s.extra);
+            }
             std::lock_guard lock(mutex_);
             if (frames == 0) {
                 ended_ = k;
@@ -123,10 +121,10 @@ class ReadAhead {
     }
 
     Read read_;
+    Measure measure_;  // the reader's
     const std::size_t blockFrames_;
     const std::size_t channels_;
     const std::size_t pick_;
-    PeakBinner binner_;  // the reader's
     std::mutex mutex_;
     std::condition_variable changed_;
     Slot slots_[kSlots];
