@@ -144,6 +144,30 @@ TEST(FrameAssembler, FlagsAndSeparatorInBothDirections) {
     }
 }
 
+// The time's text is the fields as two digits each, whatever their values (BCD fields read from
+// a damaged frame can pass 59 or 23), the separator as it stands, and no separator or frames
+// before any frame has set one.
+TEST(FrameAssembler, TimecodeTextKeepsTwoDigitsAndTheSeparator) {
+    struct Case {
+        int hours, minutes, seconds, frames, separator;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, ':', "00:00:00:00"},     {23, 59, 59, 29, ';', "23:59:59;29"},
+        {39, 85, 99, 45, ':', "39:85:99:45"}, {7, 8, 9, 1, 0, "07:08:09"},
+        {100, 5, 5, 5, ':', "100:05:05:05"},  {-1, 5, 5, 5, ':', "-1:05:05:05"},
+    };
+    for (const Case& c : cases) {
+        DecodedTimecode tc;
+        tc.hours = c.hours;
+        tc.minutes = c.minutes;
+        tc.seconds = c.seconds;
+        tc.frames = c.frames;
+        tc.separator = c.separator;
+        EXPECT_EQ(TimecodeText(tc), c.text);
+    }
+}
+
 TEST(FrameAssembler, SyncNeedsExactlyTwelveOnes) {
     AssemblerRig rig;
     rig.Push(0);
