@@ -78,6 +78,14 @@ class InputFront {
     // they complete are appended to `done`.
     void Take(const std::int16_t* in, std::size_t n, std::vector<InputBlockMeasures>& done);
     void Take(const float* in, std::size_t n, std::vector<InputBlockMeasures>& done);
+    // The same for at most Room() samples, which are also written to `x` after DC removal (as a
+    // conditioner that takes the measures in step wants them: one pass instead of two; x[-1] must
+    // be writable); returns the sum of the samples taken.
+    template <typename Sample>
+    std::int64_t TakeInto(const Sample* in, std::size_t n, std::int32_t* x,
+                          std::vector<InputBlockMeasures>& done);
+    // Samples still to come in the block being taken.
+    std::size_t Room() const { return dc_.Room(); }
 
   private:
     template <typename Sample>
@@ -87,7 +95,8 @@ class InputFront {
     InputClassifier classifier_{kernels_};
     DcFollower dc_;
     InputBlockMeasures block_;  // the block being taken, so far
-    // The block's input after DC removal, from x_[1] on; x_[0] is the sample before it.
+    std::int32_t last_ = 0;     // the last sample taken, after DC removal
+    // Where Take puts the samples after DC removal, from x_[1] on (x_[0] for the loops' look back).
     std::array<std::int32_t, kInputBlock + 1> x_{};
 };
 

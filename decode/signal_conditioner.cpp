@@ -56,11 +56,6 @@ std::size_t SignalConditioner::Process(const float* in, std::size_t count, std::
 
 template <typename Sample>
 std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uint8_t* out) {
-    if (!measuredAhead_) {
-        taken_.clear();
-        front_.Take(in, count, taken_);
-        measures_.insert(measures_.end(), taken_.begin(), taken_.end());
-    }
     std::size_t written = 0;
     while (count > 0) {
         // A block at a time: the DC and level statistics follow per block.
@@ -68,7 +63,11 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         // The buffer has room for a block past what is kept (see the end of Condition).
         std::int32_t* x = x_.data() + xEnd_;
         std::int64_t sum = 0;
-        if constexpr (std::is_same_v<Sample, std::int16_t>) {
+        if (!measuredAhead_) {
+            // The measures and the samples after DC removal in one pass (the front follows the
+            // same DC from the same samples).
+            sum = front_.TakeInto(in, n, x, measures_);
+        } else if constexpr (std::is_same_v<Sample, std::int16_t>) {
             sum = kernels_.subtractDc(in, n, dc_.Dc(), x);
         } else {
             for (std::size_t i = 0; i < n; ++i) {
@@ -84,9 +83,17 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
             summedTo_ = samplesIn_ + static_cast<std::int64_t>(n);
         }
         samplesIn_ += static_cast<std::int64_t>(n);
-        if (dc_.Add(sum, n) && !measures_.empty()) {
-            FollowCrest(measures_.front());
-            measures_.pop_front();
+        if (dc_.Add(sum, n) && measuresRead_ < measures_.size()) {
+            FollowCrest(measures_[measuresRead_++]);
+            // The measures used go when all are used or many have gathered.
+            if (measuresRead_ == measures_.size()) {
+                measures_.clear();
+                measuresRead_ = 0;
+            } else if (measuresRead_ >= 64) {
+                measures_.erase(measures_.begin(),
+                                measures_.begin() + static_cast<std::ptrdiff_t>(measuresRead_));
+                measuresRead_ = 0;
+            }
         }
         in += n;
         count -= n;

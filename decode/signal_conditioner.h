@@ -33,7 +33,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -90,10 +89,11 @@ class SignalConditioner {
     const ConditionerKernels& kernels_;
     InputFront front_{kernels_};  // the input's measures, unless they are taken ahead
     bool measuredAhead_ = false;
-    std::deque<InputBlockMeasures> measures_;  // of the blocks not yet complete here
-    std::vector<InputBlockMeasures> taken_;    // the own front's, handed on to measures_
-    InputVerdict verdict_;                     // the input classifier's after the last block
-    int half_ = 5;                             // the moving average spans 2 x half_ + 1 samples
+    // Of the blocks not yet complete here, from measuresRead_ on.
+    std::vector<InputBlockMeasures> measures_;
+    std::size_t measuresRead_ = 0;
+    InputVerdict verdict_;  // the input classifier's after the last block
+    int half_ = 5;          // the moving average spans 2 x half_ + 1 samples
     int wantedHalf_ = 5;
 
     // Input after DC removal, from absolute index base_ on.
