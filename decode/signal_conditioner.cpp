@@ -85,11 +85,12 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         samplesIn_ += static_cast<std::int64_t>(n);
         if (dc_.Add(sum, n) && measuresRead_ < measures_.size()) {
             FollowCrest(measures_[measuresRead_++]);
-            // The measures used go when all are used or many have gathered.
+            // The measures used go when all are used or they are half of those kept (a file's
+            // reader hands over a thousand at a time).
             if (measuresRead_ == measures_.size()) {
                 measures_.clear();
                 measuresRead_ = 0;
-            } else if (measuresRead_ >= 64) {
+            } else if (measuresRead_ >= 64 && 2 * measuresRead_ >= measures_.size()) {
                 measures_.erase(measures_.begin(),
                                 measures_.begin() + static_cast<std::ptrdiff_t>(measuresRead_));
                 measuresRead_ = 0;
