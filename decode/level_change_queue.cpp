@@ -25,6 +25,10 @@ void FillRun(std::uint8_t* out, std::size_t at, std::size_t n, std::size_t end,
 
 }  // namespace
 
+void LevelChangeQueue::Grow() {
+    changes_.resize(std::max<std::size_t>(256, 2 * changes_.size()));
+}
+
 std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
     if (upTo <= samplesOut_) {
         return 0;
@@ -34,7 +38,7 @@ std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
     const auto total = static_cast<std::size_t>(upTo - samplesOut_);
     std::size_t written = 0;
     std::size_t used = emitted_;
-    for (; used < changes_.size() && changes_[used].at < upTo; ++used) {
+    for (; used < size_ && changes_[used].at < upTo; ++used) {
         const Change& c = changes_[used];
         if (c.at > samplesOut_) {
             const auto n = static_cast<std::size_t>(c.at - samplesOut_);
@@ -46,11 +50,13 @@ std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
     }
     // The emitted changes go when all are emitted or many have gathered.
     emitted_ = used;
-    if (emitted_ == changes_.size()) {
-        changes_.clear();
+    if (emitted_ == size_) {
+        size_ = 0;
         emitted_ = 0;
     } else if (emitted_ >= 64) {
-        changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(emitted_));
+        std::copy(changes_.begin() + static_cast<std::ptrdiff_t>(emitted_),
+                  changes_.begin() + static_cast<std::ptrdiff_t>(size_), changes_.begin());
+        size_ -= emitted_;
         emitted_ = 0;
     }
     const auto n = static_cast<std::size_t>(upTo - samplesOut_);

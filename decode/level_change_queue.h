@@ -14,24 +14,31 @@ class LevelChangeQueue {
     static constexpr std::uint8_t kLow = 28;
     static constexpr std::uint8_t kSilence = 128;
 
-    LevelChangeQueue() { changes_.reserve(256); }
+    LevelChangeQueue() { changes_.resize(256); }
 
     // The output takes `value` from sample `at` on (not before the last change queued).
-    void Push(std::int64_t at, std::uint8_t value) { changes_.push_back({at, value}); }
+    void Push(std::int64_t at, std::uint8_t value) {
+        // The growing is out of line: inlined, as in a vector's push_back, it made every caller
+        // save a handful of registers for a path taken a few times a run.
+        if (size_ == changes_.size()) {
+            Grow();
+        }
+        changes_[size_++] = {at, value};
+    }
     // Where the last change not yet emitted goes, or the end of what was emitted.
     std::int64_t LastQueued() const {
-        return changes_.size() == emitted_ ? samplesOut_ : changes_.back().at;
+        return size_ == emitted_ ? samplesOut_ : changes_[size_ - 1].at;
     }
     // The value the output has after the last change queued.
     std::uint8_t LastValue() const {
-        return changes_.size() == emitted_ ? emitting_ : changes_.back().value;
+        return size_ == emitted_ ? emitting_ : changes_[size_ - 1].value;
     }
     // Takes back the last change queued.
-    void PopBack() { changes_.pop_back(); }
+    void PopBack() { --size_; }
     // The last change not yet emitted is a change of level at `at` or later.
     bool PendingLevelChangeFrom(std::int64_t at) const {
-        return changes_.size() > emitted_ && changes_.back().at >= at &&
-               changes_.back().value != kSilence;
+        return size_ > emitted_ && changes_[size_ - 1].at >= at &&
+               changes_[size_ - 1].value != kSilence;
     }
     // Samples emitted so far: a change can no longer go before this.
     std::int64_t Emitted() const { return samplesOut_; }
@@ -44,7 +51,10 @@ class LevelChangeQueue {
         std::int64_t at;
         std::uint8_t value;
     };
-    std::vector<Change> changes_;  // from index emitted_ on
+    void Grow();
+
+    std::vector<Change> changes_;  // the first size_ are queued, from index emitted_ on
+    std::size_t size_ = 0;
     std::size_t emitted_ = 0;
     std::int64_t samplesOut_ = 0;
     std::uint8_t emitting_ = kSilence;  // value of the samples being emitted
