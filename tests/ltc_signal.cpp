@@ -54,11 +54,14 @@ Timecode Previous(Timecode t, int nominalFps, bool dropFrame) {
     return t;
 }
 
-LtcStreamEncoder::LtcStreamEncoder(int samplingRate, double fps, double volumeDb, bool squareWave) {
+LtcStreamEncoder::LtcStreamEncoder(int samplingRate, double fps, double volumeDb, bool squareWave,
+                                   bool keepParity)
+    : keepParity_(keepParity) {
     const int nominal = NominalFps(fps);
     const LTC_TV_STANDARD standard = nominal == 25   ? LTC_TV_625_50
                                      : nominal == 24 ? LTC_TV_FILM_24
                                                      : LTC_TV_525_60;
+    standard_ = standard;
     encoder_ = ltc_encoder_create(samplingRate, fps, standard, LTC_BGF_DONT_TOUCH);
     if (encoder_ == nullptr) {
         throw std::runtime_error("ltc_encoder_create failed");
@@ -95,6 +98,9 @@ std::span<const std::uint8_t> LtcStreamEncoder::Encode(const Timecode& t,
     f.user6 = static_cast<unsigned>(u[5]);
     f.user7 = static_cast<unsigned>(u[6]);
     f.user8 = static_cast<unsigned>(u[7]);
+    if (keepParity_) {
+        ltc_frame_set_parity(&f, static_cast<LTC_TV_STANDARD>(standard_));
+    }
     ltc_encoder_set_frame(encoder_, &f);
     ltc_encoder_encode_frame(encoder_);
     ltcsnd_sample_t* buffer = nullptr;
@@ -104,7 +110,8 @@ std::span<const std::uint8_t> LtcStreamEncoder::Encode(const Timecode& t,
 
 Signal MakeLtcSignal(const SignalSpec& spec) {
     const int nominal = NominalFps(spec.fps);
-    LtcStreamEncoder encoder(spec.samplingRate, spec.fps, spec.volumeDb, spec.squareWave);
+    LtcStreamEncoder encoder(spec.samplingRate, spec.fps, spec.volumeDb, spec.squareWave,
+                             spec.keepParity);
 
     // One frame more than asked for, cut to a quarter after reversal: a bit is decided at the
     // level change that ends its cell, so the last frame needs a little signal after it.

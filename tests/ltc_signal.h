@@ -35,6 +35,9 @@ struct SignalSpec {
     bool reverse = false;     // the whole signal played backwards
     bool squareWave = false;  // no rise-time filter
     double volumeDb = -3.0;
+    // Each frame's polarity-correction bit set so that the frame holds an even number of ones,
+    // as most generators do (libltc's frame-level encoding leaves it 0).
+    bool keepParity = false;
 };
 
 struct EncodedFrame {
@@ -55,7 +58,8 @@ Signal MakeLtcSignal(const SignalSpec& spec);
 // libltc's encoder one frame at a time, for signals too long to hold.
 class LtcStreamEncoder {
   public:
-    LtcStreamEncoder(int samplingRate, double fps, double volumeDb = -3.0, bool squareWave = false);
+    LtcStreamEncoder(int samplingRate, double fps, double volumeDb = -3.0, bool squareWave = false,
+                     bool keepParity = false);
     ~LtcStreamEncoder();
     LtcStreamEncoder(const LtcStreamEncoder&) = delete;
     LtcStreamEncoder& operator=(const LtcStreamEncoder&) = delete;
@@ -66,6 +70,8 @@ class LtcStreamEncoder {
 
   private:
     ::LTCEncoder* encoder_;
+    int standard_;
+    bool keepParity_;
 };
 
 int NominalFps(double fps);

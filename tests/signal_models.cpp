@@ -56,7 +56,7 @@ std::vector<EncodedFrame> PlannedFrames(const FramePlan& plan) {
 }
 
 std::vector<std::uint8_t> EncodePlan(const FramePlan& plan, int samplingRate, bool squareWave) {
-    LtcStreamEncoder encoder(samplingRate, plan.fps, -3.0, squareWave);
+    LtcStreamEncoder encoder(samplingRate, plan.fps, -3.0, squareWave, plan.keepParity);
     std::vector<std::uint8_t> out;
     std::vector<EncodedFrame> frames = PlannedFrames(plan);
     if (frames.empty()) {

@@ -23,6 +23,7 @@ struct FramePlan {
     // Cut as an editor's razor does: each run after the first starts at the level the previous
     // one ended at, so the level change at the cut is missing.
     bool hardCuts = false;
+    bool keepParity = false;  // see SignalSpec
 };
 
 // The frames' timecodes and user bits, in signal order.

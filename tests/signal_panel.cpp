@@ -51,6 +51,7 @@ FramePlan PlanOf(const PanelSignal& p) {
     plan.start = p.start;
     plan.userBits = p.userBits;
     plan.hardCuts = p.hardCuts;
+    plan.keepParity = p.keepParity;
     plan.runs = p.runs.empty() ? std::vector<std::pair<int, int>>{{0, p.frames}} : p.runs;
     return plan;
 }
@@ -110,6 +111,7 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     spec.start = p.start;
     spec.userBits = p.userBits;
     spec.countingUserBits = p.countingUserBits;
+    spec.keepParity = p.keepParity;
     Signal signal;
     if (p.speedAfter > 0) {
         // A change of speed in mid-signal (a shuttle, a varispeed knob): the second half of the

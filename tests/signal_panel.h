@@ -26,6 +26,7 @@ struct PanelSignal {
     double spikeCells = 0;    // >0: first-order high-pass with this time constant, in bit cells
     bool ringing = false;     // with spikes: a damped ring after each edge
     bool countingUserBits = false;  // user bits that change with every frame
+    bool keepParity = false;        // see SignalSpec
     int frames = 500;
     unsigned seed = 1;
 
