@@ -151,12 +151,37 @@ void LtcFrameAssembler::FormatUserBits() {
     tc_.userBitsText.assign(text, 8);
 }
 
+void LtcFrameAssembler::JudgeParity(std::uint32_t last) {
+    if (verdict_ == Verdict::kRejected) {
+        return;
+    }
+    // In either direction the frame's bits 0 to 63 are the 64 pushed up to its last.
+    int ones = 0;
+    for (std::uint32_t k = 0; k < 64; ++k) {
+        ones += bitValue_[(last - k) & kBoundaryMask];
+    }
+    if (parity_.Judge(ones % 2 != 0, verdict_ == Verdict::kPublished, tc_.bit27, tc_.bit59)) {
+        return;
+    }
+    if (verdict_ == Verdict::kHeld) {
+        continuity_.DropHeld();
+    } else {
+        // Its time has been shown (and continued the frame shown before it, or confirmed a
+        // jump): it is not listed, and its user bits are not shown.
+        tc_.frameDecoded = 1;
+        ++parityBroken_;
+        NoteRejections();
+    }
+    verdict_ = Verdict::kRejected;
+}
+
 void LtcFrameAssembler::EndFrame() {
     // BitCount stays at 78: in both directions a 0 comes before the next twelve ones.
     inFrame_ = 0;
     if (tc_.forward) {
         lastEndSerial_ = bitSerial_;
     }
+    JudgeParity(bitSerial_);
     if (verdict_ == Verdict::kPublished) {
         lastShown_ = tc_;
         anyShown_ = true;
@@ -183,6 +208,7 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
     recovering_ = false;
     FormatUserBits();
     lastEndSerial_ = s - 16;
+    JudgeParity(s - 16);
     FinishFrame();
     if (listener_ != nullptr && verdict_ != Verdict::kRejected) {
         ReportSpan(bitBoundary_[(s - 80) & kBoundaryMask],

@@ -3,6 +3,7 @@
 
 #include "frame_continuity.h"
 #include "frame_fields.h"
+#include "frame_parity.h"
 #include "host.h"
 #include "panel_texts.h"
 #include "user_bit_confirmation.h"
@@ -143,7 +144,7 @@ class LtcFrameAssembler {
     // Frames that were not a timecode (a digit or field out of range), or that jumped and were
     // not continued by the next.
     std::int64_t Rejected() const {
-        return outOfRange_ + continuity_.Dropped() + userBits_.Dropped();
+        return outOfRange_ + continuity_.Dropped() + userBits_.Dropped() + parityBroken_;
     }
     // Where the first rejections were found (the sample ending the bit that decided them), at
     // most kRejectedKept of them.
@@ -174,6 +175,10 @@ class LtcFrameAssembler {
     void PublishTimecode();
     void FormatUserBits();
     void EndFrame();
+    // The frame whose bit 63 (forward) or bit 0 (reverse) has serial `last` breaks the frame
+    // parity of a source that keeps it: a frame shown is then not listed and its user bits not
+    // shown, a held jump is dropped.
+    void JudgeParity(std::uint32_t last);
     void JamCapture();
     void ReportFrame();
     void ReportSpan(std::int64_t start, std::int64_t end);
@@ -211,6 +216,8 @@ class LtcFrameAssembler {
 
     FrameFieldWriter fields_;
     FrameContinuity continuity_;
+    FrameParity parity_;
+    std::int64_t parityBroken_ = 0;  // frames shown that broke the parity
     UserBitConfirmation userBits_;
     Verdict verdict_ = Verdict::kRejected;  // of the frame in progress
     std::int64_t outOfRange_ = 0;           // frames that were not a timecode

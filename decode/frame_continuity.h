@@ -35,7 +35,13 @@ class FrameContinuity {
     // confirms no held one.
     Judgement Judge(const FrameTime& f, bool readBack, std::int64_t at = 0, bool doubtful = false);
 
-    // Held jumps that the next frame did not continue.
+    // The held jump was misread after all (its bits broke the frame parity): nothing confirms it.
+    void DropHeld() {
+        dropped_ += held_ ? 1 : 0;
+        held_ = false;
+    }
+
+    // Held jumps that the next frame did not continue, or that were dropped.
     std::int64_t Dropped() const { return dropped_; }
 
     // f is p again or one of the maxStep frames after it in the direction of play.

@@ -168,6 +168,86 @@ TEST(FrameAssembler, TimecodeTextKeepsTwoDigitsAndTheSeparator) {
     }
 }
 
+// A frame read with a bit wrong breaks the frame parity. Where the source keeps the parity (its
+// correction bit changing from frame to frame), such a frame still shows its time, which
+// continues the frame shown, but is not listed; from a source that does not keep it (the bit
+// always 0), or whose frames keep it whatever the bit (user bits counting in step with the frame
+// number), every frame is listed as today.
+TEST(FrameAssembler, ParityDropsMisreadFramesOfSourcesThatKeepIt) {
+    struct Case {
+        const char* name;
+        bool keepParity;
+        bool userBitsInStep;
+        bool misreadListed;
+    };
+    const Case cases[] = {
+        {"the source keeps the parity", true, false, false},
+        {"the source leaves the correction bit 0", false, false, true},
+        {"the frames keep the parity by themselves", true, true, true},
+    };
+    for (const Case& c : cases) {
+        AssemblerRig rig;
+        struct Listed final : FrameListener {
+            std::vector<std::string> texts;
+            void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+                texts.push_back(TimecodeText(tc) + (tc.colorFrameFlag ? " colour" : ""));
+            }
+        } listed;
+        rig.assembler.SetFrameListener(&listed);
+        rig.LeadIn();
+        // 40 frames from 10:59:58:00 at 30 fps; frame 30 (10:59:59:00) comes with its colour-frame
+        // flag misread.
+        for (int i = 0; i < 40; ++i) {
+            FrameFields f;
+            f.seconds = 58 + i / 30;
+            f.frames = i % 30;
+            if (c.userBitsInStep) {
+                f.user = {f.frames % 10, f.frames / 10, f.seconds % 10, 0, 0, 0, 0, 0};
+            }
+            Bits bits = FrameBits(f);
+            if (c.keepParity) {
+                bits = WithParity(bits, 27);
+            }
+            bits[11] = i == 30 ? 1 : 0;
+            rig.Forward(bits);
+        }
+        rig.assembler.Flush();
+        auto listedAs = [&listed](const std::string& text) {
+            return std::count(listed.texts.begin(), listed.texts.end(), text);
+        };
+        EXPECT_EQ(listedAs("10:59:59:00 colour"), c.misreadListed ? 1 : 0) << c.name;
+        EXPECT_EQ(listedAs("10:59:59:00"), 0) << c.name;
+        for (const char* after : {"10:59:58:29", "10:59:59:01", "10:59:59:09"}) {
+            EXPECT_EQ(listedAs(after), 1) << c.name << " " << after;
+        }
+        // The misread frame's time was shown all the same: it continued the frame shown.
+        EXPECT_EQ(rig.host.pushes.size(), 40u) << c.name;
+    }
+}
+
+TEST(FrameParity, LearntWhereTheCorrectionBitKeepsItAndForgottenWhenTheSourceChanges) {
+    FrameParity p;
+    // Frames that do not continue the frame shown teach nothing.
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(p.Judge(true, false, i % 2, 0));
+    }
+    EXPECT_FALSE(p.Trusted());
+    for (int i = 0; i < FrameParity::kRun; ++i) {
+        EXPECT_TRUE(p.Judge(true, true, 0, i % 3 == 0));
+    }
+    EXPECT_TRUE(p.Trusted());
+    EXPECT_FALSE(p.Judge(false, true, 0, 0));  // misread
+    EXPECT_TRUE(p.Trusted());
+    // Another source that leaves the bit alone: half its frames break the parity.
+    int judged = 0;
+    while (p.Trusted() && judged < 100) {
+        p.Judge(judged % 2 == 0, true, 0, 0);
+        ++judged;
+    }
+    EXPECT_LE(judged, 12);
+    EXPECT_TRUE(p.Judge(false, true, 0, 0));
+}
+
 TEST(FrameAssembler, SyncNeedsExactlyTwelveOnes) {
     AssemblerRig rig;
     rig.Push(0);

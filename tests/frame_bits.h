@@ -44,4 +44,16 @@ inline Bits FrameBits(const FrameFields& f) {
     return b;
 }
 
+// The frame with its polarity-correction bit (27, or 59 at 25 fps) set so that its 80 bits
+// hold an even number of ones, as a generator that keeps the parity sends it.
+inline Bits WithParity(Bits b, int correctionBit) {
+    b[static_cast<std::size_t>(correctionBit)] = 0;
+    int ones = 0;
+    for (const int bit : b) {
+        ones += bit;
+    }
+    b[static_cast<std::size_t>(correctionBit)] = ones % 2;
+    return b;
+}
+
 }  // namespace orvane::test
