@@ -158,7 +158,7 @@ void SignalConditioner::FollowCrest(const InputBlockMeasures& block) {
         const std::int64_t crest = std::int64_t{block.peak} * 16 / mean;  // sixteenths
         crest_ = crestKnown_ ? crest_ + (crest - crest_) / 8 : crest;
         crestKnown_ = true;
-        const bool filteredLow = peakLevel_ < 3 * meanAbs_;
+        const bool filteredLow = level_.PeakLevel() < 3 * level_.MeanAbs();
         const bool correlated = block.lagSum * 100 > block.squareSum * kSpikyCorrelation;
         // crest_ and crest are in sixteenths, the thresholds in tenths.
         const bool spiky =
@@ -187,13 +187,13 @@ std::size_t SignalConditioner::Finish(std::uint8_t* out) {
 
 void SignalConditioner::Condition(std::size_t centres) {
     while (centres > 0) {
-        const std::size_t n = std::min<std::size_t>(centres, kBlock - statCount_);
+        const std::size_t n = std::min(centres, level_.Room());
         const std::int32_t* x = x_.data() + (centre_ - base_);  // x[0] is the centre
         // Until the slicer's threshold fits the cells seen, the filter stays short: a filter
         // sized for the wrong cell (far faster or slower play than the rate suggests) would
         // smear the runs the slicer needs to find the cell.
         const int wanted = edges_.Settled() ? wantedHalf_ : std::min(wantedHalf_, 1);
-        if (half_ != wanted && statCount_ == 0) {
+        if (half_ != wanted && level_.BlockStart()) {
             half_ = wanted;
         }
         const int h = half_;
@@ -207,41 +207,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         std::int32_t* y = ys_.data() + yAt_;
         const ConditionerKernels::Level blockLevel = kernels_.movingSum(x, h, n, y);
-        const std::int64_t absSum = blockLevel.absSum;
         const std::int32_t peak = blockLevel.peak;
-        absSum_ += absSum;
-        peak_ = std::max<std::int64_t>(peak_, peak);
-        statCount_ += static_cast<int>(n);
-        if (statCount_ == kBlock || n < static_cast<std::size_t>(kBlock)) {
-            // The level follows a rise at once and a fall over about eight blocks, so the
-            // hysteresis is set by the signal, not by the quiet moments between edges.
-            const std::int64_t meanAbs = absSum_ / std::max(statCount_, 1);
-            meanAbs_ = meanAbs > meanAbs_ ? meanAbs : meanAbs_ + (meanAbs - meanAbs_) / 8;
-            peakLevel_ = peak_ > peakLevel_ ? peak_ : peakLevel_ + (peak_ - peakLevel_) / 8;
-            // A sixth of the mean level: a square wave with noise sits at its level most of
-            // the time, and the glitches a low hysteresis lets through are dropped below (and
-            // the edges pulled to the cell clock); a quarter loses a few frames more at 0 dB. A
-            // spiky signal (an edge that decays back, as from a camera's input) spends most of its
-            // time near zero, so there a quarter of the peak decides.
-            hysteresis_ = meanAbs_ / 6;
-            if (peakLevel_ * 2 > meanAbs_ * 5 || verdict_.returnsToBaseline) {
-                hysteresis_ = std::max(hysteresis_, peakLevel_ / 4);
-            }
-            // One impulse per level change, the noise between them filtered over the window
-            // too: at a quarter of the peak, noise at a camera's line level (the impulse 15
-            // times its sigma after the filter) still crossed about twice a second and flipped
-            // the level half a cell early; half the peak leaves the impulses a margin of two.
-            if (verdict_.impulseTrain) {
-                hysteresis_ = std::max(hysteresis_, peakLevel_ / 2);
-            }
-            if (statCount_ == kBlock) {
-                absSum_ = 0;
-                peak_ = 0;
-                statCount_ = 0;
-            }
-        }
+        level_.Add(blockLevel, n, verdict_);
         // Above the floor and not white noise.
-        const bool active = meanAbs_ >= std::int64_t{kFloor} * (2 * h + 1) && !white_;
+        const bool active = level_.MeanAbs() >= std::int64_t{kFloor} * (2 * h + 1) && !white_;
         // An impulse train's changes are decided by its clock once found, not by the trigger.
         const bool following = impulses_.Locked();
         const bool becameActive = active && !active_ && !following;
@@ -260,7 +229,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         // falling one (so an edge rising from an exact zero, a spike from a quiet baseline,
         // starts where it leaves zero as a falling one does), and at most a filter's length
         // back, since a crossing further back is not this edge's.
-        const auto hyst = static_cast<std::int32_t>(std::min<std::int64_t>(hysteresis_, INT32_MAX));
+        const auto hyst =
+            static_cast<std::int32_t>(std::min<std::int64_t>(level_.Hysteresis(), INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
         const std::int32_t rise = hyst;
         const std::int32_t fall = -hyst;
@@ -272,15 +242,15 @@ void SignalConditioner::Condition(std::size_t centres) {
         // AC-coupled capture: changes placed there came 1 to 4 samples early).
         const std::ptrdiff_t back = 1 + (2 * h + 1) / 12;
         auto flipAt = [&](std::ptrdiff_t flip) {
-            level_ = 1 - level_;
+            triggered_ = 1 - triggered_;
             std::ptrdiff_t start = flip - back;
             for (std::ptrdiff_t m = flip - 1; m >= flip - back; --m) {
-                if (level_ ? y[m] <= 0 : y[m] >= 0) {
+                if (triggered_ ? y[m] <= 0 : y[m] >= 0) {
                     start = m + 1;
                     break;
                 }
             }
-            edges_.Edge(std::max({centre_ + start, oldest + flip, output_.Emitted()}), level_);
+            edges_.Edge(std::max({centre_ + start, oldest + flip, output_.Emitted()}), triggered_);
         };
         if (becameActive) {
             // A signal that starts late in a block leaves that block's level below the floor:
@@ -289,7 +259,7 @@ void SignalConditioner::Condition(std::size_t centres) {
                 std::min<std::int64_t>({kTail - reach, centre_ - output_.Emitted(),
                                         static_cast<std::int64_t>(yAt_) - reach}));
             for (std::ptrdiff_t m = -back; m < 0; ++m) {
-                if (level_ == 0 ? y[m] > rise : y[m] < fall) {
+                if (triggered_ == 0 ? y[m] > rise : y[m] < fall) {
                     flipAt(m);
                 }
             }
@@ -298,7 +268,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         if (active && !following) {
             kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
             for (std::size_t i = 0;;) {
-                const std::size_t j = NextSetBit(level_ == 0 ? above_.data() : below_.data(), i, n);
+                const std::size_t j =
+                    NextSetBit(triggered_ == 0 ? above_.data() : below_.data(), i, n);
                 if (j >= n) {
                     break;
                 }

@@ -25,6 +25,7 @@
 
 #include "conditioner_kernels.h"
 #include "edge_regularizer.h"
+#include "filtered_level.h"
 #include "impulse_clock.h"
 #include "input_front.h"
 #include "level_change_queue.h"
@@ -120,16 +121,10 @@ class SignalConditioner {
     SpikeIntegrator integrator_;
     ImpulseClock impulses_;  // decides the changes of an impulse train once it has its clock
 
-    // Level statistics of the filtered signal (in sums over the filter, i.e. x (2h + 1)).
-    std::int64_t absSum_ = 0;
-    std::int64_t peak_ = 0;
-    int statCount_ = 0;
-    std::int64_t meanAbs_ = 0;  // followed level: fast attack, slow release
-    std::int64_t peakLevel_ = 0;
-    std::int64_t hysteresis_ = 0;
+    FilteredLevel level_;  // and the trigger's hysteresis
     bool active_ = false;
 
-    int level_ = 0;  // the trigger's
+    int triggered_ = 0;  // the trigger's level
 
     LevelChangeQueue output_;
     EdgeRegularizer edges_{output_};
