@@ -223,34 +223,15 @@ void SignalConditioner::Condition(std::size_t centres) {
             }
             edges_.ForgetEdges();
         }
-        // Pass 2: the Schmitt trigger, from one crossing of the hysteresis to the next (a
-        // search several samples at a time); each change goes where the filtered signal left
-        // zero: after the last sample at or below zero for a rising edge, at or above it for a
-        // falling one (so an edge rising from an exact zero, a spike from a quiet baseline,
-        // starts where it leaves zero as a falling one does), and at most a filter's length
-        // back, since a crossing further back is not this edge's.
+        // Pass 2: the Schmitt trigger; a change goes no further back than a filter's length,
+        // where nothing has been emitted yet.
         const auto hyst =
             static_cast<std::int32_t>(std::min<std::int64_t>(level_.Hysteresis(), INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
-        const std::int32_t rise = hyst;
-        const std::int32_t fall = -hyst;
         const std::ptrdiff_t reach = 2 * h + 2;
-        // On a clean flank the filtered signal rises from zero to the trigger level within
-        // (2h + 1) / 12 samples (the trigger sits at a sixth of the level, the filter's ramp climbs
-        // two levels over 2h + 1 samples); a crossing further back is the tail of the edge before
-        // drifting across zero, as a spike decaying to an offset baseline does (an overdriven
-        // AC-coupled capture: changes placed there came 1 to 4 samples early).
-        const std::ptrdiff_t back = 1 + (2 * h + 1) / 12;
-        auto flipAt = [&](std::ptrdiff_t flip) {
-            triggered_ = 1 - triggered_;
-            std::ptrdiff_t start = flip - back;
-            for (std::ptrdiff_t m = flip - 1; m >= flip - back; --m) {
-                if (triggered_ ? y[m] <= 0 : y[m] >= 0) {
-                    start = m + 1;
-                    break;
-                }
-            }
-            edges_.Edge(std::max({centre_ + start, oldest + flip, output_.Emitted()}), triggered_);
+        auto flip = [&](const SchmittTrigger::Flip& f) {
+            edges_.Edge(std::max({centre_ + f.start, oldest + f.crossing, output_.Emitted()}),
+                        f.level);
         };
         if (becameActive) {
             // A signal that starts late in a block leaves that block's level below the floor:
@@ -258,24 +239,11 @@ void SignalConditioner::Condition(std::size_t centres) {
             const auto back = static_cast<std::ptrdiff_t>(
                 std::min<std::int64_t>({kTail - reach, centre_ - output_.Emitted(),
                                         static_cast<std::int64_t>(yAt_) - reach}));
-            for (std::ptrdiff_t m = -back; m < 0; ++m) {
-                if (triggered_ == 0 ? y[m] > rise : y[m] < fall) {
-                    flipAt(m);
-                }
-            }
+            trigger_.RunBack(y, -back, hyst, h, flip);
         }
         // While inactive the trigger does not fire.
         if (active && !following) {
-            kernels_.crossings(y, n, rise, fall, above_.data(), below_.data());
-            for (std::size_t i = 0;;) {
-                const std::size_t j =
-                    NextSetBit(triggered_ == 0 ? above_.data() : below_.data(), i, n);
-                if (j >= n) {
-                    break;
-                }
-                flipAt(static_cast<std::ptrdiff_t>(j));
-                i = j + 1;
-            }
+            trigger_.Run(y, n, hyst, h, flip);
         }
         // Near zero for longer than any cell: the signal has ended, and its last cell with it.
         // Silence starts after the last sample beyond half the hysteresis.

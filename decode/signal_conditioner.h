@@ -29,6 +29,7 @@
 #include "impulse_clock.h"
 #include "input_front.h"
 #include "level_change_queue.h"
+#include "schmitt_trigger.h"
 #include "spike_integrator.h"
 
 #include <array>
@@ -124,14 +125,12 @@ class SignalConditioner {
     FilteredLevel level_;  // and the trigger's hysteresis
     bool active_ = false;
 
-    int triggered_ = 0;  // the trigger's level
+    SchmittTrigger trigger_{kernels_};
 
     LevelChangeQueue output_;
     EdgeRegularizer edges_{output_};
     std::vector<std::int32_t> ys_;  // the filtered blocks, the current one from yAt_ on
     std::size_t yAt_ = kTail;
-    std::array<std::uint64_t, ConditionerKernels::kMaskWords> above_{};  // y above the hysteresis
-    std::array<std::uint64_t, ConditionerKernels::kMaskWords> below_{};  // y below minus it
     std::int64_t quietSince_ = -1;  // where the filtered signal last fell near zero
     int threshold_ = 15;            // the slicer's, as last told
 };
