@@ -11,16 +11,7 @@
 
 namespace orvane {
 
-namespace {
-
-// The input-kind thresholds, measured as the comment on FollowCrest says.
-constexpr std::int64_t kWhiteCorrelation = 15;  // hundredths: below it, hiss
-constexpr std::int64_t kSpikyCorrelation = 30;  // hundredths: above it, spikes are LTC's
-constexpr std::int64_t kSpikesFrom = 33;        // tenths of crest factor: summing starts
-constexpr std::int64_t kSpikesUntil = 26;       // followed crest below it: summing ends
-constexpr std::int64_t kSpikesEndBlock = 22;    // one block's crest below it: summing ends
-
-}  // namespace
+namespace {}  // namespace
 
 SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
     : kernels_(kernels) {
@@ -78,13 +69,13 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         }
         xEnd_ += n;
         KeepRaw(n);
-        if (integrating_) {
+        if (kind_.Summing()) {
             integrator_.Run(x, n, threshold_);
             summedTo_ = samplesIn_ + static_cast<std::int64_t>(n);
         }
         samplesIn_ += static_cast<std::int64_t>(n);
         if (dc_.Add(sum, n) && measuresRead_ < measures_.size()) {
-            FollowCrest(measures_[measuresRead_++]);
+            FollowBlock(measures_[measuresRead_++]);
             // The measures used go when all are used or they are half of those kept (a file's
             // reader hands over a thousand at a time).
             if (measuresRead_ == measures_.size()) {
@@ -112,7 +103,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
 // to hold summed samples; the rest of the time x_ is the input, and copying it cost a twentieth
 // of the conditioning.
 void SignalConditioner::KeepRaw(std::size_t n) {
-    const bool wanted = integrating_ || summedTo_ > base_;
+    const bool wanted = kind_.Summing() || summedTo_ > base_;
     if (wanted && !keepingRaw_) {
         std::copy_n(x_.data(), xEnd_, raw_.data());
     } else if (wanted) {
@@ -121,54 +112,12 @@ void SignalConditioner::KeepRaw(std::size_t n) {
     keepingRaw_ = wanted;
 }
 
-// Two measures of the block's input, before the filter:
-//  - its correlation with itself one sample on: about 0 for white noise (the hiss of an idle
-//    input), 0.45 and more for LTC down to 0 dB SNR (a square wave's is near 1). Below 0.15
-//    the input is noise, and the output silence: noise must not teach the slicer a threshold
-//    before the signal starts (at 6 dB SNR a second of such noise cost up to eight frames);
-//  - its crest factor (peak over mean level, per block, followed over about eight blocks),
-//    which tells a square wave (1, about 2.5 with noise at 6 dB SNR) from the spikes of LTC
-//    behind a strong high-pass (3.4 to 8 for time constants of a quarter to a twentieth of a
-//    cell, with or without ringing). Above 3.3 the spikes are summed back into steps; below
-//    2.6, or from a block below 2.2 (LTC starting after them), no longer. Noise has a crest
-//    factor of 3.5 to 5 too, before the filter and after it, but no correlation; a spike
-//    train's crest factor falls to about 2 in the filter, and the steps summed from it are a
-//    square wave's.
-void SignalConditioner::FollowCrest(const InputBlockMeasures& block) {
+// The input's kind, and the classifier's verdict, at the end of each block of input.
+void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     verdict_ = block.verdict;
-    // The correlation is taken over this block and the one before: over 256 samples its spread
-    // for hiss (about 0.06) put one block in a hundred above 0.15, and the conditioner let
-    // 70 to 100 bursts of hiss a minute through to the slicer; over 512 (0.044) one to three.
-    // A signal starting does not wait for it: its own block outweighs the hiss before it.
-    const std::int64_t lag = block.lagSum + lagBefore_;
-    const std::int64_t square = block.squareSum + squareBefore_;
-    // Impulses (a camera adapter's, one per level change, a sample or two wide) are as little
-    // correlated as hiss, but alternate in sign.
-    white_ = lag * 100 < square * kWhiteCorrelation && !verdict_.alternating;
-    // Spikes that decay over samples (a high-pass's, correlation 0.43 and more) are summed back
-    // into steps instead, and go to the impulse clock only if they are band-limited impulses
-    // (see ImpulseClock::Search).
-    shortImpulses_ = lag * 100 < square * kSpikyCorrelation;
-    lagBefore_ = block.lagSum;
-    squareBefore_ = block.squareSum;
-    const std::int64_t mean = block.absSum / kBlock;
-    if (mean < 4) {
-        crestKnown_ = false;  // silence: the next signal sets the crest factor afresh
-    } else {
-        const std::int64_t crest = std::int64_t{block.peak} * 16 / mean;  // sixteenths
-        crest_ = crestKnown_ ? crest_ + (crest - crest_) / 8 : crest;
-        crestKnown_ = true;
-        const bool filteredLow = level_.PeakLevel() < 3 * level_.MeanAbs();
-        const bool correlated = block.lagSum * 100 > block.squareSum * kSpikyCorrelation;
-        // crest_ and crest are in sixteenths, the thresholds in tenths.
-        const bool spiky =
-            filteredLow && correlated &&
-            (integrating_ ? crest_ * 10 > 16 * kSpikesUntil && crest * 10 > 16 * kSpikesEndBlock
-                          : crest_ * 10 > 16 * kSpikesFrom && crest * 10 > 16 * kSpikesFrom);
-        if (spiky != integrating_) {
-            integrating_ = spiky;
-            integrator_.Reset();
-        }
+    const bool filteredLow = level_.PeakLevel() < 3 * level_.MeanAbs();
+    if (kind_.FollowBlock(block, kBlock, filteredLow)) {
+        integrator_.Reset();
     }
 }
 
@@ -210,7 +159,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::int32_t peak = blockLevel.peak;
         level_.Add(blockLevel, n, verdict_);
         // Above the floor and not white noise.
-        const bool active = level_.MeanAbs() >= std::int64_t{kFloor} * (2 * h + 1) && !white_;
+        const bool active =
+            level_.MeanAbs() >= std::int64_t{kFloor} * (2 * h + 1) && !kind_.White();
         // An impulse train's changes are decided by its clock once found, not by the trigger.
         const bool following = impulses_.Locked();
         const bool becameActive = active && !active_ && !following;
@@ -263,9 +213,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         // The clock reads the impulses themselves, not their sum.
         const ImpulseClock::Samples input{keepingRaw_ ? raw_.data() : x_.data(), base_};
-        if (!following && active && (shortImpulses_ || integrating_) && verdict_.impulseTrain) {
+        if (!following && active && (kind_.ShortImpulses() || kind_.Summing()) &&
+            verdict_.impulseTrain) {
             if (impulses_.Search(input, centre_, centre_ + static_cast<std::int64_t>(n),
-                                 integrating_)) {
+                                 kind_.Summing())) {
                 // The trigger's changes from half a cell before the chain's last impulse on
                 // are taken back: the clock's replace them.
                 const ImpulseClock::Change last = impulses_.Last();

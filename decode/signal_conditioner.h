@@ -28,6 +28,7 @@
 #include "filtered_level.h"
 #include "impulse_clock.h"
 #include "input_front.h"
+#include "input_kind.h"
 #include "level_change_queue.h"
 #include "schmitt_trigger.h"
 #include "spike_integrator.h"
@@ -84,7 +85,7 @@ class SignalConditioner {
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
     void KeepRaw(std::size_t n);
-    void FollowCrest(const InputBlockMeasures& block);
+    void FollowBlock(const InputBlockMeasures& block);
     void FollowImpulses(const ImpulseClock::Samples& input);
     void ClockEdge(const ImpulseClock::Change& change);
 
@@ -112,13 +113,7 @@ class SignalConditioner {
     std::int64_t centre_ = 0;  // next sample to be filtered and decided
 
     DcFollower dc_;
-    std::int64_t crest_ = 16;        // the input's crest factor, followed, in sixteenths
-    bool crestKnown_ = false;        // crest_ follows a signal (not silence)
-    bool white_ = false;             // the input is white noise: the output is silence
-    std::int64_t lagBefore_ = 0;     // the block before's rawLagSum_
-    std::int64_t squareBefore_ = 0;  // and rawSquareSum_
-    bool integrating_ = false;       // spikes: the input is summed back into steps
-    bool shortImpulses_ = false;     // too little correlated for spikes that decay over samples
+    InputKind kind_;
     SpikeIntegrator integrator_;
     ImpulseClock impulses_;  // decides the changes of an impulse train once it has its clock
 

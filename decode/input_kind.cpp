@@ -1,0 +1,41 @@
+#include "input_kind.h"
+
+namespace orvane {
+
+bool InputKind::FollowBlock(const InputBlockMeasures& block, std::int64_t blockSize,
+                            bool filteredLow) {
+    // The correlation is taken over this block and the one before: over 256 samples its spread
+    // for hiss (about 0.06) put one block in a hundred above 0.15, and the conditioner let
+    // 70 to 100 bursts of hiss a minute through to the slicer; over 512 (0.044) one to three.
+    // A signal starting does not wait for it: its own block outweighs the hiss before it.
+    const std::int64_t lag = block.lagSum + lagBefore_;
+    const std::int64_t square = block.squareSum + squareBefore_;
+    white_ = lag * 100 < square * kWhiteCorrelation && !block.verdict.alternating;
+    // Spikes that decay over samples (a high-pass's, correlation 0.43 and more) are summed back
+    // into steps instead, and go to the impulse clock only if they are band-limited impulses
+    // (see ImpulseClock::Search).
+    shortImpulses_ = lag * 100 < square * kSpikyCorrelation;
+    lagBefore_ = block.lagSum;
+    squareBefore_ = block.squareSum;
+    const std::int64_t mean = block.absSum / blockSize;
+    if (mean < 4) {
+        crestKnown_ = false;  // silence: the next signal sets the crest factor afresh
+        return false;
+    }
+    const std::int64_t crest = std::int64_t{block.peak} * 16 / mean;  // sixteenths
+    crest_ = crestKnown_ ? crest_ + (crest - crest_) / 8 : crest;
+    crestKnown_ = true;
+    const bool correlated = block.lagSum * 100 > block.squareSum * kSpikyCorrelation;
+    // crest_ and crest are in sixteenths, the thresholds in tenths.
+    const bool spiky =
+        filteredLow && correlated &&
+        (summing_ ? crest_ * 10 > 16 * kSpikesUntil && crest * 10 > 16 * kSpikesEndBlock
+                  : crest_ * 10 > 16 * kSpikesFrom && crest * 10 > 16 * kSpikesFrom);
+    if (spiky == summing_) {
+        return false;
+    }
+    summing_ = spiky;
+    return true;
+}
+
+}  // namespace orvane
