@@ -8,7 +8,8 @@ namespace {
 
 // The counts below are population counts of the masks: a processor's own instruction where it has
 // one, a library routine (a few times slower, a twentieth of the conditioner's time) where not.
-#if defined(__x86_64__) && defined(__GNUC__)
+// (Not under ThreadSanitizer, whose instrumented resolver runs before its runtime is up.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
 std::int64_t
