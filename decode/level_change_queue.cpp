@@ -38,16 +38,24 @@ std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
     const auto total = static_cast<std::size_t>(upTo - samplesOut_);
     std::size_t written = 0;
     std::size_t used = emitted_;
-    for (; used < size_ && changes_[used].at < upTo; ++used) {
-        const Change& c = changes_[used];
-        if (c.at > samplesOut_) {
-            const auto n = static_cast<std::size_t>(c.at - samplesOut_);
-            FillRun(out, written, n, total, emitting_);
+    // The loop works on locals: the bytes written may alias any member, and the members were
+    // read again after every run.
+    const Change* changes = changes_.data();
+    const std::size_t size = size_;
+    std::int64_t samplesOut = samplesOut_;
+    std::uint8_t emitting = emitting_;
+    for (; used < size && changes[used].at < upTo; ++used) {
+        const Change& c = changes[used];
+        if (c.at > samplesOut) {
+            const auto n = static_cast<std::size_t>(c.at - samplesOut);
+            FillRun(out, written, n, total, emitting);
             written += n;
-            samplesOut_ = c.at;
+            samplesOut = c.at;
         }
-        emitting_ = c.value;
+        emitting = c.value;
     }
+    samplesOut_ = samplesOut;
+    emitting_ = emitting;
     // The emitted changes go when all are emitted or many have gathered.
     emitted_ = used;
     if (emitted_ == size_) {
