@@ -135,19 +135,17 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
             // rest, which is noise; noise alone teaches nothing, its mean is zero.
             const std::size_t context = static_cast<std::size_t>(2 * (lastCells_ - 1) + cells - 1);
             lastCells_ = cells;
-            // (The sum is taken from the values before the update, not read back after it: a
-            // read of the entry just stored at a run-dependent index stalled the processor on
-            // every edge, a quarter of the conditioner's time.)
-            const std::int64_t sum =
-                interference_[0] + interference_[1] + interference_[2] + interference_[3];
             const std::int64_t step =
                 (at * 256 - predicted - interference_[context]) / kInterferenceFollow;
             const std::int64_t learnt = interference_[context] + step;
             interference_[context] = learnt;
+            // (The sum is kept, not read back from the entries: a read of the entry just stored
+            // at a run-dependent index stalled the processor on every edge.)
+            interferenceSum_ += step;
             // Only the differences between the pairs are interference: a part common to all of
             // them is where the clock stands, which the corrections themselves move. Up to a sample
             // it is the rounding of clean edges to samples, or noise.
-            const std::int64_t common = (sum + step) / 4;
+            const std::int64_t common = interferenceSum_ / 4;
             const std::int64_t shift = learnt - common;
             const std::int64_t corrected = at * 256 - (shift > 256 || shift < -256 ? shift : 0);
             const std::int64_t error = corrected - predicted;

@@ -71,7 +71,8 @@ class EdgeRegularizer {
     // 1/256 samples, followed over kInterferenceFollow edges of each pair.
     static constexpr std::int64_t kInterferenceFollow = 128;
     std::array<std::int64_t, 4> interference_{};
-    std::int64_t lastCells_ = 1;  // half cells in the run before the last
+    std::int64_t interferenceSum_ = 0;  // of the four
+    std::int64_t lastCells_ = 1;        // half cells in the run before the last
 };
 
 }  // namespace orvane
