@@ -93,10 +93,22 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     }
     const FrameTime f{tc_.hours,  tc_.minutes,       tc_.seconds,
                       tc_.frames, tc_.dropFrameFlag, tc_.forward};
-    switch (continuity_.Judge(f, recovering_, at, Doubtful())) {
+    // Frames misread within the last second or so (some 30 frames): a rejection or a doubt.
+    const std::int64_t rejected = Rejected();
+    if (rejected != troubleNoted_ || Doubtful()) {
+        troubleNoted_ = rejected;
+        troubledFor_ = kTroubledFrames;
+    }
+    const bool troubled = troubledFor_ > 0;
+    troubledFor_ -= troubledFor_ > 0 ? 1 : 0;
+    const FrameContinuity::Judgement judgement =
+        continuity_.Judge(f, recovering_, at, Doubtful(), troubled);
+    switch (judgement) {
         case FrameContinuity::Judgement::kHold:
+        case FrameContinuity::Judgement::kHoldAfterHeld:
             userBits_.DropWaiting();
             verdict_ = Verdict::kHeld;
+            chained_ = judgement == FrameContinuity::Judgement::kHoldAfterHeld;
             return;
         case FrameContinuity::Judgement::kShowConfirmingHeld:
             heldConfirmed_ = true;  // the held jump is reported late, this frame is shown
@@ -270,9 +282,20 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
     // A confirmed frame comes first, also before a frame that is held in its turn.
     if (heldConfirmed_) {
         heldConfirmed_ = false;
+        if (earlierHeld_) {
+            earlierHeld_ = false;
+            List(earlierFrame_, earlierStart_, earlierEnd_);
+        }
         List(heldFrame_, heldStart_, heldEnd_);
     }
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
+        // A frame that continues a held jump waits with it: the held one goes first.
+        earlierHeld_ = verdict_ == Verdict::kHeld && chained_;
+        if (earlierHeld_) {
+            earlierFrame_ = heldFrame_;
+            earlierStart_ = heldStart_;
+            earlierEnd_ = heldEnd_;
+        }
         heldFrame_ = tc_;
         // Not shown, so its text was not made; the listener reads it.
         heldFrame_.timecodeText = TimecodeText(tc_);

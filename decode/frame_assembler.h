@@ -230,6 +230,16 @@ class LtcFrameAssembler {
     std::int64_t rejectedNoted_ = 0;
     std::int64_t heldStart_ = 0;
     std::int64_t heldEnd_ = 0;
+    bool chained_ = false;  // the frame in progress, held, continues the held jump before it
+    // The held jump a chained frame continues, listed before it once the two are confirmed.
+    bool earlierHeld_ = false;
+    DecodedTimecode earlierFrame_;
+    std::int64_t earlierStart_ = 0;
+    std::int64_t earlierEnd_ = 0;
+    // Frames still to be judged as troubled since a frame was last rejected or doubted.
+    static constexpr int kTroubledFrames = 30;
+    int troubledFor_ = 0;
+    std::int64_t troubleNoted_ = 0;  // Rejected() when last looked at
 };
 
 }  // namespace orvane

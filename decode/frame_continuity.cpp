@@ -48,7 +48,7 @@ bool FrameContinuity::InTime(int step, std::int64_t from, std::int64_t at) const
 }
 
 FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readBack,
-                                                  std::int64_t at, bool doubtful) {
+                                                  std::int64_t at, bool doubtful, bool troubled) {
     if (readBack || (doubtful && !shown_)) {
         HoldJump(f, at);
         return Judgement::kHold;
@@ -79,6 +79,13 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
     // misread as the next one is followed by that one.
     if (confirms && heldStep == 0 && heldSeen_ < 2) {
         confirms = false;
+    }
+    if (confirms && troubled && heldNear_ && !heldChained_) {
+        heldTime_ = f;
+        heldAt_ = at;
+        heldIsNext_ = IsNextShown(f);
+        heldChained_ = true;
+        return Judgement::kHoldAfterHeld;
     }
     Judgement judgement = Judgement::kShow;
     if (confirms) {
@@ -120,6 +127,39 @@ void FrameContinuity::HoldJump(const FrameTime& f, std::int64_t at) {
     heldTime_ = f;
     heldAt_ = at;
     heldIsNext_ = IsNextShown(f);
+    heldNear_ = NearShown(f);
+    heldChained_ = false;
+}
+
+bool FrameContinuity::NearShown(const FrameTime& f) const {
+    if (!shown_) {
+        return false;
+    }
+    // The BCD bits of the seconds (4 + 3), minutes (4 + 3) and hours (4 + 2).
+    struct Digit {
+        int FrameTime::*field;
+        int weight;  // 1: the units digit, 10: the tens
+        int bits;
+    };
+    static constexpr Digit kDigits[] = {
+        {&FrameTime::seconds, 1, 4},  {&FrameTime::seconds, 10, 3}, {&FrameTime::minutes, 1, 4},
+        {&FrameTime::minutes, 10, 3}, {&FrameTime::hours, 1, 4},    {&FrameTime::hours, 10, 2},
+    };
+    for (const Digit& d : kDigits) {
+        const int digit = (f.*d.field / d.weight) % 10;
+        for (int b = 0; b < d.bits; ++b) {
+            const int flipped = digit ^ (1 << b);
+            if (flipped > 9) {
+                continue;
+            }
+            FrameTime t = f;
+            t.*d.field += (flipped - digit) * d.weight;
+            if (Continues(shownTime_, t, kMaxStep)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // f is the frame right after the one shown, within its second.

@@ -23,6 +23,7 @@ class FrameContinuity {
         kShow,                // continues the frame shown
         kShowConfirmingHeld,  // continues the held jump, which is now taken as shown before it
         kHold,                // jumps: waits for the next frame
+        kHoldAfterHeld,       // continues a held jump that needs one frame more: both wait
     };
 
     static constexpr int kMaxStep = 3;
@@ -33,7 +34,13 @@ class FrameContinuity {
     // `doubtful`: some of the frame's bits may be misread or out of place (see
     // LtcFrameAssembler::MarkDoubt); it is shown only if it continues the frame shown, and
     // confirms no held one.
-    Judgement Judge(const FrameTime& f, bool readBack, std::int64_t at = 0, bool doubtful = false);
+    // `troubled`: frames were misread shortly before (rejected or doubted); then a held jump that
+    // is one misread bit of its hours, minutes or seconds away from a frame that would continue
+    // the frame shown waits for a second frame to continue it: two frames misread alike (a bit
+    // that the bits around it spoil the same way in every frame) looked like a jump and its
+    // confirmation. A clean signal's jumps show one frame late, as always.
+    Judgement Judge(const FrameTime& f, bool readBack, std::int64_t at = 0, bool doubtful = false,
+                    bool troubled = false);
 
     // The held jump was misread after all (its bits broke the frame parity): nothing confirms it.
     void DropHeld() {
@@ -57,6 +64,8 @@ class FrameContinuity {
     void NoteShown(const FrameTime& f);
     bool IsNextShown(const FrameTime& f) const;
     void HoldJump(const FrameTime& f, std::int64_t at);
+    // One misread bit of f's hours, minutes or seconds away from a frame continuing the shown.
+    bool NearShown(const FrameTime& f) const;
     // f, `step` frames after a frame complete at `from`, came as many frame periods after it as
     // it steps on (or the period or positions are not known): a frame that skips ahead after a
     // single period was misread, however near its number.
@@ -75,9 +84,11 @@ class FrameContinuity {
     bool heldIsNext_ = false;   // the held frame is the one right after the frame shown
     std::int64_t shownAt_ = 0;  // where the frames shown and held were complete
     std::int64_t heldAt_ = 0;
-    std::int64_t period_ = 0;  // samples from one frame to the next, 0 until measured
-    int heldSeen_ = 0;         // times in a row the held frame's time came
-    bool playing_ = false;     // the frame shown last stepped on from the one before it
+    std::int64_t period_ = 0;   // samples from one frame to the next, 0 until measured
+    int heldSeen_ = 0;          // times in a row the held frame's time came
+    bool heldNear_ = false;     // the held jump is NearShown
+    bool heldChained_ = false;  // the held frame continued a held jump
+    bool playing_ = false;      // the frame shown last stepped on from the one before it
     std::int64_t dropped_ = 0;
 };
 

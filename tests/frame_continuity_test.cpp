@@ -19,13 +19,16 @@ FrameTime T(int h, int m, int s, int f, int forward = 1, int df = 0) {
 // One letter per judgement: S shown, C shown confirming the held frame, H held.
 // `at`: where each frame was complete, in samples (none: not known).
 // `doubtful`: 'd' for each frame whose bits the slicer doubted.
+// `troubled`: every frame judged as following misread ones.
 std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack = false,
-                       const std::vector<std::int64_t>& at = {}, const std::string& doubtful = {}) {
+                       const std::vector<std::int64_t>& at = {}, const std::string& doubtful = {},
+                       bool troubled = false) {
     FrameContinuity c;
     std::string out;
     for (std::size_t i = 0; i < times.size(); ++i) {
         const bool doubt = i < doubtful.size() && doubtful[i] == 'd';
-        switch (c.Judge(times[i], firstReadBack && i == 0, at.empty() ? 0 : at[i], doubt)) {
+        switch (
+            c.Judge(times[i], firstReadBack && i == 0, at.empty() ? 0 : at[i], doubt, troubled)) {
             case FrameContinuity::Judgement::kShow:
                 out += 'S';
                 break;
@@ -34,6 +37,9 @@ std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack =
                 break;
             case FrameContinuity::Judgement::kHold:
                 out += 'H';
+                break;
+            case FrameContinuity::Judgement::kHoldAfterHeld:
+                out += 'h';
                 break;
         }
     }
@@ -164,6 +170,39 @@ TEST(FrameContinuity, DoubtfulFramesAreShownOnlyWhereTheyContinueTheFrameShown) 
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Judgements(c.times, false, {}, c.doubtful), c.judged) << c.name;
+    }
+}
+
+// Where frames were misread shortly before, a jump one misread bit of its hours, minutes or
+// seconds away from the frame due waits for a second frame to continue it: two frames misread
+// alike no longer show as a jump. On a clean signal a jump shows a frame late, as always.
+TEST(FrameContinuity, NearJumpsWaitForASecondFrameWhereFramesWereMisread) {
+    struct Case {
+        const char* name;
+        std::vector<FrameTime> times;
+        bool troubled;
+        const char* judged;
+    };
+    const Case cases[] = {
+        {"one bit of the hours away, after misread frames",
+         {T(22, 4, 3, 19), T(2, 4, 3, 20), T(2, 4, 3, 21), T(2, 4, 3, 22)},
+         true,
+         "SHhC"},
+        {"two frames misread alike, then the frames due",
+         {T(22, 4, 3, 19), T(2, 4, 3, 20), T(2, 4, 3, 21), T(22, 4, 3, 22), T(22, 4, 3, 23)},
+         true,
+         "SHhSS"},
+        {"one bit of the seconds away, on a clean signal",
+         {T(10, 0, 48, 7), T(10, 0, 40, 8), T(10, 0, 40, 9)},
+         false,
+         "SHC"},
+        {"two bits of the minutes away, after misread frames",
+         {T(10, 0, 0, 5), T(10, 33, 0, 6), T(10, 33, 0, 7)},
+         true,
+         "SHC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Judgements(c.times, false, {}, {}, c.troubled), c.judged) << c.name;
     }
 }
 
