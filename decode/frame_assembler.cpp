@@ -94,15 +94,16 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     const FrameTime f{tc_.hours,  tc_.minutes,       tc_.seconds,
                       tc_.frames, tc_.dropFrameFlag, tc_.forward};
     // Frames misread within the last second or so (some 30 frames): a rejection or a doubt.
+    const bool doubtful = Doubtful();
     const std::int64_t rejected = Rejected();
-    if (rejected != troubleNoted_ || Doubtful()) {
+    if (rejected != troubleNoted_ || doubtful) {
         troubleNoted_ = rejected;
         troubledFor_ = kTroubledFrames;
     }
     const bool troubled = troubledFor_ > 0;
     troubledFor_ -= troubledFor_ > 0 ? 1 : 0;
     const FrameContinuity::Judgement judgement =
-        continuity_.Judge(f, recovering_, at, Doubtful(), troubled);
+        continuity_.Judge(f, recovering_, at, doubtful, troubled);
     switch (judgement) {
         case FrameContinuity::Judgement::kHold:
         case FrameContinuity::Judgement::kHoldAfterHeld:
@@ -253,7 +254,7 @@ void LtcFrameAssembler::FinishFrame() {
     }
     std::optional<std::uint32_t> confirmedJumpBits;
     if (heldConfirmed_) {
-        confirmedJumpBits = PackedUserBits(heldFrame_);
+        confirmedJumpBits = PackedUserBits(held_.frame);
     }
     const UserBitConfirmation::Outcome bits =
         userBits_.OnShownFrame(PackedUserBits(tc_), confirmedJumpBits);
@@ -284,23 +285,21 @@ void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
         heldConfirmed_ = false;
         if (earlierHeld_) {
             earlierHeld_ = false;
-            List(earlierFrame_, earlierStart_, earlierEnd_);
+            List(earlier_);
         }
-        List(heldFrame_, heldStart_, heldEnd_);
+        List(held_);
     }
     if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
         // A frame that continues a held jump waits with it: the held one goes first.
         earlierHeld_ = verdict_ == Verdict::kHeld && chained_;
         if (earlierHeld_) {
-            earlierFrame_ = heldFrame_;
-            earlierStart_ = heldStart_;
-            earlierEnd_ = heldEnd_;
+            earlier_ = held_;
         }
-        heldFrame_ = tc_;
+        held_.frame = tc_;
         // Not shown, so its text was not made; the listener reads it.
-        heldFrame_.timecodeText = TimecodeText(tc_);
-        heldStart_ = start;
-        heldEnd_ = end;
+        held_.frame.timecodeText = TimecodeText(tc_);
+        held_.start = start;
+        held_.end = end;
         return;
     }
     List(tc_, start, end);

@@ -184,6 +184,13 @@ class LtcFrameAssembler {
     void ReportSpan(std::int64_t start, std::int64_t end);
     // Tells the listener, once per frame and in signal order.
     void List(const DecodedTimecode& frame, std::int64_t start, std::int64_t end);
+    // A frame kept back from the listener, with its span.
+    struct KeptFrame {
+        DecodedTimecode frame;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+    void List(const KeptFrame& kept) { List(kept.frame, kept.start, kept.end); }
     // The verdict's consequences at a frame's end: user bits, FrameDecoded, the listener.
     void FinishFrame();
     // The frame before the sync word just read, from the bits kept, when it was not assembled:
@@ -221,21 +228,17 @@ class LtcFrameAssembler {
     UserBitConfirmation userBits_;
     Verdict verdict_ = Verdict::kRejected;  // of the frame in progress
     std::int64_t outOfRange_ = 0;           // frames that were not a timecode
-    bool heldConfirmed_ = false;  // heldFrame_ is to be listed before the frame in progress
-    bool recovering_ = false;     // the frame being decided was read back
-    DecodedTimecode heldFrame_;   // a held jump or a frame waiting for its user bits
+    bool heldConfirmed_ = false;            // held_ is to be listed before the frame in progress
+    bool recovering_ = false;               // the frame being decided was read back
+    KeptFrame held_;                        // a held jump or a frame waiting for its user bits
     DecodedTimecode lastShown_;
     bool anyShown_ = false;
     std::vector<std::int64_t> rejectedAt_;
     std::int64_t rejectedNoted_ = 0;
-    std::int64_t heldStart_ = 0;
-    std::int64_t heldEnd_ = 0;
     bool chained_ = false;  // the frame in progress, held, continues the held jump before it
     // The held jump a chained frame continues, listed before it once the two are confirmed.
     bool earlierHeld_ = false;
-    DecodedTimecode earlierFrame_;
-    std::int64_t earlierStart_ = 0;
-    std::int64_t earlierEnd_ = 0;
+    KeptFrame earlier_;
     // Frames still to be judged as troubled since a frame was last rejected or doubted.
     static constexpr int kTroubledFrames = 30;
     int troubledFor_ = 0;

@@ -11,8 +11,6 @@
 
 namespace orvane {
 
-namespace {}  // namespace
-
 SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
     : kernels_(kernels) {
     SetSliceThreshold(StartingSliceThreshold(samplingRate));
