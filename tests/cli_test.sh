@@ -40,6 +40,12 @@ check "json" run 0 --json "$work/reverse.wav"
 check "json frame" out_has '{"timecode":"10:59:58:23","user_bits":"87654321","direction":"reverse","drop_frame":0'
 check "json summary" out_has '"frames":24,"rate":"-","threshold":'
 check "json lines" test "$(grep -vc '^{.*}$' "$work/out")" -eq 0
+# Every frame's level, also of the frames told after a read of the file ends (every 262144
+# samples here): the levels of a frame's samples must still be kept then.
+"$make_wav" "$work/long.wav" 48000 25 12
+check "json levels" run 0 --json "$work/long.wav"
+check "json levels kept" test "$(grep -o '"level_dbfs":[^,}]*' "$work/out" | sort | uniq -c | wc -l)" -eq 1
+check "json levels all" test "$(grep -c '"level_dbfs":-3.1' "$work/out")" -ge 295
 
 # Errors: reason on standard error, status 2.
 printf 'not audio at all\n' >"$work/notes.wav"

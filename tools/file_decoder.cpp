@@ -324,8 +324,10 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
             next.OnFrame(tc, start, end);
         }
     } counter(listener);
-    // The input's level over each frame, for a listener that wants it.
-    PeakTrack track;
+    // The input's level over each frame, for a listener that wants it: two of the reads that
+    // FeedAll feeds at a time are kept (with one, the frame told first after each read, whose
+    // samples came in the read before, found none of them and had no level).
+    PeakTrack track(static_cast<std::int64_t>(2 * kSearchReads * kBlockSamples));
     std::unique_ptr<LevelingListener> leveling;
     ConditionedCapture feeder(decoder, info.samplerate);
     if (auto* sink = dynamic_cast<FrameLevelSink*>(&listener); sink != nullptr) {

@@ -77,11 +77,16 @@ class PeakBinner {
     float current_ = 0;      // its peak so far
 };
 
-// The input's peak per bin of 32 samples, over the last kBins bins: 262144 samples, 5.5 s at
-// 48000 Hz and 1.4 s at 192000 Hz, where a frame is listed within a few frames of its samples
-// (a held frame one frame late). 32 KB a channel, so a search of 64 channels stays small.
+// The input's peak per bin of 32 samples, over the last samples fed: a frame is listed within a
+// few frames of its samples (a held frame one frame late), but only after the whole piece of
+// input that completes it has been fed, and that piece's peaks are added before it is: at least a
+// piece and a frame must be kept. 262144 samples (5.5 s at 48000 Hz) by default, 32 KB a channel,
+// so a search of 64 channels, fed pieces of at most half that, stays small.
 class PeakTrack {
   public:
+    explicit PeakTrack(std::int64_t samplesKept = std::int64_t{1} << 18)
+        : binsKept_(std::max<std::int64_t>(1, samplesKept / kBin)) {}
+
     // Samples in 16-bit full scale (floats: 1.0).
     template <typename Sample>
     void Add(const Sample* s, std::size_t n) {
@@ -92,10 +97,10 @@ class PeakTrack {
     // The peaks of `n` bins completed, then of the bin being filled (`filling`: it has samples).
     void AddBins(const float* peaks, std::size_t n, float partial, bool filling) {
         if (ring_.empty()) {
-            ring_.assign(static_cast<std::size_t>(kBins), 0.0f);
+            ring_.assign(static_cast<std::size_t>(binsKept_), 0.0f);
         }
         for (std::size_t k = 0; k < n; ++k) {
-            ring_[static_cast<std::size_t>((bins_ + static_cast<std::int64_t>(k)) % kBins)] =
+            ring_[static_cast<std::size_t>((bins_ + static_cast<std::int64_t>(k)) % binsKept_)] =
                 peaks[k];
         }
         bins_ += static_cast<std::int64_t>(n);
@@ -106,18 +111,18 @@ class PeakTrack {
     // Peak over samples [start, end], dBFS; bins no longer kept count as silence.
     double Dbfs(std::int64_t start, std::int64_t end) const {
         float peak = 0;
-        for (std::int64_t b = std::max<std::int64_t>(start / kBin, bins_ - kBins);
+        for (std::int64_t b = std::max<std::int64_t>(start / kBin, bins_ - binsKept_);
              b <= end / kBin && b < bins_ + (filling_ ? 1 : 0); ++b) {
-            peak =
-                std::max(peak, b == bins_ ? current_ : ring_[static_cast<std::size_t>(b % kBins)]);
+            peak = std::max(peak,
+                            b == bins_ ? current_ : ring_[static_cast<std::size_t>(b % binsKept_)]);
         }
         return peak > 0 ? 20 * std::log10(static_cast<double>(peak)) : -INFINITY;
     }
 
   private:
     static constexpr std::int64_t kBin = PeakBinner::kBin;
-    static constexpr std::int64_t kBins = 1 << 13;
 
+    std::int64_t binsKept_;
     PeakBinner binner_;
     std::vector<float> done_;  // the bins one Add completed
     std::vector<float> ring_;
