@@ -257,7 +257,7 @@ void LtcFrameAssembler::FinishFrame() {
         confirmedJumpBits = PackedUserBits(held_.frame);
     }
     const UserBitConfirmation::Outcome bits =
-        userBits_.OnShownFrame(PackedUserBits(tc_), confirmedJumpBits);
+        userBits_.OnShownFrame(PackedUserBits(tc_), confirmedJumpBits, Doubtful());
     if (bits.dropConfirmedJump) {
         heldConfirmed_ = false;
     }
@@ -265,6 +265,8 @@ void LtcFrameAssembler::FinishFrame() {
         heldConfirmed_ = true;  // the frame that waited for its bits goes first
     } else if (bits.kind == UserBitConfirmation::Outcome::kWaits) {
         verdict_ = Verdict::kPendingBits;
+    } else if (bits.kind == UserBitConfirmation::Outcome::kUnchecked) {
+        verdict_ = Verdict::kRejected;  // shown, not listed
     }
     tc_.frameDecoded = 1;  // the time itself has been shown
     if (bits.showBits) {

@@ -3,7 +3,7 @@
 namespace orvane {
 
 UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
-    std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits) {
+    std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits, bool doubtful) {
     Outcome out{Outcome::kListed, false, false};
     // The first frame's bits show at once, as its time does.
     const bool first = !hasListed_ && !hasPending_;
@@ -18,7 +18,13 @@ UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
     }
     const bool known = hasListed_ && bits == listed_;
     const bool repeated = hasPending_ && bits == pending_;
-    if (known || changing_ || (confirmedJumpBits && *confirmedJumpBits == bits)) {
+    const bool confirmed = confirmedJumpBits == bits;
+    if (changing_ && !known && doubtful) {
+        out.kind = Outcome::kUnchecked;
+        ++dropped_;
+        return out;
+    }
+    if (known || changing_ || confirmed) {
         // The bits listed, bits taken as they come, or a confirmed frame's bits again.
         changing_ = changing_ && !known;
         List(bits);

@@ -13,6 +13,9 @@ namespace orvane {
 // and the last of them waits to be listed. User bits that change with every frame (a counter, a
 // second timecode) never repeat: after kChangingAfter frames in a row without the bits listed and
 // without new bits confirmed, they are taken as they come until two frames have the same again.
+// Taken as they come, nothing checks them: a frame in which the slicer doubted a bit is shown but
+// not listed, and its bits are not shown (in noise such frames carried most of the misread user
+// bits that were listed, the time being right).
 class UserBitConfirmation {
   public:
     static constexpr int kChangingAfter = 6;
@@ -22,14 +25,17 @@ class UserBitConfirmation {
             kListed,              // the frame is listed now
             kListedAfterWaiting,  // ... after the frame that waited for these bits
             kWaits,               // the frame waits for its bits to repeat
+            kUnchecked,           // bits taken as they come, in a doubted frame: not listed
         } kind;
         bool dropConfirmedJump;  // the jump this frame confirmed had other bits: it goes
         bool showBits;           // the frame's bits go to the panel
     };
 
     // `bits`: the shown frame's user bits, group 8 highest. `confirmedJumpBits`: the bits of a
-    // held jump that this frame's time has just confirmed.
-    Outcome OnShownFrame(std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits);
+    // held jump that this frame's time has just confirmed. `doubtful`: the slicer doubted a bit
+    // of the frame.
+    Outcome OnShownFrame(std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits,
+                         bool doubtful = false);
 
     // A held jump takes the place of the frame waiting for its bits (one frame waits at a time).
     void DropWaiting();

@@ -225,6 +225,59 @@ TEST(FrameAssembler, ParityDropsMisreadFramesOfSourcesThatKeepIt) {
     }
 }
 
+// User bits that change with every frame are taken as they come, unchecked: a frame in which the
+// slicer doubted a bit shows its time but is not listed, unless its bits are the ones listed.
+TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
+    struct Case {
+        const char* name;
+        bool counting;  // the user bits count with the frames
+        bool doubted;   // the slicer doubts a bit of frame 15, whose user bits are misread
+        bool misreadListed;
+    };
+    const Case cases[] = {
+        {"counting bits, doubted: not listed", true, true, false},
+        {"counting bits, not doubted: nothing tells", true, false, true},
+        {"steady bits wait to repeat, doubted or not", false, true, false},
+        {"steady bits, not doubted", false, false, false},
+    };
+    for (const Case& c : cases) {
+        AssemblerRig rig;
+        struct Listed final : FrameListener {
+            std::vector<std::string> texts;
+            void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+                texts.push_back(TimecodeText(tc) + " " + tc.userBitsText);
+            }
+        } listed;
+        rig.assembler.SetFrameListener(&listed);
+        rig.LeadIn();
+        for (int i = 0; i < 20; ++i) {
+            FrameFields f;
+            f.seconds = 10;
+            f.frames = i;
+            f.user = {c.counting ? i % 10 : 1, c.counting ? i / 10 : 2, 0, 0, 0, 0, 0, 0};
+            Bits bits = FrameBits(f);
+            if (i == 15) {
+                bits[37] = 1;  // group 5 reads 2 instead of 0
+            }
+            rig.Forward(bits, 0, 30);
+            if (i == 15 && c.doubted) {
+                rig.assembler.MarkDoubt();
+            }
+            rig.Forward(bits, 31, 79);
+        }
+        rig.assembler.Flush();
+        auto listedAs = [&listed](const std::string& text) {
+            return std::count(listed.texts.begin(), listed.texts.end(), text);
+        };
+        const std::string misread = c.counting ? "10:59:10:15 00020015" : "10:59:10:15 00020021";
+        EXPECT_EQ(listedAs(misread), c.misreadListed ? 1 : 0) << c.name;
+        const std::string after = c.counting ? "10:59:10:16 00000016" : "10:59:10:16 00000021";
+        EXPECT_EQ(listedAs(after), 1) << c.name;
+        // Every frame's time was shown.
+        EXPECT_EQ(rig.host.pushes.size(), 20u) << c.name;
+    }
+}
+
 TEST(FrameParity, LearntWhereTheCorrectionBitKeepsItAndForgottenWhenTheSourceChanges) {
     FrameParity p;
     // Frames that do not continue the frame shown teach nothing.
