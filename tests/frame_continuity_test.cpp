@@ -214,21 +214,40 @@ TEST(FrameContinuity, CountsHeldFramesNothingContinued) {
     EXPECT_EQ(c.Dropped(), 2);
 }
 
-// One letter per outcome: L listed, A listed after the frame that waited, W waits; a lower-case
-// letter when the bits are not shown, '!' before it when the confirmed jump is dropped.
-std::string BitOutcomes(
-    const std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>>& in,
-    std::int64_t* dropped = nullptr) {
+// A shown frame's user bits, the bits of a held jump it confirms, and whether the slicer doubted a
+// bit of it.
+struct ShownBits {
+    std::uint32_t bits;
+    std::optional<std::uint32_t> jump;
+    bool doubtful = false;
+};
+
+// One letter per outcome: L listed, A listed after the frame that waited, W waits, U not listed
+// (bits taken as they come, in a doubted frame); a lower-case letter when the bits are not shown,
+// '!' before it when the confirmed jump is dropped.
+std::string BitOutcomes(const std::vector<ShownBits>& in, std::int64_t* dropped = nullptr) {
     UserBitConfirmation u;
     std::string out;
-    for (const auto& [bits, jump] : in) {
-        const UserBitConfirmation::Outcome o = u.OnShownFrame(bits, jump);
+    for (const ShownBits& f : in) {
+        const UserBitConfirmation::Outcome o = u.OnShownFrame(f.bits, f.jump, f.doubtful);
         if (o.dropConfirmedJump) {
             out += '!';
         }
-        const char letter = o.kind == UserBitConfirmation::Outcome::kListed               ? 'L'
-                            : o.kind == UserBitConfirmation::Outcome::kListedAfterWaiting ? 'A'
-                                                                                          : 'W';
+        char letter = 'W';
+        switch (o.kind) {
+            case UserBitConfirmation::Outcome::kListed:
+                letter = 'L';
+                break;
+            case UserBitConfirmation::Outcome::kListedAfterWaiting:
+                letter = 'A';
+                break;
+            case UserBitConfirmation::Outcome::kWaits:
+                letter = 'W';
+                break;
+            case UserBitConfirmation::Outcome::kUnchecked:
+                letter = 'U';
+                break;
+        }
         out += o.showBits ? letter : static_cast<char>(letter + ('a' - 'A'));
     }
     if (dropped != nullptr) {
@@ -238,8 +257,9 @@ std::string BitOutcomes(
 }
 
 TEST(UserBitConfirmation, ListsBitsOnceTheyRepeat) {
-    using In = std::vector<std::pair<std::uint32_t, std::optional<std::uint32_t>>>;
+    using In = std::vector<ShownBits>;
     const std::nullopt_t none = std::nullopt;
+    constexpr bool doubted = true;
     struct Case {
         const char* name;
         In frames;
@@ -266,6 +286,23 @@ TEST(UserBitConfirmation, ListsBitsOnceTheyRepeat) {
         {"a jump bringing new bits twice lists both",
          {{7, none}, {7, none}, {9, 9}, {9, none}},
          "WALL",
+         0},
+        {"bits taken as they come are not listed from a doubted frame, unless they are listed",
+         {{1, none},
+          {2, none},
+          {3, none},
+          {4, none},
+          {5, none},
+          {6, none},
+          {7, none},
+          {8, none, doubted},
+          {9, none},
+          {9, none, doubted}},
+         "WwwwwwLuLL",
+         7},
+        {"checked bits are listed from a doubted frame as from any",
+         {{7, none}, {7, none, doubted}, {7, none, doubted}},
+         "WAL",
          0},
     };
     for (const Case& c : cases) {
