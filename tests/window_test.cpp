@@ -472,6 +472,13 @@ void FeedPcm(COrvane3Dlg& d, FakeCaptureBuffer& buffer, const std::vector<short>
         }
         (void)before;
     }
+    // Each lap that ended refreshes the waveform from the decoder's thread, through the event
+    // loop: under load the last refresh can still be queued when the slicer is done.
+    auto* wave = static_cast<WaveformView*>(d.Control(kWaveformArea));
+    const auto laps = static_cast<int>(samples.size() / buffer.ring.Size());
+    for (int i = 0; i < 400 && wave->Refreshes() < laps; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 // The trace's rows in each column of the left half of the strip (the level's text sits in the
