@@ -29,6 +29,7 @@ void EdgeRegularizer::SetSliceThreshold(int threshold) {
 void EdgeRegularizer::Silence(std::int64_t at) {
     out_.Push(std::max(at, out_.LastQueued()), LevelChangeQueue::kSilence);
     silent_ = true;
+    Unsteady();
     edges_ = {-1, -1};
 }
 
@@ -39,6 +40,7 @@ void EdgeRegularizer::TakeBackFrom(std::int64_t at) {
     }
     silent_ = out_.LastValue() == LevelChangeQueue::kSilence;
     edges_ = {-1, -1};
+    Unsteady();
 }
 
 void EdgeRegularizer::Edge(std::int64_t at, int level) {
@@ -95,12 +97,14 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
         settled_ = settled;
         if (!settled) {
             wholeRuns_ = 0;
+            Unsteady();
             Queue(at);
             return;
         }
         // A level that went and came back within a third of a half cell was noise: neither
         // change happened. (Both are still queued: the run is far shorter than kPlacement.)
         if (run < minRun_ && out_.PendingLevelChangeFrom(previous)) {
+            Unsteady();
             out_.PopBack();
             outLevel_ = 1 - outLevel_;
             edges_ = {-1, edges_[0]};
@@ -111,6 +115,7 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
         // over-long one would pull the threshold away from the cell, so a change goes halfway.
         if (run > maxRun_ && previous + run / 2 >= out_.Emitted() &&
             previous + run / 2 > out_.LastQueued()) {
+            Unsteady();
             outLevel_ = 1 - outLevel_;
             out_.Push(previous + run / 2,
                       outLevel_ ? LevelChangeQueue::kHigh : LevelChangeQueue::kLow);
@@ -149,6 +154,11 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
             const std::int64_t shift = learnt - common;
             const std::int64_t corrected = at * 256 - (shift > 256 || shift < -256 ? shift : 0);
             const std::int64_t error = corrected - predicted;
+            if (error > 256 || error < -256) {
+                Unsteady();
+            } else {
+                unsteady_ = std::max(unsteady_ - 1, 0);
+            }
             if (error > 256 || error < -256) {
                 const std::int64_t pulled = predicted + error * 3 / 10;
                 Queue(std::max({(pulled + 128) >> 8, out_.LastQueued() + 1, out_.Emitted()}));

@@ -39,7 +39,10 @@ class EdgeRegularizer {
     // next edge, which starts the signal anew.
     void Silence(std::int64_t at);
     // The next edge is not judged against the ones before (the input changed).
-    void ForgetEdges() { edges_ = {-1, -1}; }
+    void ForgetEdges() {
+        edges_ = {-1, -1};
+        Unsteady();
+    }
 
     // Takes back the level changes queued at `at` or later, as far as they are not emitted.
     void TakeBackFrom(std::int64_t at);
@@ -47,6 +50,11 @@ class EdgeRegularizer {
     int Level() const { return outLevel_; }
 
     bool Silent() const { return silent_; }
+    // Of the last edges, fewer than one in sixteen or so came off the clock (by more than a
+    // sample, after interference), were dropped as glitches or had one lost before them: a clean
+    // signal, not one whose edges noise moves, drops or adds. Each such edge counts 16, each
+    // edge on the clock takes 1 off.
+    bool Steady() const { return unsteady_ < 64; }
     // The slicer's threshold fits the whole cells seen.
     bool Settled() const { return settled_; }
 
@@ -73,6 +81,10 @@ class EdgeRegularizer {
     std::array<std::int64_t, 4> interference_{};
     std::int64_t interferenceSum_ = 0;  // of the four
     std::int64_t lastCells_ = 1;        // half cells in the run before the last
+    // See Steady(); at most 1000, and from the start as after sixteen unsteady edges (a tape's
+    // first dropout came before a thousand clean edges had made up for more).
+    int unsteady_ = 256;
+    void Unsteady() { unsteady_ = std::min(unsteady_ + 16, 1000); }
 };
 
 }  // namespace orvane

@@ -26,11 +26,17 @@ class FilteredLevel {
     // stands.
     void Add(const ConditionerKernels::Level& level, std::size_t n, const InputVerdict& verdict);
 
+    // The signal went on at a lower level (`meanAbs` and `peak`, of the samples since the
+    // trigger's last change, counted as the block's so far): followed from here at once.
+    void FallTo(std::int64_t meanAbs, std::int64_t peak, const InputVerdict& verdict);
+
     std::int64_t MeanAbs() const { return meanAbs_; }
     std::int64_t PeakLevel() const { return peakLevel_; }
     std::int64_t Hysteresis() const { return hysteresis_; }
 
   private:
+    void SetHysteresis(const InputVerdict& verdict);
+
     std::int64_t absSum_ = 0;  // of the block so far
     std::int64_t peak_ = 0;
     std::size_t count_ = 0;

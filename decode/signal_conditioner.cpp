@@ -155,6 +155,7 @@ void SignalConditioner::Condition(std::size_t centres) {
         std::int32_t* y = ys_.data() + yAt_;
         const ConditionerKernels::Level blockLevel = kernels_.movingSum(x, h, n, y);
         const std::int32_t peak = blockLevel.peak;
+        const std::int64_t hystBefore = level_.Hysteresis();
         level_.Add(blockLevel, n, verdict_);
         // Above the floor and not white noise.
         const bool active =
@@ -173,13 +174,21 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         // Pass 2: the Schmitt trigger; a change goes no further back than a filter's length,
         // where nothing has been emitted yet.
-        const auto hyst =
-            static_cast<std::int32_t>(std::min<std::int64_t>(level_.Hysteresis(), INT32_MAX));
+        // The end of a dropout: the level followed rises at once, and the part of the block
+        // before the rise would be judged by the louder part's hysteresis. Where the edges were
+        // clean, a block whose hysteresis more than doubles keeps the one before.
+        const bool rose = active_ && edges_.Steady() && level_.Hysteresis() > 2 * hystBefore;
+        auto hyst = static_cast<std::int32_t>(
+            std::min<std::int64_t>(rose ? hystBefore : level_.Hysteresis(), INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
         const std::ptrdiff_t reach = 2 * h + 2;
+        std::ptrdiff_t offset = 0;     // of the samples the trigger runs over, in this block
+        std::ptrdiff_t lastFlip = -1;  // the crossing of the trigger's last change in this block
         auto flip = [&](const SchmittTrigger::Flip& f) {
-            edges_.Edge(std::max({centre_ + f.start, oldest + f.crossing, output_.Emitted()}),
+            edges_.Edge(std::max({centre_ + offset + f.start, oldest + offset + f.crossing,
+                                  output_.Emitted()}),
                         f.level);
+            lastFlip = offset + f.crossing;
         };
         if (becameActive) {
             // A signal that starts late in a block leaves that block's level below the floor:
@@ -192,6 +201,14 @@ void SignalConditioner::Condition(std::size_t centres) {
         // While inactive the trigger does not fire.
         if (active && !following) {
             trigger_.Run(y, n, hyst, h, flip);
+            if (FellBelowTrigger(y, lastFlip + 1, n, hyst)) {
+                // The rest of the block is taken again with the lower level's hysteresis: none
+                // of it has been emitted (the output goes only up to kPlacement before it).
+                hyst = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(level_.Hysteresis(), INT32_MAX));
+                offset = lastFlip + 1;
+                trigger_.Run(y + offset, n - static_cast<std::size_t>(offset), hyst, h, flip);
+            }
         }
         // Near zero for longer than any cell: the signal has ended, and its last cell with it.
         // Silence starts after the last sample beyond half the hysteresis.
@@ -254,6 +271,39 @@ void SignalConditioner::Condition(std::size_t centres) {
         xEnd_ -= drop;
         base_ = keep;
     }
+}
+
+// A tape's dropout: the signal goes on a good deal lower than the level followed, whose
+// hysteresis (falling by an eighth at each part of a block) it no longer reaches, and the output
+// would go silent for some hundreds of samples. Where the edges were clean until then (see
+// EdgeRegularizer::Steady: noise that moves or adds edges rules it out), the trigger has not
+// changed for longer than any run, and the last run's length of the filtered signal is below the
+// hysteresis, above the floor and still square (its mean magnitude at least 0.6 of its peak:
+// a clean signal 20 dB down measured 0.6 to 0.75 there, filtered hiss about 0.45, spikes far
+// less), the level falls to it at once. A signal that ends, into silence or hiss, fails the
+// last two.
+bool SignalConditioner::FellBelowTrigger(const std::int32_t* y, std::ptrdiff_t from, std::size_t n,
+                                         std::int32_t hysteresis) {
+    const auto to = static_cast<std::ptrdiff_t>(n);
+    if (to - from <= edges_.MaxRun() || !edges_.Steady()) {
+        return false;
+    }
+    // (Measured over the last run's length: the start may be the dropout's ramp.)
+    from = to - edges_.MaxRun();
+    std::int64_t sum = 0;
+    std::int32_t peak = 0;
+    for (std::ptrdiff_t i = from; i < to; ++i) {
+        const std::int32_t a = y[i] < 0 ? -y[i] : y[i];
+        sum += a;
+        peak = std::max(peak, a);
+    }
+    const std::int64_t count = to - from;
+    const std::int64_t floor = std::int64_t{kFloor} * (2 * half_ + 1);
+    if (peak >= hysteresis || sum < floor * count || sum * 5 < std::int64_t{peak} * 3 * count) {
+        return false;
+    }
+    level_.FallTo(sum / count, peak, verdict_);
+    return level_.Hysteresis() < hysteresis;
 }
 
 // The impulse clock decides the changes its readings reach; where it lets go, the signal ended.

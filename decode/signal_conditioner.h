@@ -86,6 +86,8 @@ class SignalConditioner {
     void Condition(std::size_t centres);
     void KeepRaw(std::size_t n);
     void FollowBlock(const InputBlockMeasures& block);
+    bool FellBelowTrigger(const std::int32_t* y, std::ptrdiff_t from, std::size_t n,
+                          std::int32_t hysteresis);
     void FollowImpulses(const ImpulseClock::Samples& input);
     void ClockEdge(const ImpulseClock::Change& change);
 

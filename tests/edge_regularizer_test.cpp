@@ -192,5 +192,44 @@ TEST(EdgeRegularizer, SilenceUntilTheNextEdgeWhichStartsAtTheTriggersLevel) {
     }
 }
 
+// Steady: edges on the cell clock for a while, as a clean signal's; not while noise moves them
+// by more than a sample, adds glitches or loses edges.
+TEST(EdgeRegularizer, SteadyOnlyWhileTheEdgesStayOnTheClock) {
+    struct Case {
+        const char* name;
+        int jitter;       // samples, uniform either way
+        int glitchEvery;  // edges between glitches (0: none)
+        bool steady;
+    };
+    const Case cases[] = {
+        {"clean", 0, 0, true},
+        {"edges moved by up to three samples", 3, 0, false},
+        {"a glitch every 8 edges", 0, 8, false},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(5);
+        LevelChangeQueue queue;
+        EdgeRegularizer regularizer(queue);
+        regularizer.SetSliceThreshold(kThreshold);
+        int level = 0;
+        int n = 0;
+        std::vector<std::uint8_t> out(1 << 16);
+        for (const std::int64_t at : BiphaseEdges(2000, 3)) {
+            const auto moved =
+                at + (c.jitter > 0
+                          ? static_cast<std::int64_t>(random() % (2 * c.jitter + 1)) - c.jitter
+                          : 0);
+            level = 1 - level;
+            regularizer.Edge(moved, level);
+            if (c.glitchEvery > 0 && ++n % c.glitchEvery == 0) {
+                regularizer.Edge(moved + 2, 1 - level);
+                regularizer.Edge(moved + 3, level);
+            }
+            queue.Emit(std::max<std::int64_t>(0, moved - 4 * kCell), out.data());
+        }
+        EXPECT_EQ(regularizer.Steady(), c.steady) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test

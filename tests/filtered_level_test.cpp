@@ -63,5 +63,23 @@ TEST(FilteredLevel, RisesAtOnceFallsOverBlocksAndFollowsParts) {
     EXPECT_EQ(f.PeakLevel(), 21000);
 }
 
+// A fall to a lower level (a dropout) takes the level there at once, the part of the block seen
+// so far included: the rest of that block does not bring the louder part back.
+TEST(FilteredLevel, FallsToADropoutAtOnce) {
+    FilteredLevel f;
+    Block(f, 60000, 70000);
+    f.Add({60000 * 100, 70000}, 100, {});
+    f.FallTo(6000, 7000, {});
+    EXPECT_EQ(f.MeanAbs(), 6000);
+    EXPECT_EQ(f.PeakLevel(), 7000);
+    EXPECT_EQ(f.Hysteresis(), 1000);
+    f.Add({6000 * 156, 7000}, 156, {});  // the block ends at the dropout's level
+    EXPECT_EQ(f.MeanAbs(), 6000);
+    EXPECT_EQ(f.Hysteresis(), 1000);
+    // The hysteresis follows the kind of signal as ever: spikes keep a quarter of the peak.
+    f.FallTo(6000, 16000, {});
+    EXPECT_EQ(f.Hysteresis(), 4000);
+}
+
 }  // namespace
 }  // namespace orvane::test

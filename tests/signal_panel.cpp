@@ -207,9 +207,22 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     const double noise = p.snrDb < 500 ? rms / std::pow(10, p.snrDb / 20) : 0;
     std::mt19937 random(p.seed);
     std::normal_distribution<double> gauss(0, noise > 0 ? noise : 1);
+    // Dropouts from 0.7 s on, their phase against the frames drifting from one to the next.
+    const auto dropout = [&p](std::size_t i) {
+        if (p.dropoutDb <= 0) {
+            return 1.0;
+        }
+        const double t = static_cast<double>(i) / p.rate - 0.7;
+        const double into = t - 2.013 * std::floor(t / 2.013);
+        if (t < 0 || into >= 0.1) {
+            return 1.0;
+        }
+        const double ramp = std::min({into / 0.005, (0.1 - into) / 0.005, 1.0});
+        return 1 - (1 - std::pow(10, -p.dropoutDb / 20)) * ramp;
+    };
     std::vector<short> out(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double v = x[i] * gain + (noise > 0 ? gauss(random) : 0);
+        const double v = x[i] * gain * dropout(i) + (noise > 0 ? gauss(random) : 0);
         out[i] = static_cast<short>(std::clamp(std::lround(v * 32768), -32768L, 32767L));
     }
     return out;
@@ -424,6 +437,10 @@ std::vector<PanelSignal> StandardPanel() {
     add({.name = "user bits counting", .countingUserBits = true});
     add({.name = "user bits counting, noise 6 dB", .snrDb = 6, .countingUserBits = true});
     add({.name = "silence and noise only", .peakDb = -200, .snrDb = -1000, .frames = 0});
+    for (const double depth : {12.0, 20.0, 24.0}) {
+        add({.name = "dropouts " + std::to_string(static_cast<int>(depth)) + " dB",
+             .dropoutDb = depth});
+    }
     AddEquipmentRows(panel);
     // The speed changing in mid-signal: the conditioning's measured cell must follow it.
     for (const auto& [from, to] : {std::pair{1.0, 1.4}, std::pair{1.0, 0.7}, std::pair{1.0, 2.0},

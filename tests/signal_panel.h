@@ -25,6 +25,7 @@ struct PanelSignal {
     bool overdriven = false;  // clipped square wave, high-passed near 100 Hz, with ripple
     double spikeCells = 0;    // >0: first-order high-pass with this time constant, in bit cells
     bool ringing = false;     // with spikes: a damped ring after each edge
+    double dropoutDb = 0;     // >0: a tape's dropouts this deep, 100 ms each (5 ms ramps) every 2 s
     bool countingUserBits = false;  // user bits that change with every frame
     bool keepParity = false;        // see SignalSpec
     int frames = 500;

@@ -51,6 +51,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         {"spikes", 0.99, 0},
         {"user bits", 0.98, 0},
         {"silence", 0.0, 0},
+        // A tape's dropouts, 100 ms every 2 s: 20 and 24 dB deep, a frame is lost at some of them
+        // (at most 11 of 500 before the level fell to a dropout at once).
+        {"dropouts", 0.98, 0},
         // Equipment models (see signal_models.h).
         {"A", 0.99, 0},
         // Noise at a sixth of the impulse's size: a frame is lost while the clock is found.
