@@ -177,7 +177,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         // The end of a dropout: the level followed rises at once, and the part of the block
         // before the rise would be judged by the louder part's hysteresis. Where the edges were
         // clean, a block whose hysteresis more than doubles keeps the one before.
-        const bool rose = active_ && edges_.Steady() && level_.Hysteresis() > 2 * hystBefore;
+        const bool rose =
+            active_ && !becameActive && edges_.Steady() && level_.Hysteresis() > 2 * hystBefore;
         auto hyst = static_cast<std::int32_t>(
             std::min<std::int64_t>(rose ? hystBefore : level_.Hysteresis(), INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
