@@ -156,15 +156,12 @@ void EdgeRegularizer::Edge(std::int64_t at, int level) {
             const std::int64_t error = corrected - predicted;
             if (error > 256 || error < -256) {
                 Unsteady();
-            } else {
-                unsteady_ = std::max(unsteady_ - 1, 0);
-            }
-            if (error > 256 || error < -256) {
                 const std::int64_t pulled = predicted + error * 3 / 10;
                 Queue(std::max({(pulled + 128) >> 8, out_.LastQueued() + 1, out_.Emitted()}));
                 clock_ = pulled;
                 return;
             }
+            unsteady_ = std::max(unsteady_ - 1, 0);
             if (corrected != at * 256) {
                 Queue(std::max({(corrected + 128) >> 8, out_.LastQueued() + 1, out_.Emitted()}));
                 clock_ = corrected;

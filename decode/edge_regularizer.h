@@ -60,6 +60,7 @@ class EdgeRegularizer {
 
   private:
     void Queue(std::int64_t at);
+    void Unsteady() { unsteady_ = std::min(unsteady_ + 16, 1000); }
     void FollowClockCell(std::int64_t run, int halves);
 
     LevelChangeQueue& out_;
@@ -84,7 +85,6 @@ class EdgeRegularizer {
     // See Steady(); at most 1000, and from the start as after sixteen unsteady edges (a tape's
     // first dropout came before a thousand clean edges had made up for more).
     int unsteady_ = 256;
-    void Unsteady() { unsteady_ = std::min(unsteady_ + 16, 1000); }
 };
 
 }  // namespace orvane

@@ -26,8 +26,8 @@ class FilteredLevel {
     // stands.
     void Add(const ConditionerKernels::Level& level, std::size_t n, const InputVerdict& verdict);
 
-    // The signal went on at a lower level (`meanAbs` and `peak`, of the samples since the
-    // trigger's last change, counted as the block's so far): followed from here at once.
+    // The signal went on at a lower level (`meanAbs` and `peak`, of its last samples, counted as
+    // the block's so far): followed from here at once.
     void FallTo(std::int64_t meanAbs, std::int64_t peak, const InputVerdict& verdict);
 
     std::int64_t MeanAbs() const { return meanAbs_; }
