@@ -174,11 +174,12 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         // Pass 2: the Schmitt trigger; a change goes no further back than a filter's length,
         // where nothing has been emitted yet.
-        // The end of a dropout: the level followed rises at once, and the part of the block
-        // before the rise would be judged by the louder part's hysteresis. Where the edges were
-        // clean, a block whose hysteresis more than doubles keeps the one before.
-        const bool rose =
-            active_ && !becameActive && edges_.Steady() && level_.Hysteresis() > 2 * hystBefore;
+        // The end of a dropout the level fell to: the level followed rises at once, and the part
+        // of the block before the rise would be judged by the louder part's hysteresis. A block
+        // whose hysteresis more than doubles keeps the one before; the dropout is over.
+        const bool rose = active_ && !becameActive && (inDropout_ || edges_.Steady()) &&
+                          level_.Hysteresis() > 2 * hystBefore;
+        inDropout_ = inDropout_ && !rose && active;
         auto hyst = static_cast<std::int32_t>(
             std::min<std::int64_t>(rose ? hystBefore : level_.Hysteresis(), INT32_MAX));
         const std::int64_t oldest = centre_ - kPlacement;
@@ -203,6 +204,7 @@ void SignalConditioner::Condition(std::size_t centres) {
         if (active && !following) {
             trigger_.Run(y, n, hyst, h, flip);
             if (FellBelowTrigger(y, lastFlip + 1, n, hyst)) {
+                inDropout_ = true;
                 // The rest of the block is taken again with the lower level's hysteresis: none
                 // of it has been emitted (the output goes only up to kPlacement before it).
                 hyst = static_cast<std::int32_t>(

@@ -129,6 +129,7 @@ class SignalConditioner {
     std::vector<std::int32_t> ys_;  // the filtered blocks, the current one from yAt_ on
     std::size_t yAt_ = kTail;
     std::int64_t quietSince_ = -1;  // where the filtered signal last fell near zero
+    bool inDropout_ = false;        // the level fell to a dropout and has not risen since
     int threshold_ = 15;            // the slicer's, as last told
 };
 
