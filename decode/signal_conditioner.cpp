@@ -174,9 +174,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         }
         // Pass 2: the Schmitt trigger; a change goes no further back than a filter's length,
         // where nothing has been emitted yet.
-        // The end of a dropout the level fell to: the level followed rises at once, and the part
-        // of the block before the rise would be judged by the louder part's hysteresis. A block
-        // whose hysteresis more than doubles keeps the one before; the dropout is over.
+        // The end of a dropout: the level followed rises at once, and the part of the block
+        // before the rise would be judged by the louder part's hysteresis. Where the level fell
+        // to the dropout or the edges were clean (not where a signal starts), a block whose
+        // hysteresis more than doubles keeps the one before; a dropout is then over.
         const bool rose = active_ && !becameActive && (inDropout_ || edges_.Steady()) &&
                           level_.Hysteresis() > 2 * hystBefore;
         inDropout_ = inDropout_ && !rose && active;

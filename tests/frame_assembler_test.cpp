@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -37,6 +38,17 @@ struct AssemblerRig {
     }
     // The sync word of a preceding frame, so that the next bits are read as a frame.
     void LeadIn() { Forward(FrameBits({}), 64, 79); }
+};
+
+// The frames an assembler lists, each as `text` writes it; Count tells how often one was.
+struct ListedTexts final : FrameListener {
+    std::string (*text)(const DecodedTimecode&);
+    std::vector<std::string> texts;
+    explicit ListedTexts(std::string (*t)(const DecodedTimecode&)) : text(t) {}
+    void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+        texts.push_back(text(tc));
+    }
+    long Count(const std::string& t) const { return std::count(texts.begin(), texts.end(), t); }
 };
 
 TEST(FrameAssembler, ForwardPublishesAtBit57AndEndsAtBit63) {
@@ -187,12 +199,9 @@ TEST(FrameAssembler, ParityDropsMisreadFramesOfSourcesThatKeepIt) {
     };
     for (const Case& c : cases) {
         AssemblerRig rig;
-        struct Listed final : FrameListener {
-            std::vector<std::string> texts;
-            void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
-                texts.push_back(TimecodeText(tc) + (tc.colorFrameFlag ? " colour" : ""));
-            }
-        } listed;
+        ListedTexts listed([](const DecodedTimecode& tc) {
+            return TimecodeText(tc) + (tc.colorFrameFlag ? " colour" : "");
+        });
         rig.assembler.SetFrameListener(&listed);
         rig.LeadIn();
         // 40 frames from 10:59:58:00 at 30 fps; frame 30 (10:59:59:00) comes with its colour-frame
@@ -212,13 +221,10 @@ TEST(FrameAssembler, ParityDropsMisreadFramesOfSourcesThatKeepIt) {
             rig.Forward(bits);
         }
         rig.assembler.Flush();
-        auto listedAs = [&listed](const std::string& text) {
-            return std::count(listed.texts.begin(), listed.texts.end(), text);
-        };
-        EXPECT_EQ(listedAs("10:59:59:00 colour"), c.misreadListed ? 1 : 0) << c.name;
-        EXPECT_EQ(listedAs("10:59:59:00"), 0) << c.name;
+        EXPECT_EQ(listed.Count("10:59:59:00 colour"), c.misreadListed ? 1 : 0) << c.name;
+        EXPECT_EQ(listed.Count("10:59:59:00"), 0) << c.name;
         for (const char* after : {"10:59:58:29", "10:59:59:01", "10:59:59:09"}) {
-            EXPECT_EQ(listedAs(after), 1) << c.name << " " << after;
+            EXPECT_EQ(listed.Count(after), 1) << c.name << " " << after;
         }
         // The misread frame's time was shown all the same: it continued the frame shown.
         EXPECT_EQ(rig.host.pushes.size(), 40u) << c.name;
@@ -242,12 +248,8 @@ TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
     };
     for (const Case& c : cases) {
         AssemblerRig rig;
-        struct Listed final : FrameListener {
-            std::vector<std::string> texts;
-            void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
-                texts.push_back(TimecodeText(tc) + " " + tc.userBitsText);
-            }
-        } listed;
+        ListedTexts listed(
+            [](const DecodedTimecode& tc) { return TimecodeText(tc) + " " + tc.userBitsText; });
         rig.assembler.SetFrameListener(&listed);
         rig.LeadIn();
         for (int i = 0; i < 20; ++i) {
@@ -266,13 +268,10 @@ TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
             rig.Forward(bits, 31, 79);
         }
         rig.assembler.Flush();
-        auto listedAs = [&listed](const std::string& text) {
-            return std::count(listed.texts.begin(), listed.texts.end(), text);
-        };
         const std::string misread = c.counting ? "10:59:10:15 00020015" : "10:59:10:15 00020021";
-        EXPECT_EQ(listedAs(misread), c.misreadListed ? 1 : 0) << c.name;
+        EXPECT_EQ(listed.Count(misread), c.misreadListed ? 1 : 0) << c.name;
         const std::string after = c.counting ? "10:59:10:16 00000016" : "10:59:10:16 00000021";
-        EXPECT_EQ(listedAs(after), 1) << c.name;
+        EXPECT_EQ(listed.Count(after), 1) << c.name;
         // Every frame's time was shown.
         EXPECT_EQ(rig.host.pushes.size(), 20u) << c.name;
     }

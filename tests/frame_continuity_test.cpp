@@ -233,21 +233,8 @@ std::string BitOutcomes(const std::vector<ShownBits>& in, std::int64_t* dropped 
         if (o.dropConfirmedJump) {
             out += '!';
         }
-        char letter = 'W';
-        switch (o.kind) {
-            case UserBitConfirmation::Outcome::kListed:
-                letter = 'L';
-                break;
-            case UserBitConfirmation::Outcome::kListedAfterWaiting:
-                letter = 'A';
-                break;
-            case UserBitConfirmation::Outcome::kWaits:
-                letter = 'W';
-                break;
-            case UserBitConfirmation::Outcome::kUnchecked:
-                letter = 'U';
-                break;
-        }
+        // In the order of Outcome::Kind.
+        const char letter = "LAWU"[o.kind];
         out += o.showBits ? letter : static_cast<char>(letter + ('a' - 'A'));
     }
     if (dropped != nullptr) {
