@@ -544,7 +544,9 @@ TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
         {"-6 dBFS", withoutTail(MakePanelSignal(loud, nullptr)), "-6.0 dBFS"},
         {"-26 dBFS", withoutTail(MakePanelSignal(quiet, nullptr)), "-26.0 dBFS"},
         {"hum", hum, "-12.0 dBFS"},
-        {"silence", std::vector<short>(24000, 0), "no input"},
+        // Four laps and a quarter: the conditioning holds back its last 112 samples, and four
+        // laps of input alone left the fourth lap short of its end.
+        {"silence", std::vector<short>(25500, 0), "no input"},
     };
     std::vector<int> heights;
     for (const Case& c : cases) {
