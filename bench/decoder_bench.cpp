@@ -13,8 +13,9 @@
 #include <ltc.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -113,15 +114,24 @@ BENCHMARK(BM_OrvaneConditionedDecoder)->Unit(benchmark::kMillisecond);
 // Live capture's blocks (1500 samples, about 31 ms at 48000 Hz, as the audio helper delivers
 // them) into the capture buffer: the conditioning alone, against the whole path that also keeps
 // the input beside the conditioned samples and measures its level for the waveform strip.
+// Each block passes one notification point, whose quarter is then taken as the intake takes it:
+// with nobody reading, every write waited out its time-out for room (a timed wait on a lock,
+// most of the time measured).
 void RunCaptureBlocks(benchmark::State& state, bool withInput) {
     const auto& signal = LongSignal16();
     constexpr std::size_t kBlock = 1500;
     std::vector<std::uint8_t> out(kBlock + 256);
     for (auto _ : state) {
-        orvane::CircularCaptureBuffer buffer(6000);
-        buffer.SetMaxWait(std::chrono::milliseconds(0));  // nobody reads: overwrite at once
+        orvane::CircularCaptureBuffer buffer(4 * kBlock);
+        auto hub = std::make_shared<orvane::EventHub>();
+        std::array<orvane::AutoResetEvent, 4> events{
+            orvane::AutoResetEvent(hub), orvane::AutoResetEvent(hub), orvane::AutoResetEvent(hub),
+            orvane::AutoResetEvent(hub)};
+        buffer.SetNotificationPositions(
+            {{{750, &events[0]}, {2250, &events[1]}, {3750, &events[2]}, {5250, &events[3]}}});
         orvane::SignalConditioner conditioner(48000);
         orvane::PcmBlockConditioner capture(48000, buffer);
+        long point = 0;
         for (std::size_t at = 0; at + kBlock <= signal.size(); at += kBlock) {
             if (withInput) {
                 capture.SetSliceThreshold(17);
@@ -131,6 +141,9 @@ void RunCaptureBlocks(benchmark::State& state, bool withInput) {
                 const std::size_t n = conditioner.Process(signal.data() + at, kBlock, out.data());
                 buffer.Write(out.data(), static_cast<std::uint32_t>(n));
             }
+            buffer.BeginNotification(point);
+            buffer.EndNotification();
+            point = (point + 1) % 4;
         }
         orvane::InputLevel level;
         benchmark::DoNotOptimize(buffer.TakeInputLevel(level));
