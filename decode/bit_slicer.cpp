@@ -81,6 +81,60 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
     samplesSliced_ = base + static_cast<std::int64_t>(count);
 }
 
+void BitSlicer::SliceRun(std::uint8_t value, std::size_t count) {
+    const std::int64_t base = samplesSliced_;
+    const bool dead = InDeadBand(value);
+    std::size_t i = 0;
+    while (i < count) {
+        if (level_ ? value > kDeadBandHigh : value < kDeadBandLow) {
+            Grow(count - i);
+            break;
+        }
+        if (dead && silenceCount_ >= sliceThreshold_ && runLength_ == 0) {
+            const std::size_t k = count - i;
+            if (silenceCount_ > sliceThreshold_ || k >= 2) {
+                SignalLossReset();
+            }
+            silenceCount_ =
+                sliceThreshold_ +
+                static_cast<int>((static_cast<std::size_t>(silenceCount_ - sliceThreshold_) + k) %
+                                 2);
+            break;
+        }
+        if (dead) {
+            if (silenceCount_++ > sliceThreshold_) {
+                if (runLength_ > sliceThreshold_ / 3) {
+                    OnLevelChange(runLength_,
+                                  base + static_cast<std::int64_t>(i) - silenceCount_ + 1);
+                }
+                silenceCount_ = sliceThreshold_;
+                runLength_ = 0;
+                SignalLossReset();
+            }
+            ++i;
+            continue;
+        }
+        silenceCount_ = 0;
+        level_ = 1 - level_;
+        OnLevelChange(runLength_, base + static_cast<std::int64_t>(i));
+        runLength_ = 0;
+        ++i;
+    }
+    samplesSliced_ = base + static_cast<std::int64_t>(count);
+}
+
+void BitSlicer::Grow(std::size_t count) {
+    silenceCount_ = 0;
+    const int grown = runLength_ + static_cast<int>(std::min<std::size_t>(count, 64));
+    if (grown <= kMaxRun + 1) {
+        runLength_ = grown;
+    } else {
+        const std::size_t beyond = count - static_cast<std::size_t>(kMaxRun + 1 - runLength_);
+        runLength_ = beyond % 2 ? kMaxRun : kMaxRun + 1;
+        SignalLossReset();
+    }
+}
+
 void BitSlicer::EndOfSignal() {
     if (runLength_ > sliceThreshold_ / 3 && runLength_ <= kMaxRun) {
         OnLevelChange(runLength_, samplesSliced_);
@@ -98,25 +152,28 @@ void BitSlicer::OnLevelChange(int run, std::int64_t position) {
         runHistogram_.fill(0);
         transitionCount_ = 0;
     }
+    if (assembler_ == nullptr) {
+        return;
+    }
     if (run > sliceThreshold_) {
         // Between two whole cells come the halves of the ones, in pairs. An odd number of them
         // means a half cell was added or lost (a misplaced edge read a half as a whole cell, or
         // the other way): the ones since the last 0 may be one too many or too few, and the
         // bits after them out of place. The bits decided there are doubtful.
         if (parityKnown_ && halfBitPending_ != shifted_) {
-            assembler_.MarkDoubt();
+            assembler_->MarkDoubt();
         }
         parityKnown_ = true;
         shifted_ = halfBitPending_;
-        assembler_.PushBit(0, position);
+        assembler_->PushBit(0, position);
     } else {
         // If noise adds or drops one half-cell run, the pairing shifts by half a cell and each 1
         // is emitted at the end of its first half instead; the bit sequence stays the same. Only
         // the sample positions notice: the second half then ends the cell of the 1 just emitted.
         if (halfBitPending_) {
-            assembler_.PushBit(1, position);
+            assembler_->PushBit(1, position);
         } else if (shifted_) {
-            assembler_.MoveLastBoundary(position);
+            assembler_->MoveLastBoundary(position);
         }
         halfBitPending_ = 1 - halfBitPending_;
     }

@@ -21,10 +21,16 @@ class BitSlicer {
     static constexpr int kMaxRun = 50;
     static constexpr int kChangesPerEstimate = 95;
 
-    explicit BitSlicer(LtcFrameAssembler& assembler) : assembler_(assembler) {}
+    explicit BitSlicer(LtcFrameAssembler& assembler) : assembler_(&assembler) {}
+    // A slicer that decides no bits: it follows the threshold alone, as the slicer it copies
+    // would over the same samples.
+    BitSlicer() : assembler_(nullptr) {}
 
     // Runs the slicer over `count` samples in order; bits go to the assembler as decided.
     void SliceSamples(const std::uint8_t* samples, std::size_t count);
+    // The same over `count` samples of `value`, without reading them: a square wave comes as
+    // runs.
+    void SliceRun(std::uint8_t value, std::size_t count);
 
     // The input ended (the end of a file): its last run ends a cell, as silence would.
     void EndOfSignal();
@@ -51,11 +57,18 @@ class BitSlicer {
         halfBitPending_ = 0;
         shifted_ = 0;
         parityKnown_ = false;
-        assembler_.SignalLost();
+        if (assembler_ != nullptr) {
+            assembler_->SignalLost();
+        }
     }
     void OnLevelChange(int run, std::int64_t position);
+    // Samples that continue the current level: the run grows (see SliceSamples).
+    void Grow(std::size_t count);
+    static bool InDeadBand(unsigned x) {
+        return x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow};
+    }
 
-    LtcFrameAssembler& assembler_;
+    LtcFrameAssembler* assembler_;  // none: the threshold is followed alone
 
     int level_ = 0;           // 1 above the dead band, 0 below it
     int runLength_ = 0;       // samples of the current level after the first one, 0..51

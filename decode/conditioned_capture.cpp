@@ -1,12 +1,14 @@
 #include "conditioned_capture.h"
 
 #include "capture_sizes.h"
+#include "sample_scan.h"
 #include "signal_conditioner.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -53,10 +55,50 @@ struct ScaledListener final : FrameListener {
 
 }  // namespace
 
+// A copy of the decoder's slicer that decides no bits, fed the conditioned samples as the
+// decoder is: a quarter of the capture buffer at a time. Its threshold at the last quarter
+// boundary passed is the decoder's slicer's whenever the conditioning asks for it.
+class ThresholdFollower {
+  public:
+    explicit ThresholdFollower(int rate)
+        : quarter_(static_cast<std::size_t>(CaptureBufferBytes(rate) / 4)),
+          atBoundary_(StartingSliceThreshold(rate)) {
+        slicer_.SetThreshold(atBoundary_);
+    }
+    int Threshold() const { return atBoundary_; }
+    // Follows conditioned samples: a square wave, taken a run at a time.
+    void Follow(const std::uint8_t* samples, std::size_t count) {
+        std::size_t i = 0;
+        while (i < count) {
+            const std::uint8_t v = samples[i];
+            const std::size_t end =
+                std::min(scan::FirstOutside(samples, i, count, v, v), i + (quarter_ - inQuarter_));
+            slicer_.SliceRun(v, end - i);
+            inQuarter_ += end - i;
+            i = end;
+            if (inQuarter_ == quarter_) {
+                inQuarter_ = 0;
+                atBoundary_ = slicer_.Threshold();
+            }
+        }
+    }
+
+  private:
+    BitSlicer slicer_;
+    std::size_t quarter_;
+    std::size_t inQuarter_ = 0;  // samples followed since the last boundary
+    int atBoundary_;
+};
+
 struct ConditionedCapture::Impl {
-    Impl(LtcDecoder& decoder, int rate) : feeder(decoder, rate), conditioner(rate) {}
+    Impl(LtcDecoder& decoder, int rate)
+        : feeder(decoder, rate), conditioner(rate), follower(rate) {}
     SimulatedCapture feeder;
     SignalConditioner conditioner;
+    ThresholdFollower follower;
+    bool apart = false;
+    std::vector<std::uint8_t> conditioned;  // apart: waiting to be taken
+    std::size_t taken = 0;                  // how many: the vector may be longer
     std::vector<float> taps;
     std::vector<float> history;  // the last taps.size() - 1 input samples, for the filter
     std::int64_t phase = 0;      // input samples since the last kept one
@@ -148,10 +190,11 @@ template <typename Sample>
 void ConditionedCapture::ConditionBlock(const Sample* samples, std::size_t count) {
     Impl& d = *impl_;
     // The filter follows the bit cell the slicer has measured so far.
-    d.conditioner.SetSliceThreshold(decoder_.Slicer().Threshold());
+    d.conditioner.SetSliceThreshold(SliceThreshold());
     if (factor_ == 1) {
-        d.out.resize(count + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
-        d.feeder.Feed(d.out.data(), d.conditioner.Process(samples, count, d.out.data()));
+        std::uint8_t* out =
+            OutputSpace(count + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
+        Output(out, d.conditioner.Process(samples, count, out));
         return;
     }
     // Every factor-th sample of the low-passed signal, in 16-bit units as floats of 1.0.
@@ -174,12 +217,58 @@ void ConditionedCapture::ConditionBlock(const Sample* samples, std::size_t count
                             d.history.end() - static_cast<std::ptrdiff_t>(width - 1));
         }
     }
-    d.out.resize(d.reduced.size() + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
-    d.feeder.Feed(d.out.data(),
-                  d.conditioner.Process(d.reduced.data(), d.reduced.size(), d.out.data()));
+    std::uint8_t* out = OutputSpace(d.reduced.size() + SignalConditioner::kHalfSpan +
+                                    SignalConditioner::kPlacement);
+    Output(out, d.conditioner.Process(d.reduced.data(), d.reduced.size(), out));
+}
+
+int ConditionedCapture::SliceThreshold() const {
+    return impl_->apart ? impl_->follower.Threshold() : decoder_.Slicer().Threshold();
+}
+
+// Apart, the conditioning writes straight after the samples gathered.
+std::uint8_t* ConditionedCapture::OutputSpace(std::size_t most) {
+    Impl& d = *impl_;
+    if (d.apart) {
+        // Grown only: a vector handed back by TakeConditioned is reused without clearing it.
+        if (d.conditioned.size() < d.taken + most) {
+            d.conditioned.resize(d.taken + most);
+        }
+        return d.conditioned.data() + d.taken;
+    }
+    d.out.resize(most);
+    return d.out.data();
+}
+
+void ConditionedCapture::Output(const std::uint8_t* samples, std::size_t count) {
+    Impl& d = *impl_;
+    if (d.apart) {
+        d.follower.Follow(samples, count);
+        d.taken += count;
+    } else {
+        d.feeder.Feed(samples, count);
+    }
+}
+
+void ConditionedCapture::DecodeApart() {
+    impl_->apart = true;
+}
+
+std::size_t ConditionedCapture::TakeConditioned(std::vector<std::uint8_t>& into) {
+    std::swap(into, impl_->conditioned);
+    return std::exchange(impl_->taken, 0);
+}
+
+void ConditionedCapture::Decode(const std::uint8_t* samples, std::size_t count) {
+    impl_->feeder.Feed(samples, count);
 }
 
 void ConditionedCapture::Finish() {
+    FinishConditioning();
+    FinishDecoding();
+}
+
+void ConditionedCapture::FinishConditioning() {
     Impl& d = *impl_;
     // The last, partial block.
     if (!d.pendingWide.empty()) {
@@ -190,9 +279,13 @@ void ConditionedCapture::Finish() {
         ConditionBlock(d.pendingFloats.data(), d.pendingFloats.size());
         d.pendingFloats.clear();
     }
-    d.out.resize(SignalConditioner::kHalfSpan + SignalConditioner::kPlacement + 1);
-    d.feeder.Feed(d.out.data(), d.conditioner.Finish(d.out.data()));
-    d.feeder.Finish();
+    std::uint8_t* out =
+        OutputSpace(SignalConditioner::kHalfSpan + SignalConditioner::kPlacement + 1);
+    Output(out, d.conditioner.Finish(out));
+}
+
+void ConditionedCapture::FinishDecoding() {
+    impl_->feeder.Finish();
 }
 
 }  // namespace orvane

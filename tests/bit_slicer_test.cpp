@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,37 @@ TEST(BitSlicer, SquareWaveLtcSettlesThreshold) {
         SlicerRig rig;
         rig.slicer.SliceSamples(signal.samples.data(), signal.samples.size());
         EXPECT_EQ(rig.slicer.Threshold(), c.threshold) << c.fps;
+    }
+}
+
+// A slicer that follows the threshold alone, fed runs, keeps the threshold and the run state of
+// one fed the same samples: over-long levels, silence of every length, values in and beside the
+// dead band, runs split anywhere.
+TEST(BitSlicer, RunsFollowTheThresholdAsTheSamplesDo) {
+    const std::uint8_t values[] = {28, 228, 128, 121, 122, 132, 133, 60, 200};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        SlicerRig rig;
+        BitSlicer follower;
+        follower.SetThreshold(15);
+        for (int r = 0; r < 3000; ++r) {
+            // Mostly a square wave of half and whole cells, now and then anything.
+            const bool square = rng() % 8 != 0;
+            const std::uint8_t v = square ? (r % 2 ? 28 : 228) : values[rng() % std::size(values)];
+            const std::size_t n =
+                square ? 9 + rng() % 18 : (rng() % 4 == 0 ? 40 + rng() % 200 : 1 + rng() % 20);
+            const std::size_t cut = rng() % (n + 1);
+            rig.Feed(v, static_cast<int>(n));
+            follower.SliceRun(v, cut);
+            follower.SliceRun(v, n - cut);
+            ASSERT_EQ(follower.Threshold(), rig.slicer.Threshold()) << seed << " run " << r;
+            ASSERT_EQ(follower.TransitionCount(), rig.slicer.TransitionCount()) << seed << " " << r;
+            ASSERT_EQ(follower.RunLength(), rig.slicer.RunLength()) << seed << " run " << r;
+            ASSERT_EQ(follower.SilenceCount(), rig.slicer.SilenceCount()) << seed << " " << r;
+            ASSERT_EQ(follower.Level(), rig.slicer.Level()) << seed << " run " << r;
+        }
+        EXPECT_EQ(follower.Histogram(), rig.slicer.Histogram()) << seed;
+        EXPECT_EQ(follower.SamplesSliced(), rig.slicer.SamplesSliced()) << seed;
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,8 +17,16 @@
 namespace orvane::test {
 namespace {
 
+// How the conditioned samples reach the decoder: as they come, or taken apart and decoded
+// later, `lag` reads behind.
+struct Decoding {
+    bool apart = false;
+    std::size_t lag = 0;
+};
+
 // Every frame listed, with its positions, for `in` fed `chunk` samples at a time.
-std::vector<std::string> Frames(const std::vector<std::int16_t>& in, int rate, std::size_t chunk) {
+std::vector<std::string> Frames(const std::vector<std::int16_t>& in, int rate, std::size_t chunk,
+                                Decoding decoding = {}) {
     SilentHost silent;
     SystemClock clock;
     LtcDecoder decoder({silent, silent, silent, clock});
@@ -29,10 +39,35 @@ std::vector<std::string> Frames(const std::vector<std::int16_t>& in, int rate, s
         }
     } listener;
     capture.SetFrameListener(&listener);
+    if (!decoding.apart) {
+        for (std::size_t at = 0; at < in.size(); at += chunk) {
+            capture.Feed(in.data() + at, std::min(chunk, in.size() - at));
+        }
+        capture.Finish();
+        return listener.frames;
+    }
+    capture.DecodeApart();
+    std::deque<std::vector<std::uint8_t>> waiting;
+    auto take = [&] {
+        std::vector<std::uint8_t> samples;
+        samples.resize(capture.TakeConditioned(samples));
+        waiting.push_back(std::move(samples));
+    };
+    auto decodeAllBut = [&](std::size_t keep) {
+        while (waiting.size() > keep) {
+            capture.Decode(waiting.front().data(), waiting.front().size());
+            waiting.pop_front();
+        }
+    };
     for (std::size_t at = 0; at < in.size(); at += chunk) {
         capture.Feed(in.data() + at, std::min(chunk, in.size() - at));
+        take();
+        decodeAllBut(decoding.lag);
     }
-    capture.Finish();
+    capture.FinishConditioning();
+    take();
+    decodeAllBut(0);
+    capture.FinishDecoding();
     return listener.frames;
 }
 
@@ -57,6 +92,38 @@ TEST(ConditionedCapture, ReadSizesDoNotChangeTheFrames) {
         for (const std::size_t chunk : {1u, 997u, 4096u, 65536u}) {
             EXPECT_EQ(Frames(in, rate, chunk), whole) << "reads of " << chunk;
         }
+    }
+}
+
+// Decoded apart, however late, a signal gives the frames it gives decoded as it comes: noisy
+// (the threshold moves with the misplaced runs), at 30 fps (it moves from where it starts) and at
+// 192000 Hz (the rate is reduced first).
+TEST(ConditionedCapture, DecodingApartDoesNotChangeTheFrames) {
+    struct Case {
+        int rate;
+        double fps;
+        double noise;  // of the LTC's amplitude
+    };
+    for (const Case c : {Case{48000, 25, 0.7}, Case{44100, 30, 0.9}, Case{192000, 25, 0.5}}) {
+        SCOPED_TRACE(c.rate);
+        SignalSpec spec;
+        spec.samplingRate = c.rate;
+        spec.fps = c.fps;
+        spec.frames = 100;
+        const Signal signal = MakeLtcSignal(spec);
+        std::mt19937 random(9);
+        std::normal_distribution<double> noise(0.0, c.noise * 8000);
+        std::vector<std::int16_t> in;
+        for (const std::uint8_t s : signal.samples) {
+            in.push_back(static_cast<std::int16_t>(
+                std::clamp((s - 128) * 100 + std::lround(noise(random)), -32768L, 32767L)));
+        }
+        const std::vector<std::string> together = Frames(in, c.rate, 4096);
+        EXPECT_GE(together.size(), 80u);
+        for (const std::size_t lag : {0u, 1u, 5u}) {
+            EXPECT_EQ(Frames(in, c.rate, 4096, {true, lag}), together) << "lag " << lag;
+        }
+        EXPECT_EQ(Frames(in, c.rate, 997, {true, 3}), together) << "reads of 997";
     }
 }
 
