@@ -22,14 +22,7 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
             // No LTC cell is longer than 50 samples at the rates we capture; a longer level is
             // not timecode. Past 51 the count alternates between 50 and 51, resetting at each
             // return to 50, so the reset repeats every second sample while the level lasts.
-            const int grown = run + static_cast<int>(std::min<std::size_t>(end - i, 64));
-            if (grown <= kMaxRun + 1) {
-                run = grown;
-            } else {
-                const std::size_t beyond = end - i - static_cast<std::size_t>(kMaxRun + 1 - run);
-                run = beyond % 2 ? kMaxRun : kMaxRun + 1;
-                SignalLossReset();
-            }
+            Grow(run, end - i);
             i = end;
             if (i == count) {
                 break;
@@ -42,29 +35,12 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
             // threshold + 1, ... sample by sample, so a stretch of it is taken at once.
             const std::size_t end =
                 scan::FirstOutside(samples, i, count, kDeadBandLow, kDeadBandHigh);
-            const std::size_t k = end - i;
-            if (silence > sliceThreshold_ || k >= 2) {
-                SignalLossReset();
-            }
-            silence =
-                sliceThreshold_ +
-                static_cast<int>((static_cast<std::size_t>(silence - sliceThreshold_) + k) % 2);
+            SilenceGone(silence, end - i);
             i = end;
             continue;
         }
         if (x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow}) {
-            // Longer silence than a half cell means the signal is gone; the count is then held
-            // at the threshold, so the reset repeats every second sample while silence lasts.
-            if (silence++ > sliceThreshold_) {
-                // The last cell of a signal ends in silence, not in a level change: the start
-                // of the silence ends it (in reverse play that cell is the last frame's bit 0).
-                if (run > sliceThreshold_ / 3) {
-                    OnLevelChange(run, base + static_cast<std::int64_t>(i) - silence + 1);
-                }
-                silence = sliceThreshold_;
-                run = 0;
-                SignalLossReset();
-            }
+            SilentSample(silence, run, base + static_cast<std::int64_t>(i));
             ++i;
             continue;
         }
@@ -81,58 +57,25 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
     samplesSliced_ = base + static_cast<std::int64_t>(count);
 }
 
-void BitSlicer::SliceRun(std::uint8_t value, std::size_t count) {
+// Samples in the dead band: silence, counted as SliceSamples counts it.
+void BitSlicer::SliceDeadBand(std::size_t count) {
     const std::int64_t base = samplesSliced_;
-    const bool dead = InDeadBand(value);
-    std::size_t i = 0;
-    while (i < count) {
-        if (level_ ? value > kDeadBandHigh : value < kDeadBandLow) {
-            Grow(count - i);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (silenceCount_ >= sliceThreshold_ && runLength_ == 0) {
+            SilenceGone(silenceCount_, count - i);
             break;
         }
-        if (dead && silenceCount_ >= sliceThreshold_ && runLength_ == 0) {
-            const std::size_t k = count - i;
-            if (silenceCount_ > sliceThreshold_ || k >= 2) {
-                SignalLossReset();
-            }
-            silenceCount_ =
-                sliceThreshold_ +
-                static_cast<int>((static_cast<std::size_t>(silenceCount_ - sliceThreshold_) + k) %
-                                 2);
-            break;
-        }
-        if (dead) {
-            if (silenceCount_++ > sliceThreshold_) {
-                if (runLength_ > sliceThreshold_ / 3) {
-                    OnLevelChange(runLength_,
-                                  base + static_cast<std::int64_t>(i) - silenceCount_ + 1);
-                }
-                silenceCount_ = sliceThreshold_;
-                runLength_ = 0;
-                SignalLossReset();
-            }
-            ++i;
-            continue;
-        }
-        silenceCount_ = 0;
-        level_ = 1 - level_;
-        OnLevelChange(runLength_, base + static_cast<std::int64_t>(i));
-        runLength_ = 0;
-        ++i;
+        SilentSample(silenceCount_, runLength_, base + static_cast<std::int64_t>(i));
     }
     samplesSliced_ = base + static_cast<std::int64_t>(count);
 }
 
-void BitSlicer::Grow(std::size_t count) {
-    silenceCount_ = 0;
-    const int grown = runLength_ + static_cast<int>(std::min<std::size_t>(count, 64));
-    if (grown <= kMaxRun + 1) {
-        runLength_ = grown;
-    } else {
-        const std::size_t beyond = count - static_cast<std::size_t>(kMaxRun + 1 - runLength_);
-        runLength_ = beyond % 2 ? kMaxRun : kMaxRun + 1;
-        SignalLossReset();
-    }
+// A level longer than any cell: past 51 the count alternates between 50 and 51 (see
+// SliceSamples).
+void BitSlicer::GrowBeyond(int& run, std::size_t count) {
+    const std::size_t beyond = count - static_cast<std::size_t>(kMaxRun + 1 - run);
+    run = beyond % 2 ? kMaxRun : kMaxRun + 1;
+    SignalLossReset();
 }
 
 void BitSlicer::EndOfSignal() {
@@ -142,19 +85,13 @@ void BitSlicer::EndOfSignal() {
     runLength_ = 0;
 }
 
-void BitSlicer::OnLevelChange(int run, std::int64_t position) {
-    // Runs of 0 (a one-sample level) and 51 (over-long) are classified but not counted.
-    if (run >= 1 && run <= kMaxRun) {
-        ++runHistogram_[run];
-    }
-    if (transitionCount_++ > kChangesPerEstimate - 2) {
-        sliceThreshold_ = EstimateThreshold(runHistogram_, sliceThreshold_);
-        runHistogram_.fill(0);
-        transitionCount_ = 0;
-    }
-    if (assembler_ == nullptr) {
-        return;
-    }
+void BitSlicer::Reestimate() {
+    sliceThreshold_ = EstimateThreshold(runHistogram_, sliceThreshold_);
+    runHistogram_.fill(0);
+    transitionCount_ = 0;
+}
+
+void BitSlicer::DecideBit(int run, std::int64_t position) {
     if (run > sliceThreshold_) {
         // Between two whole cells come the halves of the ones, in pairs. An odd number of them
         // means a half cell was added or lost (a misplaced edge read a half as a whole cell, or

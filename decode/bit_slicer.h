@@ -3,6 +3,7 @@
 
 #include "frame_assembler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,30 @@ class BitSlicer {
     void SliceSamples(const std::uint8_t* samples, std::size_t count);
     // The same over `count` samples of `value`, without reading them: a square wave comes as
     // runs.
-    void SliceRun(std::uint8_t value, std::size_t count);
+    void SliceRun(std::uint8_t value, std::size_t count) {
+        if (count == 0) {
+            return;
+        }
+        if (InDeadBand(value)) {
+            SliceDeadBand(count);
+            return;
+        }
+        // A level, which changes at its first sample or continues.
+        const int high = value > kDeadBandHigh ? 1 : 0;
+        if (level_ != high) {
+            silenceCount_ = 0;
+            level_ = high;
+            OnLevelChange(runLength_, samplesSliced_);
+            runLength_ = 0;
+            ++samplesSliced_;
+            if (--count == 0) {
+                return;
+            }
+        }
+        silenceCount_ = 0;
+        Grow(runLength_, count);
+        samplesSliced_ += static_cast<std::int64_t>(count);
+    }
 
     // The input ended (the end of a file): its last run ends a cell, as silence would.
     void EndOfSignal();
@@ -61,9 +85,55 @@ class BitSlicer {
             assembler_->SignalLost();
         }
     }
-    void OnLevelChange(int run, std::int64_t position);
-    // Samples that continue the current level: the run grows (see SliceSamples).
-    void Grow(std::size_t count);
+    void OnLevelChange(int run, std::int64_t position) {
+        // Runs of 0 (a one-sample level) and 51 (over-long) are classified but not counted.
+        if (run >= 1 && run <= kMaxRun) {
+            ++runHistogram_[run];
+        }
+        if (transitionCount_++ > kChangesPerEstimate - 2) {
+            Reestimate();
+        }
+        if (assembler_ != nullptr) {
+            DecideBit(run, position);
+        }
+    }
+    // A sample of silence at `at`. Longer silence than a half cell means the signal is gone;
+    // the count is then held at the threshold, so the reset repeats every second sample while
+    // silence lasts.
+    void SilentSample(int& silence, int& run, std::int64_t at) {
+        if (silence++ > sliceThreshold_) {
+            // The last cell of a signal ends in silence, not in a level change: the start of the
+            // silence ends it (in reverse play that cell is the last frame's bit 0).
+            if (run > sliceThreshold_ / 3) {
+                OnLevelChange(run, at - silence + 1);
+            }
+            silence = sliceThreshold_;
+            run = 0;
+            SignalLossReset();
+        }
+    }
+    // `k` samples of silence after the signal went: the count goes threshold + 1, threshold (a
+    // reset), threshold + 1, ... sample by sample, so a stretch of it is taken at once.
+    void SilenceGone(int& silence, std::size_t k) {
+        if (silence > sliceThreshold_ || k >= 2) {
+            SignalLossReset();
+        }
+        silence = sliceThreshold_ +
+                  static_cast<int>((static_cast<std::size_t>(silence - sliceThreshold_) + k) % 2);
+    }
+    void Reestimate();
+    void DecideBit(int run, std::int64_t position);
+    // `count` samples continue the level: the run grows.
+    void Grow(int& run, std::size_t count) {
+        const int grown = run + static_cast<int>(std::min<std::size_t>(count, 64));
+        if (grown <= kMaxRun + 1) {
+            run = grown;
+        } else {
+            GrowBeyond(run, count);
+        }
+    }
+    void GrowBeyond(int& run, std::size_t count);
+    void SliceDeadBand(std::size_t count);
     static bool InDeadBand(unsigned x) {
         return x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow};
     }

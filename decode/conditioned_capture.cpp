@@ -1,7 +1,6 @@
 #include "conditioned_capture.h"
 
 #include "capture_sizes.h"
-#include "sample_scan.h"
 #include "signal_conditioner.h"
 
 #include <algorithm>
@@ -66,20 +65,19 @@ class ThresholdFollower {
         slicer_.SetThreshold(atBoundary_);
     }
     int Threshold() const { return atBoundary_; }
-    // Follows conditioned samples: a square wave, taken a run at a time.
-    void Follow(const std::uint8_t* samples, std::size_t count) {
-        std::size_t i = 0;
-        while (i < count) {
-            const std::uint8_t v = samples[i];
-            const std::size_t end =
-                std::min(scan::FirstOutside(samples, i, count, v, v), i + (quarter_ - inQuarter_));
-            slicer_.SliceRun(v, end - i);
-            inQuarter_ += end - i;
-            i = end;
-            if (inQuarter_ == quarter_) {
+    // Follows the conditioned samples, as the runs the conditioning wrote them in.
+    void Follow(const std::vector<LevelChangeQueue::Run>& runs) {
+        for (const LevelChangeQueue::Run& r : runs) {
+            std::size_t left = r.count;
+            while (quarter_ - inQuarter_ <= left) {
+                const std::size_t n = quarter_ - inQuarter_;
+                slicer_.SliceRun(r.value, n);
+                left -= n;
                 inQuarter_ = 0;
                 atBoundary_ = slicer_.Threshold();
             }
+            slicer_.SliceRun(r.value, left);
+            inQuarter_ += left;
         }
     }
 
@@ -97,8 +95,9 @@ struct ConditionedCapture::Impl {
     SignalConditioner conditioner;
     ThresholdFollower follower;
     bool apart = false;
-    std::vector<std::uint8_t> conditioned;  // apart: waiting to be taken
-    std::size_t taken = 0;                  // how many: the vector may be longer
+    std::vector<LevelChangeQueue::Run> runs;  // apart: those of the samples just conditioned
+    std::vector<std::uint8_t> conditioned;    // apart: waiting to be taken
+    std::size_t taken = 0;                    // how many: the vector may be longer
     std::vector<float> taps;
     std::vector<float> history;  // the last taps.size() - 1 input samples, for the filter
     std::int64_t phase = 0;      // input samples since the last kept one
@@ -243,7 +242,8 @@ std::uint8_t* ConditionedCapture::OutputSpace(std::size_t most) {
 void ConditionedCapture::Output(const std::uint8_t* samples, std::size_t count) {
     Impl& d = *impl_;
     if (d.apart) {
-        d.follower.Follow(samples, count);
+        d.follower.Follow(d.runs);
+        d.runs.clear();
         d.taken += count;
     } else {
         d.feeder.Feed(samples, count);
@@ -252,6 +252,7 @@ void ConditionedCapture::Output(const std::uint8_t* samples, std::size_t count) 
 
 void ConditionedCapture::DecodeApart() {
     impl_->apart = true;
+    impl_->conditioner.KeepRuns(&impl_->runs);
 }
 
 std::size_t ConditionedCapture::TakeConditioned(std::vector<std::uint8_t>& into) {

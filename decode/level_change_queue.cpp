@@ -49,6 +49,9 @@ std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
         if (c.at > samplesOut) {
             const auto n = static_cast<std::size_t>(c.at - samplesOut);
             FillRun(out, written, n, total, emitting);
+            if (runs_ != nullptr) {
+                runs_->push_back({emitting, static_cast<std::uint32_t>(n)});
+            }
             written += n;
             samplesOut = c.at;
         }
@@ -69,6 +72,9 @@ std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
     }
     const auto n = static_cast<std::size_t>(upTo - samplesOut_);
     std::fill_n(out + written, n, emitting_);
+    if (runs_ != nullptr && n > 0) {
+        runs_->push_back({emitting_, static_cast<std::uint32_t>(n)});
+    }
     written += n;
     samplesOut_ = upTo;
     return written;

@@ -46,6 +46,15 @@ class LevelChangeQueue {
     // Writes the samples up to `upTo` (exclusive) to `out`; returns how many.
     std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
 
+    // A stretch of samples of one value.
+    struct Run {
+        std::uint8_t value;
+        std::uint32_t count;
+    };
+    // From now on the samples Emit writes are also appended to `runs` (none: not), as runs in
+    // order; two in a row may have the same value. The caller empties it.
+    void KeepRuns(std::vector<Run>* runs) { runs_ = runs; }
+
   private:
     struct Change {
         std::int64_t at;
@@ -58,6 +67,7 @@ class LevelChangeQueue {
     std::size_t emitted_ = 0;
     std::int64_t samplesOut_ = 0;
     std::uint8_t emitting_ = kSilence;  // value of the samples being emitted
+    std::vector<Run>* runs_ = nullptr;
 };
 
 }  // namespace orvane

@@ -80,6 +80,10 @@ class SignalConditioner {
     // The input ended: writes the samples still held (at most kHalfSpan + kPlacement).
     std::size_t Finish(std::uint8_t* out);
 
+    // From now on the samples written are also told to `runs` as runs of a value (see
+    // LevelChangeQueue::KeepRuns).
+    void KeepRuns(std::vector<LevelChangeQueue::Run>* runs) { output_.KeepRuns(runs); }
+
   private:
     template <typename Sample>
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -102,17 +103,40 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
     return text;
 }
 
-// What the reader's thread measures beside each block: the input's peak per bin for the frames'
-// levels, and the conditioner's measures of the input.
+// What the reader's thread measures beside each block: the conditioner's measures of the input.
 struct BlockMeasures {
-    std::vector<float> bins;  // the peaks of the bins the block completed
-    float partial = 0;        // then of the bin it leaves being filled
-    bool filling = false;
     std::vector<InputBlockMeasures> input;
 };
 
+// Vectors of conditioned samples handed from the conditioning to the decoding and back, so that
+// each is allocated (and its pages touched) once.
+class SpareVectors {
+  public:
+    std::vector<std::uint8_t> Take() {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty()) {
+            return {};
+        }
+        std::vector<std::uint8_t> v = std::move(spare_.back());
+        spare_.pop_back();
+        return v;
+    }
+    void Give(std::vector<std::uint8_t> v) {
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(v));
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+};
+
 // Reads the whole file in blocks with `read` (sf_readf_float or sf_readf_short), a few blocks
-// ahead on a thread of its own, and feeds the chosen channel; returns the sample frames read.
+// ahead on a thread of its own, and conditions the chosen channel; the conditioned samples are
+// decoded on the reader's thread, beside the conditioning of the next block (the conditioning is
+// most of the work; the reading and the decoding together are less). The peaks of the input, for
+// the frames' levels, go into `track` on that thread too, ahead of the frames decoded. Returns
+// the sample frames read.
 template <typename Sample, typename Read>
 std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
                      ConditionedCapture& feeder, PeakTrack& track,
@@ -121,38 +145,53 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
         kSearchReads * std::max<std::size_t>(1, kBlockSamples / channels);
     // The reader's own: used on its thread only.
     auto binner = std::make_shared<PeakBinner>();
+    auto bins = std::make_shared<std::vector<float>>();
     std::shared_ptr<InputFront> front;
     if (feeder.MeasureAhead()) {
         front = std::make_shared<InputFront>(ConditionerKernels::Best());
     }
+    SpareVectors spare;  // before the reader, whose work hands vectors back
     ReadAhead<Sample, BlockMeasures> reads(
         [file, read](Sample* to, std::int64_t frames) {
             return static_cast<std::int64_t>(read(file, to, static_cast<sf_count_t>(frames)));
         },
-        [binner, front](const Sample* samples, std::size_t frames, BlockMeasures& m) {
-            m.bins.clear();
-            binner->Add(samples, frames, m.bins);
-            m.partial = binner->Partial();
-            m.filling = binner->Filling();
+        [binner, bins, front, &track](const Sample* samples, std::size_t frames, BlockMeasures& m) {
+            bins->clear();
+            binner->Add(samples, frames, *bins);
+            track.AddBins(bins->data(), bins->size(), binner->Partial(), binner->Filling());
             m.input.clear();
             if (front) {
                 front->Take(samples, frames, m.input);
             }
         },
         blockFrames, channels, pick);
+    feeder.DecodeApart();
+    auto decodeConditioned = [&] {
+        std::vector<std::uint8_t> conditioned = spare.Take();
+        const std::size_t n = feeder.TakeConditioned(conditioned);
+        reads.Post([&feeder, &spare, conditioned = std::move(conditioned), n]() mutable {
+            feeder.Decode(conditioned.data(), n);
+            spare.Give(std::move(conditioned));
+        });
+    };
     std::int64_t samples = 0;
     for (;;) {
         const auto block = reads.Next();
         if (block.frames == 0) {
-            return samples;
+            break;
         }
         const BlockMeasures& m = *block.extra;
-        track.AddBins(m.bins.data(), m.bins.size(), m.partial, m.filling);
         feeder.AddMeasures(m.input.data(), m.input.size());
         feeder.Feed(block.samples, block.frames);
+        decodeConditioned();
         samples += static_cast<std::int64_t>(block.frames);
         told(samples);
     }
+    feeder.FinishConditioning();
+    decodeConditioned();
+    reads.Drain();
+    feeder.FinishDecoding();
+    return samples;
 }
 
 }  // namespace
@@ -324,10 +363,11 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
             next.OnFrame(tc, start, end);
         }
     } counter(listener);
-    // The input's level over each frame, for a listener that wants it: two of the reads that
-    // FeedAll feeds at a time are kept (with one, the frame told first after each read, whose
-    // samples came in the read before, found none of them and had no level).
-    PeakTrack track(static_cast<std::int64_t>(2 * kSearchReads * kBlockSamples));
+    // The input's level over each frame, for a listener that wants it. The reader's thread
+    // adds the peaks as it reads, up to three of FeedAll's blocks ahead of the one being
+    // conditioned, whose frames are decoded while the next is conditioned: eight blocks are
+    // kept (with too few, a frame decoded after its samples' peaks were dropped had no level).
+    PeakTrack track(static_cast<std::int64_t>(8 * kSearchReads * kBlockSamples));
     std::unique_ptr<LevelingListener> leveling;
     ConditionedCapture feeder(decoder, info.samplerate);
     if (auto* sink = dynamic_cast<FrameLevelSink*>(&listener); sink != nullptr) {
@@ -342,7 +382,6 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     result.samples =
         floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder, track, told)
                  : FeedAll<short>(file, channels, pick, sf_readf_short, feeder, track, told);
-    feeder.Finish();
 
     result.ok = true;
     result.samplingRate = info.samplerate;

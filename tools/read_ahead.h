@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -54,6 +55,22 @@ class ReadAhead {
         const Extra* extra = nullptr;
     };
 
+    // Work for the reader's thread, done in the order posted, before it reads further ahead and
+    // after the reads end: what follows the caller's own work on each block can run beside it.
+    void Post(std::function<void()> work) {
+        {
+            std::lock_guard lock(mutex_);
+            work_.push_back(std::move(work));
+            ++posted_;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the work posted so far is done.
+    void Drain() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_ == posted_; });
+    }
+
     // The next block (valid until the next call); 0 frames at the end. The reads end at the first
     // that returns 0 or less.
     Block Next() {
@@ -87,13 +104,29 @@ class ReadAhead {
     };
 
     void Run() {
-        for (std::size_t k = 0;; k = (k + 1) % kSlots) {
+        bool reading = true;
+        for (std::size_t k = 0;;) {
+            std::function<void()> work;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this, k] { return stop_ || !slots_[k].full; });
-                if (stop_) {
+                changed_.wait(lock, [this, k, reading] {
+                    return stop_ || !work_.empty() || (reading && !slots_[k].full);
+                });
+                if (!work_.empty()) {
+                    work = std::move(work_.front());
+                    work_.pop_front();
+                } else if (stop_) {
                     return;
                 }
+            }
+            if (work) {
+                work();
+                {
+                    std::lock_guard lock(mutex_);
+                    ++done_;
+                }
+                changed_.notify_all();
+                continue;
             }
             // The slot is the reader's until it is marked full.
             Slot& s = slots_[k];
@@ -108,14 +141,17 @@ class ReadAhead {
             if (frames > 0) {
                 measure_(s.samples.data(), frames, s.extra);
             }
-            std::lock_guard lock(mutex_);
-            if (frames == 0) {
-                ended_ = k;
-                changed_.notify_all();
-                return;
+            {
+                std::lock_guard lock(mutex_);
+                if (frames == 0) {
+                    ended_ = k;
+                    reading = false;  // the thread stays for the work still to come
+                } else {
+                    s.frames = frames;
+                    s.full = true;
+                    k = (k + 1) % kSlots;
+                }
             }
-            s.frames = frames;
-            s.full = true;
             changed_.notify_all();
         }
     }
@@ -132,6 +168,9 @@ class ReadAhead {
     bool handedOut_ = false;         // the caller holds slots_[next_]
     std::size_t ended_ = kNotEnded;  // the slot the reads ended at
     bool stop_ = false;
+    std::deque<std::function<void()>> work_;
+    std::uint64_t posted_ = 0;  // pieces of work posted, and done
+    std::uint64_t done_ = 0;
     std::thread thread_;  // last: started once everything above is set up
 };
 
