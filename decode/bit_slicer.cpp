@@ -57,6 +57,45 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
     samplesSliced_ = base + static_cast<std::int64_t>(count);
 }
 
+void BitSlicer::SliceRuns(const LevelChangeQueue::Run* runs, std::size_t n) {
+    // As in SliceSamples, the common case touches only locals.
+    int level = level_;
+    int run = runLength_;
+    std::int64_t at = samplesSliced_;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t value = runs[k].value;
+        std::size_t count = runs[k].count;
+        if (count == 0) {
+            continue;
+        }
+        if (value - unsigned{kDeadBandLow} <= unsigned{kDeadBandHigh - kDeadBandLow}) {
+            runLength_ = run;
+            samplesSliced_ = at;
+            SliceDeadBand(count);
+            run = runLength_;
+            at = samplesSliced_;
+            continue;
+        }
+        // A level, which changes at its first sample or continues.
+        silenceCount_ = 0;
+        const int high = value > kDeadBandHigh ? 1 : 0;
+        if (level != high) {
+            level = high;
+            OnLevelChange(run, at);
+            run = 0;
+            ++at;
+            if (--count == 0) {
+                continue;
+            }
+        }
+        Grow(run, count);
+        at += static_cast<std::int64_t>(count);
+    }
+    level_ = level;
+    runLength_ = run;
+    samplesSliced_ = at;
+}
+
 // Samples in the dead band: silence, counted as SliceSamples counts it.
 void BitSlicer::SliceDeadBand(std::size_t count) {
     const std::int64_t base = samplesSliced_;

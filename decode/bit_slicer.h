@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame_assembler.h"
+#include "level_change_queue.h"
 
 #include <algorithm>
 #include <array>
@@ -29,32 +30,9 @@ class BitSlicer {
 
     // Runs the slicer over `count` samples in order; bits go to the assembler as decided.
     void SliceSamples(const std::uint8_t* samples, std::size_t count);
-    // The same over `count` samples of `value`, without reading them: a square wave comes as
-    // runs.
-    void SliceRun(std::uint8_t value, std::size_t count) {
-        if (count == 0) {
-            return;
-        }
-        if (InDeadBand(value)) {
-            SliceDeadBand(count);
-            return;
-        }
-        // A level, which changes at its first sample or continues.
-        const int high = value > kDeadBandHigh ? 1 : 0;
-        if (level_ != high) {
-            silenceCount_ = 0;
-            level_ = high;
-            OnLevelChange(runLength_, samplesSliced_);
-            runLength_ = 0;
-            ++samplesSliced_;
-            if (--count == 0) {
-                return;
-            }
-        }
-        silenceCount_ = 0;
-        Grow(runLength_, count);
-        samplesSliced_ += static_cast<std::int64_t>(count);
-    }
+    // The same over `n` runs of samples of one value each, without reading them: a square wave
+    // comes as runs.
+    void SliceRuns(const LevelChangeQueue::Run* runs, std::size_t n);
 
     // The input ended (the end of a file): its last run ends a cell, as silence would.
     void EndOfSignal();

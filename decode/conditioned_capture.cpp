@@ -67,21 +67,36 @@ class ThresholdFollower {
     int Threshold() const { return atBoundary_; }
     // Follows the conditioned samples, as the runs the conditioning wrote them in.
     void Follow(const std::vector<LevelChangeQueue::Run>& runs) {
-        for (const LevelChangeQueue::Run& r : runs) {
-            std::size_t left = r.count;
-            while (quarter_ - inQuarter_ <= left) {
-                const std::size_t n = quarter_ - inQuarter_;
-                slicer_.SliceRun(r.value, n);
-                left -= n;
-                inQuarter_ = 0;
-                atBoundary_ = slicer_.Threshold();
+        std::size_t first = 0;  // the runs from here on are not followed yet
+        std::size_t room = quarter_ - inQuarter_;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            if (runs[k].count < room) {
+                room -= runs[k].count;
+                continue;
             }
-            slicer_.SliceRun(r.value, left);
-            inQuarter_ += left;
+            // Run k reaches a boundary: the slicer up to it, then the rest of the run.
+            slicer_.SliceRuns(runs.data() + first, k - first);
+            std::size_t left = runs[k].count;
+            while (left >= room) {
+                Part(runs[k].value, room);
+                atBoundary_ = slicer_.Threshold();
+                left -= room;
+                room = quarter_;
+            }
+            Part(runs[k].value, left);
+            room -= left;
+            first = k + 1;
         }
+        slicer_.SliceRuns(runs.data() + first, runs.size() - first);
+        inQuarter_ = quarter_ - room;
     }
 
   private:
+    void Part(std::uint8_t value, std::size_t count) {
+        const LevelChangeQueue::Run part{value, static_cast<std::uint32_t>(count)};
+        slicer_.SliceRuns(&part, 1);
+    }
+
     BitSlicer slicer_;
     std::size_t quarter_;
     std::size_t inQuarter_ = 0;  // samples followed since the last boundary

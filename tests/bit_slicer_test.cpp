@@ -257,7 +257,7 @@ TEST(BitSlicer, SquareWaveLtcSettlesThreshold) {
 
 // A slicer that follows the threshold alone, fed runs, keeps the threshold and the run state of
 // one fed the same samples: over-long levels, silence of every length, values in and beside the
-// dead band, runs split anywhere.
+// dead band, runs split anywhere and taken a few at a time.
 TEST(BitSlicer, RunsFollowTheThresholdAsTheSamplesDo) {
     const std::uint8_t values[] = {28, 228, 128, 121, 122, 132, 133, 60, 200};
     for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -265,22 +265,29 @@ TEST(BitSlicer, RunsFollowTheThresholdAsTheSamplesDo) {
         SlicerRig rig;
         BitSlicer follower;
         follower.SetThreshold(15);
+        std::vector<LevelChangeQueue::Run> pending;
         for (int r = 0; r < 3000; ++r) {
             // Mostly a square wave of half and whole cells, now and then anything.
             const bool square = rng() % 8 != 0;
             const std::uint8_t v = square ? (r % 2 ? 28 : 228) : values[rng() % std::size(values)];
             const std::size_t n =
                 square ? 9 + rng() % 18 : (rng() % 4 == 0 ? 40 + rng() % 200 : 1 + rng() % 20);
-            const std::size_t cut = rng() % (n + 1);
+            const auto cut = static_cast<std::uint32_t>(rng() % (n + 1));
             rig.Feed(v, static_cast<int>(n));
-            follower.SliceRun(v, cut);
-            follower.SliceRun(v, n - cut);
+            pending.push_back({v, cut});
+            pending.push_back({v, static_cast<std::uint32_t>(n) - cut});
+            if (rng() % 4 != 0) {
+                continue;  // more runs first
+            }
+            follower.SliceRuns(pending.data(), pending.size());
+            pending.clear();
             ASSERT_EQ(follower.Threshold(), rig.slicer.Threshold()) << seed << " run " << r;
             ASSERT_EQ(follower.TransitionCount(), rig.slicer.TransitionCount()) << seed << " " << r;
             ASSERT_EQ(follower.RunLength(), rig.slicer.RunLength()) << seed << " run " << r;
             ASSERT_EQ(follower.SilenceCount(), rig.slicer.SilenceCount()) << seed << " " << r;
             ASSERT_EQ(follower.Level(), rig.slicer.Level()) << seed << " run " << r;
         }
+        follower.SliceRuns(pending.data(), pending.size());
         EXPECT_EQ(follower.Histogram(), rig.slicer.Histogram()) << seed;
         EXPECT_EQ(follower.SamplesSliced(), rig.slicer.SamplesSliced()) << seed;
     }
