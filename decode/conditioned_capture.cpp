@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
-#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -66,16 +66,16 @@ class ThresholdFollower {
     }
     int Threshold() const { return atBoundary_; }
     // Follows the conditioned samples, as the runs the conditioning wrote them in.
-    void Follow(const std::vector<LevelChangeQueue::Run>& runs) {
+    void Follow(const LevelChangeQueue::Run* runs, std::size_t n) {
         std::size_t first = 0;  // the runs from here on are not followed yet
         std::size_t room = quarter_ - inQuarter_;
-        for (std::size_t k = 0; k < runs.size(); ++k) {
+        for (std::size_t k = 0; k < n; ++k) {
             if (runs[k].count < room) {
                 room -= runs[k].count;
                 continue;
             }
             // Run k reaches a boundary: the slicer up to it, then the rest of the run.
-            slicer_.SliceRuns(runs.data() + first, k - first);
+            slicer_.SliceRuns(runs + first, k - first);
             std::size_t left = runs[k].count;
             while (left >= room) {
                 Part(runs[k].value, room);
@@ -87,7 +87,7 @@ class ThresholdFollower {
             room -= left;
             first = k + 1;
         }
-        slicer_.SliceRuns(runs.data() + first, runs.size() - first);
+        slicer_.SliceRuns(runs + first, n - first);
         inQuarter_ = quarter_ - room;
     }
 
@@ -110,9 +110,10 @@ struct ConditionedCapture::Impl {
     SignalConditioner conditioner;
     ThresholdFollower follower;
     bool apart = false;
-    std::vector<LevelChangeQueue::Run> runs;  // apart: those of the samples just conditioned
-    std::vector<std::uint8_t> conditioned;    // apart: waiting to be taken
-    std::size_t taken = 0;                    // how many: the vector may be longer
+    // Apart: the runs conditioned and not taken yet, the first `followed` of them followed.
+    std::vector<LevelChangeQueue::Run> runs;
+    std::size_t followed = 0;
+    std::vector<std::uint8_t> decoding;  // the decoding side's: runs written out as samples
     std::vector<float> taps;
     std::vector<float> history;  // the last taps.size() - 1 input samples, for the filter
     std::int64_t phase = 0;      // input samples since the last kept one
@@ -240,15 +241,10 @@ int ConditionedCapture::SliceThreshold() const {
     return impl_->apart ? impl_->follower.Threshold() : decoder_.Slicer().Threshold();
 }
 
-// Apart, the conditioning writes straight after the samples gathered.
 std::uint8_t* ConditionedCapture::OutputSpace(std::size_t most) {
     Impl& d = *impl_;
     if (d.apart) {
-        // Grown only: a vector handed back by TakeConditioned is reused without clearing it.
-        if (d.conditioned.size() < d.taken + most) {
-            d.conditioned.resize(d.taken + most);
-        }
-        return d.conditioned.data() + d.taken;
+        return nullptr;
     }
     d.out.resize(most);
     return d.out.data();
@@ -257,9 +253,8 @@ std::uint8_t* ConditionedCapture::OutputSpace(std::size_t most) {
 void ConditionedCapture::Output(const std::uint8_t* samples, std::size_t count) {
     Impl& d = *impl_;
     if (d.apart) {
-        d.follower.Follow(d.runs);
-        d.runs.clear();
-        d.taken += count;
+        d.follower.Follow(d.runs.data() + d.followed, d.runs.size() - d.followed);
+        d.followed = d.runs.size();
     } else {
         d.feeder.Feed(samples, count);
     }
@@ -270,13 +265,25 @@ void ConditionedCapture::DecodeApart() {
     impl_->conditioner.KeepRuns(&impl_->runs);
 }
 
-std::size_t ConditionedCapture::TakeConditioned(std::vector<std::uint8_t>& into) {
-    std::swap(into, impl_->conditioned);
-    return std::exchange(impl_->taken, 0);
+void ConditionedCapture::TakeConditioned(std::vector<Run>& into) {
+    into.clear();
+    std::swap(into, impl_->runs);
+    impl_->followed = 0;
 }
 
-void ConditionedCapture::Decode(const std::uint8_t* samples, std::size_t count) {
-    impl_->feeder.Feed(samples, count);
+void ConditionedCapture::Decode(const std::vector<Run>& runs) {
+    std::vector<std::uint8_t>& samples = impl_->decoding;
+    std::size_t n = 0;
+    for (const Run& r : runs) {
+        n += r.count;
+    }
+    samples.resize(n);
+    std::uint8_t* to = samples.data();
+    for (const Run& r : runs) {
+        std::memset(to, r.value, r.count);
+        to += r.count;
+    }
+    impl_->feeder.Feed(samples.data(), n);
 }
 
 void ConditionedCapture::Finish() {

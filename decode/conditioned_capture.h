@@ -40,13 +40,15 @@ class ConditionedCapture {
     // (Decode, in order, on any one thread at a time), instead of going to the decoder as they
     // come: the decoding may run beside the conditioning. The conditioning hears the threshold
     // of a copy of the slicer that follows the conditioned samples as the decoder's slicer
-    // will, a quarter of the capture buffer at a time, so the frames are the same.
+    // will, a quarter of the capture buffer at a time, so the frames are the same. They are
+    // handed over as runs, which the decoding side writes out as samples.
     void DecodeApart();
-    // The conditioned samples gathered since the last call, swapped into `into`: returns how
-    // many there are (the vector may be longer). The vector swapped out is written into next,
-    // so a caller that hands back the same few vectors saves their allocation.
-    std::size_t TakeConditioned(std::vector<std::uint8_t>& into);
-    void Decode(const std::uint8_t* samples, std::size_t count);
+    using Run = LevelChangeQueue::Run;
+    // The conditioned samples gathered since the last call, swapped into `into`. The vector
+    // swapped out is written into next, so a caller that hands back the same few vectors saves
+    // their allocation.
+    void TakeConditioned(std::vector<Run>& into);
+    void Decode(const std::vector<Run>& runs);
     // Apart: conditions the last samples (take them after this), then, once they are decoded,
     // FinishDecoding ends the signal.
     void FinishConditioning();
@@ -60,8 +62,8 @@ class ConditionedCapture {
     void ConditionBlock(const Sample* samples, std::size_t count);
     template <typename Sample>
     std::vector<Sample>& Pending();
-    // Room for `most` conditioned samples, then the `count` of them written: to the decoder, or
-    // gathered for it.
+    // Room for `most` conditioned samples (none apart: they come as runs), then the `count` of
+    // them written: to the decoder, or gathered for it.
     std::uint8_t* OutputSpace(std::size_t most);
     void Output(const std::uint8_t* samples, std::size_t count);
     int SliceThreshold() const;

@@ -48,7 +48,9 @@ std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
         const Change& c = changes[used];
         if (c.at > samplesOut) {
             const auto n = static_cast<std::size_t>(c.at - samplesOut);
-            FillRun(out, written, n, total, emitting);
+            if (out != nullptr) {
+                FillRun(out, written, n, total, emitting);
+            }
             if (runs_ != nullptr) {
                 runs_->push_back({emitting, static_cast<std::uint32_t>(n)});
             }
@@ -71,7 +73,9 @@ std::size_t LevelChangeQueue::Emit(std::int64_t upTo, std::uint8_t* out) {
         emitted_ = 0;
     }
     const auto n = static_cast<std::size_t>(upTo - samplesOut_);
-    std::fill_n(out + written, n, emitting_);
+    if (out != nullptr) {
+        std::fill_n(out + written, n, emitting_);
+    }
     if (runs_ != nullptr && n > 0) {
         runs_->push_back({emitting_, static_cast<std::uint32_t>(n)});
     }

@@ -43,7 +43,8 @@ class LevelChangeQueue {
     // Samples emitted so far: a change can no longer go before this.
     std::int64_t Emitted() const { return samplesOut_; }
 
-    // Writes the samples up to `upTo` (exclusive) to `out`; returns how many.
+    // Writes the samples up to `upTo` (exclusive) to `out` (none: to the runs alone, see
+    // KeepRuns); returns how many.
     std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
 
     // A stretch of samples of one value.

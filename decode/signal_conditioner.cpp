@@ -92,7 +92,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         if (ready > centre_) {
             Condition(static_cast<std::size_t>(ready - centre_));
         }
-        written += output_.Emit(centre_ - kPlacement, out + written);
+        written += output_.Emit(centre_ - kPlacement, out != nullptr ? out + written : nullptr);
     }
     return written;
 }

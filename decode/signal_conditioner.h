@@ -66,7 +66,7 @@ class SignalConditioner {
     void SetSliceThreshold(int threshold);
 
     // Appends `count` samples; writes the conditioned samples that are final to `out` (at most
-    // `count`) and returns how many.
+    // `count`; none: they go to the runs alone, see KeepRuns) and returns how many.
     std::size_t Process(const std::int16_t* in, std::size_t count, std::uint8_t* out);
     std::size_t Process(const float* in, std::size_t count, std::uint8_t* out);  // 1.0 = 32768
 

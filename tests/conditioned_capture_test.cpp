@@ -47,15 +47,11 @@ std::vector<std::string> Frames(const std::vector<std::int16_t>& in, int rate, s
         return listener.frames;
     }
     capture.DecodeApart();
-    std::deque<std::vector<std::uint8_t>> waiting;
-    auto take = [&] {
-        std::vector<std::uint8_t> samples;
-        samples.resize(capture.TakeConditioned(samples));
-        waiting.push_back(std::move(samples));
-    };
+    std::deque<std::vector<ConditionedCapture::Run>> waiting;
+    auto take = [&] { capture.TakeConditioned(waiting.emplace_back()); };
     auto decodeAllBut = [&](std::size_t keep) {
         while (waiting.size() > keep) {
-            capture.Decode(waiting.front().data(), waiting.front().size());
+            capture.Decode(waiting.front());
             waiting.pop_front();
         }
     };

@@ -108,27 +108,28 @@ struct BlockMeasures {
     std::vector<InputBlockMeasures> input;
 };
 
-// Vectors of conditioned samples handed from the conditioning to the decoding and back, so that
-// each is allocated (and its pages touched) once.
+// Vectors of conditioned runs handed from the conditioning to the decoding and back, so that
+// each is allocated once.
 class SpareVectors {
   public:
-    std::vector<std::uint8_t> Take() {
+    using Runs = std::vector<ConditionedCapture::Run>;
+    Runs Take() {
         std::lock_guard lock(mutex_);
         if (spare_.empty()) {
             return {};
         }
-        std::vector<std::uint8_t> v = std::move(spare_.back());
+        Runs v = std::move(spare_.back());
         spare_.pop_back();
         return v;
     }
-    void Give(std::vector<std::uint8_t> v) {
+    void Give(Runs v) {
         std::lock_guard lock(mutex_);
         spare_.push_back(std::move(v));
     }
 
   private:
     std::mutex mutex_;
-    std::vector<std::vector<std::uint8_t>> spare_;
+    std::vector<Runs> spare_;
 };
 
 // Reads the whole file in blocks with `read` (sf_readf_float or sf_readf_short), a few blocks
@@ -167,10 +168,10 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
         blockFrames, channels, pick);
     feeder.DecodeApart();
     auto decodeConditioned = [&] {
-        std::vector<std::uint8_t> conditioned = spare.Take();
-        const std::size_t n = feeder.TakeConditioned(conditioned);
-        reads.Post([&feeder, &spare, conditioned = std::move(conditioned), n]() mutable {
-            feeder.Decode(conditioned.data(), n);
+        SpareVectors::Runs conditioned = spare.Take();
+        feeder.TakeConditioned(conditioned);
+        reads.Post([&feeder, &spare, conditioned = std::move(conditioned)]() mutable {
+            feeder.Decode(conditioned);
             spare.Give(std::move(conditioned));
         });
     };
