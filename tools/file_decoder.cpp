@@ -136,11 +136,11 @@ class SpareVectors {
 // ahead on a thread of its own, and conditions the chosen channel; the conditioned samples are
 // decoded on the reader's thread, beside the conditioning of the next block (the conditioning is
 // most of the work; the reading and the decoding together are less). The peaks of the input, for
-// the frames' levels, go into `track` on that thread too, ahead of the frames decoded. Returns
-// the sample frames read.
+// the frames' levels, go into `track` (if any) on that thread too, ahead of the frames decoded.
+// Returns the sample frames read.
 template <typename Sample, typename Read>
 std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read read,
-                     ConditionedCapture& feeder, PeakTrack& track,
+                     ConditionedCapture& feeder, PeakTrack* track,
                      const std::function<void(std::int64_t)>& told) {
     const std::size_t blockFrames =
         kSearchReads * std::max<std::size_t>(1, kBlockSamples / channels);
@@ -156,10 +156,12 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
         [file, read](Sample* to, std::int64_t frames) {
             return static_cast<std::int64_t>(read(file, to, static_cast<sf_count_t>(frames)));
         },
-        [binner, bins, front, &track](const Sample* samples, std::size_t frames, BlockMeasures& m) {
-            bins->clear();
-            binner->Add(samples, frames, *bins);
-            track.AddBins(bins->data(), bins->size(), binner->Partial(), binner->Filling());
+        [binner, bins, front, track](const Sample* samples, std::size_t frames, BlockMeasures& m) {
+            if (track != nullptr) {
+                bins->clear();
+                binner->Add(samples, frames, *bins);
+                track->AddBins(bins->data(), bins->size(), binner->Partial(), binner->Filling());
+            }
             m.input.clear();
             if (front) {
                 front->Take(samples, frames, m.input);
@@ -371,7 +373,11 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     PeakTrack track(static_cast<std::int64_t>(8 * kSearchReads * kBlockSamples));
     std::unique_ptr<LevelingListener> leveling;
     ConditionedCapture feeder(decoder, info.samplerate);
-    if (auto* sink = dynamic_cast<FrameLevelSink*>(&listener); sink != nullptr) {
+    auto* sink = dynamic_cast<FrameLevelSink*>(&listener);
+    if (sink != nullptr && !sink->WantsLevels()) {
+        sink = nullptr;
+    }
+    if (sink != nullptr) {
         leveling = std::make_unique<LevelingListener>(track, *sink, counter);
         feeder.SetFrameListener(leveling.get());
     } else {
@@ -380,9 +386,10 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
 
     const auto channels = static_cast<std::size_t>(info.channels);
     const auto pick = static_cast<std::size_t>(channel - 1);
+    PeakTrack* levels = sink != nullptr ? &track : nullptr;
     result.samples =
-        floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder, track, told)
-                 : FeedAll<short>(file, channels, pick, sf_readf_short, feeder, track, told);
+        floating ? FeedAll<float>(file, channels, pick, sf_readf_float, feeder, levels, told)
+                 : FeedAll<short>(file, channels, pick, sf_readf_short, feeder, levels, told);
 
     result.ok = true;
     result.samplingRate = info.samplerate;

@@ -16,6 +16,8 @@ class FrameLevelSink {
     virtual ~FrameLevelSink() = default;
     // Peak of the input over the frame's samples, dBFS (-inf for digital silence).
     virtual void SetFrameLevel(double dbfs) = 0;
+    // False where the levels would not be used: then they are not measured.
+    virtual bool WantsLevels() const { return true; }
 };
 
 // The input's peak per bin of 32 samples, as the bins complete: a reader can take them on its own

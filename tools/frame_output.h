@@ -59,6 +59,7 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
     FramePrinter(Output& out, bool json) : out_(out), json_(json) {}
 
     void SetFrameLevel(double dbfs) override { level_ = dbfs; }
+    bool WantsLevels() const override { return json_; }  // the text lines show none
 
     void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
         const std::string timecode = TimecodeText(tc);
