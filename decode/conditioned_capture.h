@@ -4,6 +4,7 @@
 
 #include "fed_capture_buffer.h"
 #include "input_front.h"
+#include "level_change_queue.h"
 #include "ltc_decoder.h"
 
 #include <cstddef>
@@ -44,9 +45,9 @@ class ConditionedCapture {
     // handed over as runs, which the decoding side writes out as samples.
     void DecodeApart();
     using Run = LevelChangeQueue::Run;
-    // The conditioned samples gathered since the last call, swapped into `into`. The vector
-    // swapped out is written into next, so a caller that hands back the same few vectors saves
-    // their allocation.
+    // The conditioned samples gathered since the last call, as runs, swapped into `into`; the
+    // vector it held is cleared and gathers the next ones, so a caller that hands back the same
+    // few vectors saves their allocation.
     void TakeConditioned(std::vector<Run>& into);
     void Decode(const std::vector<Run>& runs);
     // Apart: conditions the last samples (take them after this), then, once they are decoded,
