@@ -1,7 +1,8 @@
-// A sound file read a few blocks ahead on a thread of its own, while the caller decodes the block
-// before: reading (the kernel copying the file's pages) took a tenth of a decode's wall time on
-// one thread, and on a second core it overlaps the decoding. Whatever can be measured from the
-// samples alone is measured there too, beside each block.
+// A sound file read a few blocks ahead on a thread of its own, while the caller works on the
+// block before: reading (the kernel copying the file's pages) took a tenth of a decode's wall
+// time on one thread, and on a second core it overlaps the caller's work. Whatever can be
+// measured from the samples alone is measured there too, beside each block, and work the caller
+// posts (what follows its own work on a block) runs there between the reads.
 #pragma once
 
 #include <condition_variable>
