@@ -29,8 +29,7 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
             }
         }
         const unsigned x = samples[i];
-        if (x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow} &&
-            silence >= sliceThreshold_ && run == 0) {
+        if (InDeadBand(x) && silence >= sliceThreshold_ && run == 0) {
             // Silence after the signal went: the count goes threshold + 1, threshold (a reset),
             // threshold + 1, ... sample by sample, so a stretch of it is taken at once.
             const std::size_t end =
@@ -39,7 +38,7 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
             i = end;
             continue;
         }
-        if (x - kDeadBandLow <= unsigned{kDeadBandHigh - kDeadBandLow}) {
+        if (InDeadBand(x)) {
             SilentSample(silence, run, base + static_cast<std::int64_t>(i));
             ++i;
             continue;
@@ -68,7 +67,7 @@ void BitSlicer::SliceRuns(const LevelChangeQueue::Run* runs, std::size_t n) {
         if (count == 0) {
             continue;
         }
-        if (value - unsigned{kDeadBandLow} <= unsigned{kDeadBandHigh - kDeadBandLow}) {
+        if (InDeadBand(value)) {
             runLength_ = run;
             samplesSliced_ = at;
             SliceDeadBand(count);

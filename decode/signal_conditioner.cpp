@@ -181,8 +181,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         const bool rose = active_ && !becameActive && (inDropout_ || edges_.Steady()) &&
                           level_.Hysteresis() > 2 * hystBefore;
         inDropout_ = inDropout_ && !rose && active;
-        auto hyst = static_cast<std::int32_t>(
-            std::min<std::int64_t>(rose ? hystBefore : level_.Hysteresis(), INT32_MAX));
+        const auto trigger = [](std::int64_t h) {
+            return static_cast<std::int32_t>(std::min<std::int64_t>(h, INT32_MAX));
+        };
+        auto hyst = trigger(rose ? hystBefore : level_.Hysteresis());
         const std::int64_t oldest = centre_ - kPlacement;
         const std::ptrdiff_t reach = 2 * h + 2;
         std::ptrdiff_t offset = 0;     // of the samples the trigger runs over, in this block
@@ -208,8 +210,7 @@ void SignalConditioner::Condition(std::size_t centres) {
                 inDropout_ = true;
                 // The rest of the block is taken again with the lower level's hysteresis: none
                 // of it has been emitted (the output goes only up to kPlacement before it).
-                hyst = static_cast<std::int32_t>(
-                    std::min<std::int64_t>(level_.Hysteresis(), INT32_MAX));
+                hyst = trigger(level_.Hysteresis());
                 offset = lastFlip + 1;
                 trigger_.Run(y + offset, n - static_cast<std::size_t>(offset), hyst, h, flip);
             }

@@ -145,8 +145,6 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
     const std::size_t blockFrames =
         kSearchReads * std::max<std::size_t>(1, kBlockSamples / channels);
     // The reader's own: used on its thread only.
-    auto binner = std::make_shared<PeakBinner>();
-    auto bins = std::make_shared<std::vector<float>>();
     std::shared_ptr<InputFront> front;
     if (feeder.MeasureAhead()) {
         front = std::make_shared<InputFront>(ConditionerKernels::Best());
@@ -156,11 +154,9 @@ std::int64_t FeedAll(SNDFILE* file, std::size_t channels, std::size_t pick, Read
         [file, read](Sample* to, std::int64_t frames) {
             return static_cast<std::int64_t>(read(file, to, static_cast<sf_count_t>(frames)));
         },
-        [binner, bins, front, track](const Sample* samples, std::size_t frames, BlockMeasures& m) {
+        [front, track](const Sample* samples, std::size_t frames, BlockMeasures& m) {
             if (track != nullptr) {
-                bins->clear();
-                binner->Add(samples, frames, *bins);
-                track->AddBins(bins->data(), bins->size(), binner->Partial(), binner->Filling());
+                track->Add(samples, frames);
             }
             m.input.clear();
             if (front) {

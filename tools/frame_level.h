@@ -20,8 +20,7 @@ class FrameLevelSink {
     virtual bool WantsLevels() const { return true; }
 };
 
-// The input's peak per bin of 32 samples, as the bins complete: a reader can take them on its own
-// thread and hand them to a PeakTrack with the samples.
+// The input's peak per bin of 32 samples, as the bins complete (a PeakTrack's).
 class PeakBinner {
   public:
     static constexpr std::int64_t kBin = 32;
@@ -96,6 +95,19 @@ class PeakTrack {
         binner_.Add(s, n, done_);
         AddBins(done_.data(), done_.size(), binner_.Partial(), binner_.Filling());
     }
+
+    // Peak over samples [start, end], dBFS; bins no longer kept count as silence.
+    double Dbfs(std::int64_t start, std::int64_t end) const {
+        float peak = 0;
+        for (std::int64_t b = std::max<std::int64_t>(start / kBin, bins_ - binsKept_);
+             b <= end / kBin && b < bins_ + (filling_ ? 1 : 0); ++b) {
+            peak = std::max(peak,
+                            b == bins_ ? current_ : ring_[static_cast<std::size_t>(b % binsKept_)]);
+        }
+        return peak > 0 ? 20 * std::log10(static_cast<double>(peak)) : -INFINITY;
+    }
+
+  private:
     // The peaks of `n` bins completed, then of the bin being filled (`filling`: it has samples).
     void AddBins(const float* peaks, std::size_t n, float partial, bool filling) {
         if (ring_.empty()) {
@@ -110,18 +122,6 @@ class PeakTrack {
         filling_ = filling;
     }
 
-    // Peak over samples [start, end], dBFS; bins no longer kept count as silence.
-    double Dbfs(std::int64_t start, std::int64_t end) const {
-        float peak = 0;
-        for (std::int64_t b = std::max<std::int64_t>(start / kBin, bins_ - binsKept_);
-             b <= end / kBin && b < bins_ + (filling_ ? 1 : 0); ++b) {
-            peak = std::max(peak,
-                            b == bins_ ? current_ : ring_[static_cast<std::size_t>(b % binsKept_)]);
-        }
-        return peak > 0 ? 20 * std::log10(static_cast<double>(peak)) : -INFINITY;
-    }
-
-  private:
     static constexpr std::int64_t kBin = PeakBinner::kBin;
 
     std::int64_t binsKept_;
