@@ -517,7 +517,7 @@ TraceRows DrawnTrace(const QImage& image, QColor trace) {
 
 // The strip draws the input, not the conditioned samples the decoder reads: the same LTC at -6
 // and -26 dBFS draws traces about ten times apart in height (the conditioned samples are a full
-// square wave for both), 50 Hz hum draws as a slow wave (conditioned, a full-height square
+// square wave for both), mains hum draws as a slow wave (conditioned, a full-height square
 // wave), and the peak level is written in the corner.
 TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
     struct Case {
@@ -530,10 +530,14 @@ TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
     loud.frames = 40;
     PanelSignal quiet = loud;
     quiet.peakDb = -26;
+    // Hum at 48 Hz, six whole cycles a lap: every lap starts at the same phase, so the trace is
+    // the same whichever lap was drawn last (at 50 Hz each lap starts a quarter cycle on, and a
+    // strip from a lap whose refresh came late under load swung 5 rows instead of 8). Starting
+    // a radian on, the strip's left half holds the wave's steep part (9 rows).
     std::vector<short> hum(48000);
     for (std::size_t i = 0; i < hum.size(); ++i) {
         hum[i] = static_cast<short>(std::lround(
-            8231 * std::sin(2 * std::numbers::pi * 50 * static_cast<double>(i) / 48000)));
+            8231 * std::sin(2 * std::numbers::pi * 48 * static_cast<double>(i) / 48000 + 1.0)));
     }
     // The panel's signals end in half a second of silence; the last lap drawn is LTC.
     const auto withoutTail = [](std::vector<short> samples) {
@@ -562,7 +566,7 @@ TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
         heights.push_back(rows.Height());
         if (std::string(c.name) == "hum") {
             // A slow wave: no column jumps more than two rows from the one before it, and it
-            // moves (a third of a 50 Hz cycle is on screen).
+            // moves (a third of a cycle is on screen).
             for (std::size_t x = 1; x < rows.top.size(); ++x) {
                 ASSERT_LE(std::abs(rows.top[x] - rows.top[x - 1]), 2) << "column " << x;
             }
