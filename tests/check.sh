@@ -31,3 +31,15 @@ wait_for_window() {
     done
     return 1
 }
+
+# `wait_until SECONDS COMMAND...` runs COMMAND every tenth of a second until it succeeds; it
+# fails when SECONDS have passed without. Tests wait for what they need this way, never for a
+# fixed time, so that a slow machine and a fast one see the same.
+wait_until() {
+    local deadline=$(($(date +%s) + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        [ "$(date +%s)" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}

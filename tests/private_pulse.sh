@@ -50,3 +50,16 @@ pulse_stop() {
     fi
     [ -n "${PULSE_DIR:-}" ] && rm -rf "$PULSE_DIR"
 }
+
+# Succeeds once the source "ltcin" delivers a signal, samples well away from silence: a player
+# started with paplay has got through its own start-up and its samples reach the capture side.
+pulse_signal_flowing() {
+    timeout 3 parec --device=ltcin --raw --format=u8 --channels=1 --rate=48000 --latency-msec=20 \
+        2>/dev/null | head -c 4800 | od -An -v -tu1 |
+        awk '{ for (i = 1; i <= NF; i++) if ($i > 170 || $i < 86) n++ } END { exit !(n > 200) }'
+}
+
+# Succeeds once the source "ltcin" is silent again (a player ended).
+pulse_signal_gone() {
+    ! pulse_signal_flowing
+}

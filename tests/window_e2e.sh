@@ -66,13 +66,21 @@ check "window with class Orvane" test -n "$window"
 check "WM_CLASS" bash -c "xprop -id '$window' WM_CLASS | grep -q '\"orvane\", \"Orvane\"'"
 check "caption" bash -c "xprop -id '$window' WM_NAME | grep -q 'Orvane3.0.3'"
 check "window icon" bash -c "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
-sleep 1
+# Start-up is over when the open is reported.
+check "device opened at start-up" wait_until 10 grep -q '^#pane0 AudioOpen()$' "$work/panel.log"
 
+# Decode is pressed once the player's samples reach the input, whatever the player's own
+# start-up takes on this machine.
+externals() { grep -c $'\tExternal\t' "$work/panel.log"; }
+at_least() { test "$("$1")" -ge "$2"; }
 play "$work/ltc.wav"
+check "signal at the input" wait_until 20 pulse_signal_flowing
 xdotool key --window "$window" Return
-sleep 7
+# Six seconds of frames shown, then a second more.
+check "frames shown" wait_until 30 at_least externals 150
 import -window root "$artifacts/window.png" 2>/dev/null || xwd -root -silent >"$artifacts/window.xwd"
-sleep 1
+shown=$(externals)
+check "frames shown a second later" wait_until 10 at_least externals "$((shown + 25))"
 import -window root "$artifacts/window-later.png" 2>/dev/null
 
 # The waveform: the trace colour inside the area over its back colour, and a second later a
@@ -122,9 +130,9 @@ check "rate measured" grep -q $'\t25fps NDF$' "$work/panel.log"
 # Drop-frame: the separator is drawn, and no digit reaches the top or bottom row of the
 # timecode widget (a clipped digit would).
 play "$work/df.wav"
-sleep 5
+df_shown() { grep -c $'^[0-9][0-9]:[0-9][0-9]:[0-9][0-9];[0-9][0-9]\t87654321\tExternal' "$work/panel.log"; }
+check "drop-frame shown" wait_until 20 at_least df_shown 60
 import -window root "$artifacts/window-df.png" 2>/dev/null
-check "drop-frame shown" grep -q $'^[0-9][0-9]:[0-9][0-9]:[0-9][0-9];[0-9][0-9]\t87654321\tExternal' "$work/panel.log"
 read -r _ gx gy gw gh < <(grep '^#timecode-geometry' "$work/panel.log" | tail -n 1)
 edge_ink() {  # digit-coloured pixels in row $1 of the timecode widget
     convert "$artifacts/window-df.png" -crop "${gw}x1+${gx}+$((gy + $1))" -depth 8 txt:- |
@@ -140,10 +148,10 @@ check "no digit on the bottom row" test "$(edge_ink $((gh - 1)))" -eq 0
 mark=$(log_lines)
 kill "$player_pid" 2>/dev/null
 player_pid=
-sleep 3
 # The last decoded (drop-frame) time may come just before or after the player stops; the
 # clock's times come after it.
-check "clock continues the time" awk -F'\t' -v mark="$mark" '
+clock_continues() {
+    awk -F'\t' -v mark="$mark" '
     function secs(t, f) { split(t, f, /[:;]/); return ((f[1] * 60 + f[2]) * 60 + f[3]) + f[4] / 30 }
     /^#/ { next }
     $1 ~ /;/ && !first { last = secs($1) }             # still decoded (drop-frame separator)
@@ -158,39 +166,46 @@ check "clock continues the time" awk -F'\t' -v mark="$mark" '
             exit 1
         }
     }' "$work/panel.log"
+}
+wait_until 15 clock_continues
+check "clock continues the time" clock_continues
 
 # View > Minimum makes a 220 x 50 clock without caption or menu; Alt+N brings the normal view.
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+sized() { test "$(geometry)" = "$1"; }
 keys alt+v m
-sleep 0.3
+check "minimum view is 220 x 50" wait_until 5 sized 220x50
 import -window root "$artifacts/window-minimum.png" 2>/dev/null
-check "minimum view is 220 x 50" test "$(geometry)" = 220x50
 keys alt+n
-sleep 0.3
-check "Alt+N: normal view" test "$(geometry)" = 320x360
+check "Alt+N: normal view" wait_until 5 sized 320x360
 
 # The audio server dies and stays away longer than Qt's single reconnection attempt; the
 # reason stays in the status bar. Once it is back, choosing the device and "&Decode" work.
 mark=$(log_lines)
 pulse_kill
-sleep 5
-check "loss reported" test "$(after "$mark" '^#pane0 No device or Not plug-in.$')" -eq 1
+reported() { test "$(after "$mark" "$1")" -ge "$2"; }
+check "loss reported" wait_until 15 reported '^#pane0 No device or Not plug-in.$' 1
+# Four status ticks later (each pushes the panel's texts) the report still stands, said once.
+ticks() { after "$mark" $'\t'; }
+seen=$(ticks)
+check "ticks after the loss" wait_until 10 at_least ticks "$((seen + 4))"
+check "loss reported once" test "$(after "$mark" '^#pane0 No device or Not plug-in.$')" -eq 1
 check "reason kept" bash -c "grep '^#pane0' '$work/panel.log' | tail -n 1 | grep -q 'No device'"
 pulse_restart 48000
 # While decoding, the source is started anew every two seconds: no click needed, and the status
 # bar reports the open and then the decoding again.
 mark=$(log_lines)
 play "$work/ltc.wav"
-sleep 6
-check "device re-opened by itself" test "$(after "$mark" '^#pane0 AudioOpen()$')" -eq 1
-check "decoding again by itself" test "$(after "$mark" $'\tExternal\t')" -gt 25
-check "status speaks again" test "$(after "$mark" '^#pane0 Decode succeeded.$')" -ge 2
+check "signal at the input again" wait_until 20 pulse_signal_flowing
+check "device re-opened by itself" wait_until 20 reported '^#pane0 AudioOpen()$' 1
+check "decoding again by itself" wait_until 20 reported $'\tExternal\t' 26
+check "status speaks again" wait_until 5 reported '^#pane0 Decode succeeded.$' 2
+check "re-opened once" test "$(after "$mark" '^#pane0 AudioOpen()$')" -eq 1
 mark=$(log_lines)
 keys alt+c a 1 Return
 play "$work/ltc.wav"
-sleep 4
-check "device re-opened" test "$(after "$mark" '^#pane1 True$')" -ge 2
-check "decoding again" test "$(after "$mark" $'\tExternal\t')" -gt 25
+check "device re-opened" wait_until 10 reported '^#pane1 True$' 2
+check "decoding again" wait_until 20 reported $'\tExternal\t' 26
 check "no failed start" test "$(after "$mark" '^#pane1 False$')" -eq 0
 
 # File > Exit: an orderly end stores the settings.
@@ -206,7 +221,7 @@ check "jam sync stored on" grep -qi '^internal=1' "$ini"
 ORVANE_PANEL_LOG=$work/panel2.log QT_QPA_PLATFORM=xcb "$orvane" >>"$work/app.log" 2>&1 &
 app_pid=$!
 wait_for_window
-sleep 1
+wait_until 10 grep -q '^#pane0 AudioOpen()$' "$work/panel2.log"
 keys alt+c j
 kill -TERM "$app_pid"
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
