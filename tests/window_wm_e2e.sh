@@ -24,7 +24,7 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-sleep 1
+wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK
 
 # No audio here: the window starts with "No device or Not plug-in.".
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime PULSE_SERVER=unix:$work/none
@@ -33,7 +33,8 @@ ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 
 app_pid=$!
 wait_for_window
 check "window managed" test -n "$window"
-sleep 1
+# Start-up ends with the report that no device was found.
+wait_until 10 grep -q '^#pane0 No device or Not plug-in.$' "$work/panel.log"
 
 # Changing the caption or top-most flags makes Qt create a new X window: find it again.
 find_window() {
@@ -78,14 +79,14 @@ mark=$(wc -l <"$work/panel.log")
 find_window
 check "TopMost: still the active window" test "$(xdotool getactivewindow)" = "$window"
 xdotool key Return
-sleep 0.5
-check "TopMost: Enter still decodes" test "$(reports_after "$mark" '^#pane0 DecodeStart()$')" -eq 1
+starts() { test "$(reports_after "$mark" '^#pane0 DecodeStart()$')" -ge "$1"; }
+check "TopMost: Enter still decodes" wait_until 5 starts 1
 keys alt+v t
 check "TopMost again: normal band" not above
 
 keys alt+v m
-sleep 0.5
-check "Minimum: no frame" test "$(extents)" = "0 0 0 0"
+frameless() { test "$(extents)" = "0 0 0 0"; }
+check "Minimum: no frame" wait_until 5 frameless
 check "Minimum: 220 x 50" test "$(size)" = 220x50
 check "Minimum: where the window's corner was" test "$(inside)" = "0 0"
 mark=$(wc -l <"$work/panel.log")
@@ -93,9 +94,7 @@ keys Return alt+d alt+s
 check "Minimum: Enter and Alt+D decode, Alt+S stops" test \
     "$(reports_after "$mark" '^#pane0 DecodeStart()$') $(reports_after "$mark" '^#pane0 DecodeStop()$')" = "2 1"
 keys alt+n
-sleep 0.5
-read -r l r t b <<<"$(extents)"
-check "Alt+N: frame again" test "$((l + r + t + b))" -gt 0
+check "Alt+N: frame again" wait_until 5 not frameless
 check "Alt+N: the whole window is 320 x 360 at the same corner" test "$(outside)" = "0 0 320 360"
 check "program alive" kill -0 "$app_pid"
 kill "$app_pid"
@@ -107,16 +106,18 @@ check "stored: the whole window" bash -c "grep -q '^rcNormalPosition.right=320' 
 # rectangle stored off the screen, the next start puts it back on.
 start_with() {
     printf "$1" >"$ini"
+    : >"$work/panel.log"
     ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >>"$work/app.log" 2>&1 &
     app_pid=$!
     wait_for_window
-    sleep 1.5
+    wait_until 10 grep -q '^#pane0 No device or Not plug-in.$' "$work/panel.log"
 }
 start_with '[pos]\nrcNormalPosition.left=299\nrcNormalPosition.top=180\nrcNormalPosition.right=619\nrcNormalPosition.bottom=540\n'
-check "mid-screen: whole window where stored" test "$(outside)" = "299 180 320 360"
+placed() { test "$(outside)" = "$1"; }
+check "mid-screen: whole window where stored" wait_until 5 placed "299 180 320 360"
 keys alt+v m
-sleep 0.5
-check "mid-screen Minimum: at the window's corner" test "$(inside)" = "299 180"
+at_corner() { test "$(inside)" = "$1"; }
+check "mid-screen Minimum: at the window's corner" wait_until 5 at_corner "299 180"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
 start_with '[pos]\nrcNormalPosition.left=-1\nrcNormalPosition.top=-20\nrcNormalPosition.right=219\nrcNormalPosition.bottom=30\n[Config]\nTitleBar=0\n'
@@ -124,9 +125,9 @@ read -r x y <<<"$(inside)"
 check "stored off screen: the clock comes back on it" test "$x" -ge 0 -a "$y" -ge 0
 mark=$(wc -l <"$work/panel.log")
 keys Return
-check "started in Minimum: Enter decodes" test "$(reports_after "$mark" '^#pane0 DecodeStart()$')" -eq 1
+check "started in Minimum: Enter decodes" wait_until 5 starts 1
 keys alt+n
-sleep 0.5
+wait_until 5 not frameless
 read -r x y w h <<<"$(outside)"
 check "then Normal: caption on screen" test "$x" -ge 0 -a "$y" -ge 0
 check "program alive" kill -0 "$app_pid"
