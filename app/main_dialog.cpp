@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <ctime>
@@ -271,7 +272,15 @@ void COrvane3Dlg::BuildMenu() {
     for (const MenuEntry& top : MainMenu()) {
         QMenu* menu = menuBar_->addMenu(QString::fromUtf8(top.text));
         fill(menu, top.items);
+        if (std::string_view(top.text) == "&Config") {
+            configMenu_ = menu;
+        }
     }
+    connect(configMenu_, &QMenu::aboutToShow, this, [this] {
+        if (startupDone_ && !destroyed_) {
+            stream_->RefreshDevices();
+        }
+    });
     // One-of-N choices are radio items; jam sync and top-most are check items.
     auto exclusive = [this](int first, int last) {
         auto* group = new QActionGroup(this);
@@ -351,6 +360,12 @@ void COrvane3Dlg::OnInitDialog() {
     stream_->EnumerateDevices();
     fonts_.LoadDisplayFontFiles(*this);
 
+    // With no stream open (no audio server yet, no interface plugged in), the list is read
+    // again until a device appears.
+    deviceWatch_ = new QTimer(this);
+    connect(deviceWatch_, &QTimer::timeout, this, &COrvane3Dlg::WatchDevices);
+    deviceWatch_->start(kDeviceWatchMs);
+
     // Caption and menu, menu state, view.
     views_->SetTitleBar(stored.titleBar);
     RefreshMenuState();
@@ -371,11 +386,20 @@ void COrvane3Dlg::showEvent(QShowEvent* event) {
     }
 }
 
+void COrvane3Dlg::WatchDevices() {
+    if (!destroyed_ && !stream_->StreamOpen()) {
+        stream_->RefreshDevices();
+    }
+}
+
 void COrvane3Dlg::OnDestroy() {
     if (destroyed_) {
         return;
     }
     destroyed_ = true;
+    if (deviceWatch_ != nullptr) {
+        deviceWatch_->stop();
+    }
     captureHost_.StopTimer(LtcDecoder::kStatusTimer);
     captureHost_.StopTimer(LtcDecoder::kInternalClockTimer);
     stream_->AudioClose();

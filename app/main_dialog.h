@@ -29,6 +29,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 
 namespace orvane {
 
@@ -146,6 +147,10 @@ class COrvane3Dlg final : public QDialog,
     void PullChecks();
     void PushChecks();
     void OnSize();
+    // The device list is read again when the Config menu opens and, while no stream is open,
+    // every kDeviceWatchMs.
+    void WatchDevices();
+    static constexpr int kDeviceWatchMs = 2000;
 
     void OnDecode(int);
     void OnStop(int);
@@ -181,6 +186,8 @@ class COrvane3Dlg final : public QDialog,
     PropertiesList* properties_ = nullptr;
     std::map<int, QAction*> actions_;
     std::array<QMenu*, 2> capturePopups_{};  // kPopupAudioDevice, kPopupSamplingRate
+    QMenu* configMenu_ = nullptr;
+    QTimer* deviceWatch_ = nullptr;
 
     // Check states exchanged with the boxes, all three together.
     std::array<int, 3> checks_{0, 1, 1};  // Center, Waveform, Properties

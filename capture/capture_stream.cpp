@@ -34,6 +34,40 @@ void CaptureStream::EnumerateDevices() {
     AudioReopen();
 }
 
+void CaptureStream::RefreshDevices() {
+    const bool open = streamOpen_.load();
+    const std::string current = open && deviceIndex_ >= 0 && deviceIndex_ < devices_.count
+                                    ? devices_.ids[static_cast<std::size_t>(deviceIndex_)]
+                                    : std::string();
+    const DeviceTables before = devices_;
+    FillDeviceTables();
+    const bool changed = before.count != devices_.count || before.ids != devices_.ids ||
+                         before.names != devices_.names;
+    if (open) {
+        for (int slot = 0; slot < devices_.count; ++slot) {
+            if (devices_.ids[static_cast<std::size_t>(slot)] == current) {
+                deviceIndex_ = slot;
+            }
+        }
+        if (changed) {
+            host_.RefreshMenuState();
+        }
+        return;
+    }
+    if (!changed) {
+        return;
+    }
+    if (devices_.count < 1) {
+        host_.RefreshMenuState();
+        return;
+    }
+    if (static_cast<unsigned>(deviceIndex_) >= static_cast<unsigned>(devices_.count)) {
+        deviceIndex_ = 0;
+    }
+    AudioReopen();
+    host_.RefreshMenuState();
+}
+
 bool CaptureStream::AudioOpen() {
     streamOpen_ = false;
     const int rate = samplingRate_;
@@ -145,12 +179,14 @@ bool CaptureStream::AudioClose() {
 }
 
 void CaptureStream::AudioReopen() {
+    const bool decoding = decoder_.DecodeActive();
     AudioClose();
     host_.RefreshMenuState();
     if (samplingRate_ != 96000 && samplingRate_ != 48000) {
         samplingRate_ = 48000;
     }
-    if (AudioOpen()) {
+    const bool opened = AudioOpen();
+    if (opened) {
         status_.SetPaneText(1, "True");
         properties_.SetPropertyValue(kRowAudioDevice,
                                      devices_.names[static_cast<std::size_t>(deviceIndex_)]);
@@ -159,6 +195,20 @@ void CaptureStream::AudioReopen() {
         status_.SetPaneText(1, "False");
     }
     status_.SetPaneText(0, "AudioOpen()");
+    if (!decoding) {
+        return;
+    }
+    if (opened && buffer_->Start()) {
+        // The status tick, still running, reports the new stream's signal from its next tick.
+        Resume();
+        decoder_.SetDecodeActive(true);
+        decoder_.SetDeviceLost(false);
+        SyncClockTimer();
+    } else {
+        // Nothing can be read: the panel stops as at "&Stop".
+        host_.StopTimer(LtcDecoder::kStatusTimer);
+        SyncClockTimer();
+    }
 }
 
 void CaptureStream::DecodeStart() {

@@ -47,9 +47,18 @@ class CaptureStream {
     void EnumerateDevices();
     // Only the tables: the first half of EnumerateDevices.
     void FillDeviceTables() { devices_.Fill(backend_); }
+    // Lists the devices again, for a program that runs all day: an audio server started late or
+    // an interface plugged in shows in the menu. While no stream is open, a list that changed
+    // and holds a device opens it as start-up does (paused, "AudioOpen()"); an unchanged list
+    // is not opened again, so a device that refuses to open is not reported every time. An
+    // open stream stays as it is, its slot following its device in the new list.
+    void RefreshDevices();
 
     bool AudioOpen();
     bool AudioClose();
+    // Closes and opens again. Capture that was running goes on on the new stream: a panel
+    // frozen on the last time read, while nothing is read, would claim a signal that is not
+    // there.
     void AudioReopen();
     void DecodeStart();
     void DecodeStop();

@@ -446,11 +446,14 @@ TEST(CaptureStream, ReopenCommands) {
     EXPECT_EQ(rig.LastReport(), "x/y");
     EXPECT_EQ(rig.backend.state.opened, (std::vector<std::string>{"id0@48000"}));
 
-    // Another rate re-opens and leaves capture stopped; the timers are the host's to stop.
+    // Another rate re-opens, and capture that ran goes on on the new stream: its buffer runs
+    // and its thread posts.
     rig.stream.SelectSamplingRate(96000);
     EXPECT_EQ(rig.LastReport(), "AudioOpen()/True");
-    EXPECT_FALSE(rig.decoder.DecodeActive());
-    EXPECT_EQ(rig.host.timerLog.back(), "stop 2");
+    EXPECT_TRUE(rig.decoder.DecodeActive());
+    EXPECT_TRUE(rig.backend.state.buffer->running);
+    EXPECT_FALSE(rig.stream.ThreadPaused());
+    EXPECT_TRUE(rig.CaptureQuarter(1));
     EXPECT_EQ(rig.panes.properties[kRowSamplingRate], "96000Hz");
 
     // A device item re-opens, also the one in use; items beyond the list do nothing.
@@ -463,6 +466,58 @@ TEST(CaptureStream, ReopenCommands) {
     EXPECT_EQ(rig.backend.state.opened,
               (std::vector<std::string>{"id0@48000", "id0@96000", "id1@96000", "id1@96000"}));
     EXPECT_GE(rig.host.menuRefreshes, 4);
+
+    // Stopped, a re-open stays idle until "&Decode".
+    rig.stream.DecodeStop();
+    rig.stream.SelectDevice(1);
+    EXPECT_FALSE(rig.decoder.DecodeActive());
+    EXPECT_TRUE(rig.stream.ThreadPaused());
+
+    // A re-open that fails while decoding stops the status tick, as "&Stop" does: the panel
+    // does not go on claiming the last signal.
+    rig.stream.DecodeStart();
+    rig.backend.state.refuseFormat = true;
+    rig.stream.SelectDevice(2);
+    EXPECT_EQ(rig.LastReport(), "AudioOpen()/False");
+    EXPECT_FALSE(rig.decoder.DecodeActive());
+    const auto& log = rig.host.timerLog;
+    EXPECT_NE(std::find(log.end() - 2, log.end(), "stop 1"), log.end());
+}
+
+// An audio server started after the program, or an interface plugged in: the list is read
+// again, and a stream that could not open before opens on the first device, paused.
+TEST(CaptureStream, DevicesThatAppearLaterAreOpened) {
+    StreamRig rig(0);
+    rig.stream.SetDeviceIndex(3);
+    rig.stream.EnumerateDevices();
+    EXPECT_EQ(rig.LastReport(), "No device or Not plug-in./Error");
+    rig.stream.RefreshDevices();  // still none: no new report
+    EXPECT_EQ(rig.LastReport(), "No device or Not plug-in./Error");
+
+    rig.backend.state.devices = {{"a", "Interface A"}};
+    rig.stream.RefreshDevices();
+    EXPECT_EQ(rig.LastReport(), "AudioOpen()/True");
+    EXPECT_TRUE(rig.stream.StreamOpen());
+    EXPECT_EQ(rig.stream.DeviceIndex(), 0);
+    EXPECT_TRUE(rig.stream.ThreadPaused());
+    rig.stream.DecodeStart();
+    EXPECT_EQ(rig.LastReport(), "DecodeStart()/True");
+
+    // Open: a device listed ahead of it moves its slot, and the stream is left alone.
+    rig.backend.state.devices = {{"b", "Interface B"}, {"a", "Interface A"}};
+    rig.stream.RefreshDevices();
+    EXPECT_EQ(rig.stream.DeviceIndex(), 1);
+    EXPECT_EQ(rig.stream.DeviceName(0), "Interface B");
+    EXPECT_EQ(rig.backend.state.opened, (std::vector<std::string>{"a@48000"}));
+    EXPECT_TRUE(rig.decoder.DecodeActive());
+
+    // Closed after a failed open, an unchanged list is not opened (and reported) again.
+    rig.backend.state.refuseDevice = true;
+    rig.stream.SelectDevice(1);
+    EXPECT_EQ(rig.LastReport(), "AudioOpen()/False");
+    rig.panes.panes = {"x", "y"};
+    rig.stream.RefreshDevices();
+    EXPECT_EQ(rig.LastReport(), "x/y");
 }
 
 TEST(CaptureStream, DeviceLossIsReportedOnceAndDecodingGoesOn) {

@@ -201,11 +201,21 @@ check "device re-opened by itself" wait_until 20 reported '^#pane0 AudioOpen()$'
 check "decoding again by itself" wait_until 20 reported $'\tExternal\t' 26
 check "status speaks again" wait_until 5 reported '^#pane0 Decode succeeded.$' 2
 check "re-opened once" test "$(after "$mark" '^#pane0 AudioOpen()$')" -eq 1
+# Choosing the device again while decoding re-opens it, and decoding goes on on the new stream
+# without another Decode: the time shown keeps advancing.
 mark=$(log_lines)
-keys alt+c a 1 Return
-play "$work/ltc.wav"
-check "device re-opened" wait_until 10 reported '^#pane1 True$' 2
-check "decoding again" wait_until 20 reported $'\tExternal\t' 26
+keys alt+c a 1
+check "device re-opened" wait_until 10 reported '^#pane0 AudioOpen()$' 1
+# The new source takes a moment to deliver (the panel meanwhile says the signal is not found).
+reopened=$(grep -n '^#pane0 AudioOpen()$' "$work/panel.log" | tail -n 1 | cut -d: -f1)
+decoded_after_reopen() { test "$(after "$reopened" $'\tExternal\t')" -ge 26; }
+check "decoding goes on after the re-open" wait_until 20 decoded_after_reopen
+check "no Decode pressed" test "$(after "$mark" '^#pane0 DecodeStart()$')" -eq 0
+check "times after the re-open advance" bash -c "tail -n +$((reopened + 1)) '$work/panel.log' |
+    awk -F'\t' '\$3 == \"External\" { print \$1 }' | sort -u | wc -l | awk '{ exit !(\$1 > 20) }'"
+mark=$(log_lines)
+keys Return
+check "decode again" wait_until 5 reported '^#pane0 DecodeStart()$' 1
 check "no failed start" test "$(after "$mark" '^#pane1 False$')" -eq 0
 
 # File > Exit: an orderly end stores the settings.
@@ -229,6 +239,23 @@ wait "$app_pid"
 check "SIGTERM ends in order" test $? -eq 0
 app_pid=
 check "settings stored at SIGTERM" grep -qi '^internal=0' "$ini"
+
+# Started while no audio server runs: once one is up, the device is opened by itself and Decode
+# works, without a restart.
+pulse_kill
+ORVANE_PANEL_LOG=$work/panel3.log QT_QPA_PLATFORM=xcb "$orvane" >>"$work/app.log" 2>&1 &
+app_pid=$!
+wait_for_window
+check "no server: no device" wait_until 10 grep -q '^#pane0 No device or Not plug-in.$' "$work/panel3.log"
+pulse_restart 48000
+play "$work/ltc.wav"
+check "server started later: device opened" wait_until 15 grep -q '^#pane0 AudioOpen()$' "$work/panel3.log"
+check "server started later: signal at the input" wait_until 20 pulse_signal_flowing
+keys Return
+check "server started later: decoding" wait_until 20 grep -q $'\tExternal\t' "$work/panel3.log"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=
 
 cp "$work/panel.log" "$artifacts/panel.log" 2>/dev/null
 check_summary

@@ -324,6 +324,41 @@ TEST(Window, NoDeviceAndBothFontFilesMissing) {
     EXPECT_EQ(d.PaneText(1), "False");
 }
 
+// Started with no audio server (or no interface plugged in): the devices are listed again every
+// two seconds and when the Config menu opens, and the first that appears is opened as at
+// start-up, so that Decode works without a restart.
+TEST(Window, DevicesThatAppearAfterStartUpAreOpened) {
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "Config menu" : "every two seconds");
+        WindowRig rig(0);
+        COrvane3Dlg& d = rig.Start();
+        EXPECT_FALSE(d.Stream().StreamOpen());
+        EXPECT_FALSE(d.Action(kCmdDevice1)->isEnabled());
+        rig.capture.state.devices.push_back({"late", "Late Input"});
+        if (byMenu) {
+            QMenu* config = nullptr;
+            for (QAction* a : d.MenuBar()->actions()) {
+                config = a->text() == "&Config" ? a->menu() : config;
+            }
+            ASSERT_NE(config, nullptr);
+            emit config->aboutToShow();
+            EXPECT_TRUE(d.Stream().StreamOpen());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d.Stream().StreamOpen(); }, 5000));
+        }
+        EXPECT_EQ(d.PaneText(0), "AudioOpen()");
+        EXPECT_EQ(d.PaneText(1), "True");
+        EXPECT_TRUE(d.Stream().ThreadPaused());
+        EXPECT_TRUE(d.Action(kCmdDevice1)->isEnabled());
+        EXPECT_EQ(d.Action(kCmdDevice1)->text(), "&1.Late Input");
+        EXPECT_TRUE(d.Action(kCmdDevice1)->isChecked());
+        EXPECT_EQ(d.Properties()->Value(kRowAudioDevice), "Late Input");
+        d.Dispatch(kCmdDecode);
+        EXPECT_EQ(d.PaneText(0), "DecodeStart()");
+        EXPECT_EQ(d.PaneText(1), "True");
+    }
+}
+
 TEST(Window, EscapeNeverClosesAndEnterDecodes) {
     WindowRig rig;
     COrvane3Dlg& d = rig.Start();
