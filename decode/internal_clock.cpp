@@ -1,5 +1,6 @@
 #include "internal_clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -22,6 +23,8 @@ void InternalClock::InternalClockTick(const Inputs& in, PanelTexts& texts) {
         } else {
             clockText_.clear();
         }
+        clockMinute_ = m;
+        clockSecond_ = s;
         lastClockSecond_ = t;
     };
     // The seconds text turns over when the timecode second is due: at JamOffsetMillis, or up to
@@ -50,7 +53,13 @@ void InternalClock::InternalClockTick(const Inputs& in, PanelTexts& texts) {
         }
     }
     const int elapsed = ms - jamMillis_ + (ms < jamMillis_ ? 1000 : 0);
-    const int frame = elapsed / in.msPerFrame;
+    int frame = elapsed / in.msPerFrame;
+    // Drop-frame timecode has no frames 00 and 01 in the first second of a minute, but every
+    // tenth: that second is numbered 02 to 29, its 28 numbers spread over the clock second, so
+    // that the clock never shows a time the source could not have sent.
+    if (in.dropFrame && clockSecond_ == 0 && clockMinute_ % 10 != 0 && !clockText_.empty()) {
+        frame = std::min(2 + elapsed * 28 / 1000, 29);
+    }
     if (frame == lastClockFrame_) {
         return;
     }

@@ -18,6 +18,7 @@ class InternalClock final : public JamTarget {
         int msPerFrame;     // 42, 40 or 34: the last measured frame duration
         int driftStep;      // -1, 0 or 1 ms per clock second
         bool decodeActive;  // the panel is written only while decoding
+        bool dropFrame = false;  // the timecode continued is drop-frame
     };
 
     // `toleranceMs`: how early in the PC second the seconds text may change before the
@@ -54,6 +55,8 @@ class InternalClock final : public JamTarget {
     std::int64_t lastClockSecond_ = 0;  // shifted calendar second last formatted
     int lastClockFrame_ = 0;            // frame number last shown
     bool resync_ = false;
+    int clockMinute_ = 0;  // minute and second of the seconds text, 0..59
+    int clockSecond_ = 0;
     int jamSeconds_ = 0;  // local time of day minus timecode time of day, 0..86399
     int jamMillis_ = 0;   // UTC millisecond at which the timecode second began; the drift moves it
 };

@@ -180,7 +180,8 @@ void LtcDecoder::OnTimer(int id) {
             internalClock_.Resync();
             clockSkipped_ = false;
         }
-        internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_},
+        internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_,
+                                          assembler_.LastShown().dropFrameFlag != 0},
                                          texts_);
     }
 }

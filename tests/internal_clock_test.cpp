@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -93,6 +95,63 @@ TEST(InternalClock, SameFrameTwiceWritesNothingAndStoppedDecodingWritesNothing) 
     rig.Tick(k10h, 200, 40, 0, false);
     EXPECT_EQ(rig.panel.pushes.size(), pushes);
     EXPECT_EQ(rig.internal.LastClockFrame(), 5);
+}
+
+// Continuing drop-frame timecode, the clock numbers the first second of a minute 02 to 29, but
+// every tenth minute, which keeps 00 and 01; non-drop timecode keeps them everywhere.
+TEST(InternalClock, DropFrameContinuesWithoutTheDroppedNumbers) {
+    struct Case {
+        const char* name;
+        std::int64_t minuteStart;  // the calendar second that starts the minute
+        bool dropFrame;
+        const char* firstFrames;  // the frame numbers shown in that minute's first second
+    };
+    constexpr std::int64_t k11h01 = 11 * 3600 + 60;
+    constexpr std::int64_t k11h10 = 11 * 3600 + 600;
+    const Case cases[] = {
+        {"drop-frame, 11:01:00", k11h01, true,
+         "02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 "
+         "18 19 20 21 22 23 24 25 26 27 28 29"},
+        {"drop-frame, tenth minute 11:10:00", k11h10, true,
+         "00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 "
+         "28 29"},
+        {"non-drop, 11:01:00", k11h01, false,
+         "00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 "
+         "28 29"},
+    };
+    for (const Case& c : cases) {
+        ClockRig rig;
+        rig.internal.Jam(0, 0);
+        std::vector<std::string> shown;
+        for (std::int64_t t = c.minuteStart - 1; t <= c.minuteStart + 1; ++t) {
+            for (int ms = 0; ms < 1000; ms += 10) {
+                rig.clock.epochSeconds = t;
+                rig.clock.millis = ms;
+                rig.internal.InternalClockTick({34, 0, true, c.dropFrame}, rig.texts);
+                if (shown.empty() || shown.back() != rig.texts.Texts().timecode) {
+                    shown.push_back(rig.texts.Texts().timecode);
+                }
+            }
+        }
+        std::string first;
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix,
+                      "11:%02d:00:", static_cast<int>(c.minuteStart / 60 % 60));
+        for (const std::string& text : shown) {
+            if (text.rfind(prefix, 0) == 0) {
+                if (!first.empty()) {
+                    first += ' ';
+                }
+                first.append(text, 9);
+            }
+        }
+        EXPECT_EQ(first, c.firstFrames) << c.name;
+        // The second after starts on 00 in every case.
+        char next[16];
+        std::snprintf(next, sizeof next, "11:%02d:01:00",
+                      static_cast<int>(c.minuteStart / 60 % 60));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), next), shown.end()) << c.name;
+    }
 }
 
 TEST(InternalClock, DriftMovesTheJamOffsetsAndWraps) {
