@@ -82,6 +82,28 @@ constexpr StandardRate kStandardRates[] = {
     {23, 24000, 1001, 0}, {24, 24, 1, 0}, {25, 25, 1, 1}, {29, 30000, 1001, 2}, {30, 30, 1, 2}};
 constexpr int kFamilies = 3;
 
+int FamilyOfFps(int fps) {
+    for (const StandardRate& rate : kStandardRates) {
+        if (rate.fps == fps) {
+            return rate.family;
+        }
+    }
+    return -1;
+}
+
+// Frame numbers a second holds at `fps`: 24 at 23.976 and 24, 25, 30 at 29.97 and 30.
+int FramesPerSecond(int fps) {
+    return fps == 23 ? 24 : fps == 29 ? 30 : fps;
+}
+
+// Drop-frame counting exists only at the NTSC rate, 29.97, and as 30 drop-frame counted at 30
+// (some generators, and MIDI timecode's rate code 2); a 23.976, 24 or 25 fps source has none.
+bool CanDropFrames(int fps) {
+    return fps == 29 || fps == 30;
+}
+
+constexpr const char* kNoRate = "-";
+
 // The frame period of `rate` at `samplingRate`, in thousandths of a sample.
 std::int64_t PeriodMilli(const StandardRate& rate, int samplingRate) {
     return static_cast<std::int64_t>(samplingRate) * rate.denominator * 1000 / rate.numerator;
@@ -144,14 +166,39 @@ int FrameRateEstimate::Decide() {
     return best;
 }
 
+bool FrameRateEstimate::SourceChanged(int family, const DecodedTimecode& tc) {
+    if (labelFps_ == 0) {
+        return false;
+    }
+    // A frame number beyond the rate's last, or another drop-frame flag, comes from another
+    // source at once.
+    if (tc.frames >= FramesPerSecond(labelFps_) || tc.dropFrameFlag != labelDropFrame_) {
+        return true;
+    }
+    if (family < 0) {
+        return false;  // no standard interval: says nothing either way
+    }
+    otherFamilyLaps_ = family == FamilyOfFps(labelFps_) ? 0 : otherFamilyLaps_ + 1;
+    return otherFamilyLaps_ >= kOtherFamilyLaps;
+}
+
 void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& tc,
                                  int sliceThreshold, PanelTexts& texts, PropertySink& properties) {
+    const int lapFamily = frameLengthSamples == 0 ? -1 : FamilyOf(frameLengthSamples);
+    if (SourceChanged(lapFamily, tc)) {
+        // The label goes back to no rate until thirty intervals of the new source agree; the
+        // intervals gathered so far may be the old source's.
+        labelFps_ = 0;
+        otherFamilyLaps_ = 0;
+        intervalCount_ = 0;
+        texts.ShowRate(kNoRate);
+    }
     if (frameLengthSamples == 0) {
         // One lap without two sync words starts the average again.
         intervalCount_ = 0;
         return;
     }
-    const int family = FamilyOf(frameLengthSamples);
+    const int family = lapFamily;
     if (family < 0) {
         ++rejected_;
         return;
@@ -195,7 +242,17 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     }
     const std::string rate = RateText(measuredFps_);
     properties.SetPropertyValue(kRowFrameRate, rate);
-    texts.ShowRate(rate + (df ? " DF" : " NDF"));
+    // The label never pairs a rate with a drop-frame flag it cannot have: such a pair is two
+    // sources at once (the flag of one, the intervals of the other) or a faulty generator.
+    if (df && !CanDropFrames(measuredFps_)) {
+        labelFps_ = 0;
+        texts.ShowRate(kNoRate);
+    } else {
+        labelFps_ = measuredFps_;
+        labelDropFrame_ = tc.dropFrameFlag;
+        otherFamilyLaps_ = 0;
+        texts.ShowRate(rate + (df ? " DF" : " NDF"));
+    }
     properties.SetPropertyValue(kRowThreshold, std::to_string(sliceThreshold) + "Bits");
     properties.SetPropertyValue(kRowDirection, tc.forward ? "Forward" : "Reverse");
 }

@@ -40,6 +40,10 @@ class FrameRateEstimate {
     static constexpr int kTolerancePerMille = 10;
     // Intervals of the leading family needed out of the 30 for an estimate.
     static constexpr int kAgreeing = 24;
+    // Laps in a row whose interval belongs to another family than the rate shown: the source
+    // changed. Four laps are half a second; a sync word missed or found in noise gives an
+    // interval of no family at all, and two in a row of one other family were never seen.
+    static constexpr int kOtherFamilyLaps = 4;
 
     // The frame periods at `samplingRate`.
     void SetSamplingRate(int samplingRate);
@@ -60,6 +64,9 @@ class FrameRateEstimate {
     int FamilyOf(int interval) const;
     // The integer rate of the 30 gathered intervals; 0 when they do not agree.
     int Decide();
+    // Whether the frame shown, or this lap's interval, says that the source is no longer the
+    // one whose rate the label shows.
+    bool SourceChanged(int family, const DecodedTimecode& tc);
 
     std::array<int, kIntervalsPerEstimate> intervals_{};  // samples, gathered so far
     std::array<int, kIntervalsPerEstimate> families_{};   // FamilyOf each of them
@@ -69,6 +76,9 @@ class FrameRateEstimate {
     int samplingRate_ = 48000;
     int msPerFrame_ = 34;  // internal clock frame length, ms: 42, 40 or 34
     int driftStep_ = 0;    // internal clock drift, ms per second: -1, 0 or 1
+    int labelFps_ = 0;     // the rate the label shows (as measuredFps_); 0 while it shows none
+    int labelDropFrame_ = 0;
+    int otherFamilyLaps_ = 0;  // laps in a row with an interval of another family than the label's
 };
 
 // "%d" of the rate, with ".976" after 23 and ".97" after 29, then "fps".

@@ -87,9 +87,11 @@ TEST(FrameRateEstimate, RatesFromIntervals) {
     // clang-format off
     const Case cases[] = {
         {96000, 4004, 0, "23.976fps NDF", 23, 42,  1},
-        {48000, 2002, 1, "23.976fps DF",  23, 42,  0},
+        {48000, 2002, 1, "-",             23, 42,  0},  // no drop frame at 23.976 or 24
         {48000, 2000, 0, "24fps NDF",     24, 42,  0},
-        {48000, 2000, 1, "24fps DF",      24, 42, -1},
+        {48000, 2000, 1, "-",             24, 42, -1},
+        {96000, 3840, 1, "-",             25, 40, -1},
+        {48000, 1600, 1, "30fps DF",      30, 34, -1},
         {96000, 3840, 0, "25fps NDF",     25, 40,  0},
         {48000, 1602, 1, "29.97fps DF",   29, 34,  0},
         {48000, 1601, 0, "29.97fps NDF",  29, 34,  1},
@@ -105,11 +107,11 @@ TEST(FrameRateEstimate, RatesFromIntervals) {
         rig.Laps(c.interval, 29);
         EXPECT_EQ(rig.texts.Texts().rate, "-") << c.label;
         rig.Laps(c.interval, 1);
-        EXPECT_EQ(rig.texts.Texts().rate, c.label);
+        EXPECT_EQ(rig.texts.Texts().rate, c.label) << c.interval << " " << c.dropFrame;
         EXPECT_EQ(rig.estimate.MeasuredFps(), c.fps) << c.label;
         EXPECT_EQ(rig.estimate.MsPerFrame(), c.msPerFrame) << c.label;
         EXPECT_EQ(rig.estimate.DriftStep(), c.driftStep) << c.label;
-        EXPECT_EQ(rig.host.properties[kRowFrameRate] + (c.dropFrame ? " DF" : " NDF"), c.label);
+        EXPECT_EQ(rig.host.properties[kRowFrameRate], RateText(c.fps)) << c.label;
         EXPECT_EQ(rig.host.properties[kRowDropFrame], c.dropFrame ? "1" : "0");
         EXPECT_EQ(rig.host.properties[kRowThreshold], "17Bits");
         EXPECT_EQ(rig.host.properties[kRowDirection], "Reverse");
@@ -167,6 +169,56 @@ TEST(FrameRateEstimate, OnlyAgreeingStandardIntervalsMakeARate) {
         shown.erase("-");
         EXPECT_LE(shown.size(), 1u) << c.name;
     }
+}
+
+// Another source without a gap between: the label goes back to no rate as soon as the frames
+// shown (another drop-frame flag, a frame number the rate has not) or half a second of
+// intervals of another rate family say so, and shows the new rate once thirty of its intervals
+// agree. Noise between the intervals of one source does not take the label away.
+TEST(FrameRateEstimate, AnotherSourceTakesTheLabelBackToNoRate) {
+    struct Case {
+        const char* name;
+        int interval, dropFrame;           // the first source, at 48000 Hz
+        int interval2, dropFrame2, frame;  // the second; the frame number its frames reach
+        int lapsToNoRate;                  // 0: the label stays
+        const char* label2;                // after thirty laps more
+    };
+    const Case cases[] = {
+        {"24 -> 30", 2000, 0, 1600, 0, 29, 1, "30fps NDF"},
+        {"30 -> 25", 1600, 0, 1920, 0, 24, 4, "25fps NDF"},
+        {"23.976 -> 29.97", 2002, 0, 1602, 0, 23, 4, "29.97fps NDF"},
+        {"29.97 DF -> 25", 1602, 1, 1920, 0, 24, 1, "25fps NDF"},
+        {"30 -> 29.97 DF", 1600, 0, 1602, 1, 29, 1, "29.97fps DF"},
+        {"25 at the same rate", 1920, 0, 1920, 0, 24, 0, "25fps NDF"},
+    };
+    for (const Case& c : cases) {
+        EstimateRig rig;
+        rig.estimate.SetSamplingRate(48000);
+        rig.tc.dropFrameFlag = c.dropFrame;
+        rig.Laps(c.interval, 30);
+        const std::string first = rig.texts.Texts().rate;
+        ASSERT_NE(first, "-") << c.name;
+        rig.tc.dropFrameFlag = c.dropFrame2;
+        rig.tc.frames = c.frame;
+        int laps = 0;
+        while (rig.texts.Texts().rate != "-" && laps < 40) {
+            rig.Laps(c.interval2, 1);
+            ++laps;
+        }
+        EXPECT_EQ(c.lapsToNoRate == 0 ? 40 : laps, c.lapsToNoRate == 0 ? laps : c.lapsToNoRate)
+            << c.name;
+        rig.Laps(c.interval2, 30);
+        EXPECT_EQ(rig.texts.Texts().rate, c.label2) << c.name;
+    }
+
+    // Noise: intervals of no standard rate and a single one of another family, between 25 fps.
+    EstimateRig rig;
+    rig.estimate.SetSamplingRate(48000);
+    rig.Laps(1920, 30);
+    for (const int interval : {317, 1600, 4100, 1920, 1600, 0, 1600, 960, 1600, 1920}) {
+        rig.Laps(interval, 1);
+    }
+    EXPECT_EQ(rig.texts.Texts().rate, "25fps NDF");
 }
 
 // Noise and gaps between sync words give every kind of interval; whatever they are, the label
