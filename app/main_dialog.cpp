@@ -200,13 +200,16 @@ void COrvane3Dlg::BuildControls() {
     QFrame* panel = SunkenFrame("PanelBackground", client_);
     timecode_ = new TimecodeView(client_);
     timecode_->setObjectName("TimecodeDisplay");
-    userBits_ = new QLabel("USER BITS", client_);
+    // The user bits are drawn as the time is, fitted whole into their rectangle: a label
+    // sized to the font's cell let the digits' tops and bottoms touch its edges.
+    userBits_ = new TimecodeView(client_);
+    userBits_->setText("USER BITS");
     userBits_->setObjectName("UserBitsDisplay");
     source_ = new QLabel("External", client_);
     source_->setObjectName("SourceLabel");
     rate_ = new QLabel("fps", client_);
     rate_->setObjectName("RateLabel");
-    for (QLabel* label : {userBits_, source_, rate_}) {
+    for (QLabel* label : {source_, rate_}) {
         label->setAlignment(Qt::AlignCenter);
     }
     InstallCopyMenu(timecode_, [this] { return timecode_->text(); });

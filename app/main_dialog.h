@@ -177,7 +177,7 @@ class COrvane3Dlg final : public QDialog,
     std::array<QLabel*, 2> panes_{};
     std::array<QWidget*, kLayoutControlCount> controls_{};
     TimecodeView* timecode_ = nullptr;
-    QLabel* userBits_ = nullptr;
+    TimecodeView* userBits_ = nullptr;
     QLabel* source_ = nullptr;
     QLabel* rate_ = nullptr;
     QCheckBox* centerBox_ = nullptr;

@@ -36,11 +36,12 @@ void PanelAppearance::ApplyColors() {
     paint(w_.background, QPalette::Window, colors_.bkp);
     paint(w_.timecode, QPalette::Base, colors_.bkp);
     paint(w_.timecode, QPalette::Text, colors_.tc);
-    for (QLabel* label : {w_.userBits, w_.source, w_.rate}) {
+    paint(w_.userBits, QPalette::Base, colors_.bkp);
+    paint(w_.userBits, QPalette::Text, colors_.ub);
+    for (QLabel* label : {w_.source, w_.rate}) {
         label->setAutoFillBackground(true);
         paint(label, QPalette::Window, colors_.bkp);
     }
-    paint(w_.userBits, QPalette::WindowText, colors_.ub);
     paint(w_.source, QPalette::WindowText, colors_.st);
     paint(w_.rate, QPalette::WindowText, colors_.st);
     paint(w_.wave, QPalette::Window, colors_.bkw);

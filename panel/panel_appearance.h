@@ -53,7 +53,7 @@ class QtColorPicker final : public ColorPicker {
 struct PanelWidgets {
     QWidget* background = nullptr;
     TimecodeView* timecode = nullptr;
-    QLabel* userBits = nullptr;
+    TimecodeView* userBits = nullptr;  // drawn fitted, as the time is
     QLabel* source = nullptr;
     QLabel* rate = nullptr;
     WaveformView* wave = nullptr;

@@ -79,6 +79,15 @@ PanelLayout ComputePanelLayout(const LayoutInput& in) {
     c[kDecodeButton] = {w - 85, py + 16, 80, 25, py + 61 < h};
     c[kStopButton] = {w - 85, py + 42, 80, 25, py + 87 < h};
     out.statusBarShown = y2 < h - 20;
+
+    // A text the client area cannot hold whole is not drawn: the caption-less 50-pixel clock
+    // holds the time but only the upper part of a 66-pixel panel, and a centred panel may start
+    // above the client area.
+    for (const LayoutControl text :
+         {kTimecodeDisplay, kUserBitsDisplay, kSourceLabel, kRateLabel}) {
+        Placement& t = c[text];
+        t.shown = t.shown && t.y >= 0 && t.y + t.height <= h;
+    }
     return out;
 }
 

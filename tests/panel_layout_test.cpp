@@ -34,6 +34,16 @@ TEST(PanelLayout, WorkedSizes304x300) {
     EXPECT_TRUE(l.statusBarShown);
 }
 
+// The caption-less clock (220 x 50) holds the time whole; the user bits, at 45 to 59, it cannot.
+// Taller, they come back.
+TEST(PanelLayout, TextsTheClientCannotHoldWholeAreHidden) {
+    const PanelLayout clock = ComputePanelLayout(Client(220, 50));
+    EXPECT_EQ(clock[kTimecodeDisplay], (Placement{1, 5, 218, 28, true}));
+    EXPECT_EQ(clock[kUserBitsDisplay], (Placement{55, 45, 109, 14, false}));
+    EXPECT_TRUE(ComputePanelLayout(Client(220, 59))[kUserBitsDisplay].shown);
+    EXPECT_FALSE(ComputePanelLayout(Client(220, 58))[kUserBitsDisplay].shown);
+}
+
 TEST(PanelLayout, LabelsAppearFromPanelHeight104) {
     const PanelLayout narrow = ComputePanelLayout(Client(346, 400));
     EXPECT_EQ(narrow.labelPointTenths, 48);

@@ -462,7 +462,7 @@ TEST(Window, DecodedSignalReachesPanelAndProperties) {
     const QString shown = static_cast<TimecodeView*>(d.Control(kTimecodeDisplay))->text();
     EXPECT_TRUE(shown.startsWith("10:59:5")) << shown.toStdString();
     EXPECT_EQ(shown.at(8), ';');
-    EXPECT_EQ(static_cast<QLabel*>(d.Control(kUserBitsDisplay))->text(), "87654321");
+    EXPECT_EQ(static_cast<TimecodeView*>(d.Control(kUserBitsDisplay))->text(), "87654321");
     // The status tick runs every 500 ms while decoding.
     QTest::qWait(600);
     EXPECT_EQ(d.PaneText(0), "Decode succeeded.");
@@ -747,6 +747,70 @@ TEST(WindowDrawing, TimecodeNeverClipped) {
                 EXPECT_EQ(df.font.pixelSize(), ndf.font.pixelSize()) << width;
                 EXPECT_GE(ndf.font.pixelSize(), view->font().pixelSize() - 3) << width;
             }
+        }
+    }
+}
+
+// In every view and at every size, each text of the panel is drawn whole or not at all: what
+// the window shows of a text control is all of what the control draws (none of it beyond the
+// window or under the status bar), and the control draws its text inside its own rectangle.
+TEST(WindowDrawing, EveryPanelTextWholeOrNotDrawn) {
+    struct View {
+        const char* name;
+        int command;  // 0: a resize of the normal view
+        QSize size;
+    };
+    const View views[] = {
+        {"Minimum", kCmdViewMinimum, {}},    {"Normal", kCmdViewNormal, {}},
+        {"All Items", kCmdViewAllItems, {}}, {"220 x 80", 0, {220, 80}},
+        {"260 x 110", 0, {260, 110}},        {"300 x 140", 0, {300, 140}},
+        {"700 x 230", 0, {700, 230}},        {"1000 x 700", 0, {1000, 700}},
+    };
+    for (int face = 0; face < 4; ++face) {
+        WindowRig rig;
+        rig.settings.Set("Config", "font", face);
+        COrvane3Dlg& d = rig.Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        BoundTexts& texts = d.Decoder().Panel().Edit();
+        texts = {"23:59:59;29", "87654321", "External", "29.97fps DF"};
+        for (const View& v : views) {
+            d.Dispatch(kCmdViewNormal);
+            if (v.command != 0) {
+                d.Dispatch(v.command);
+            } else {
+                d.resize(v.size);
+            }
+            QTest::qWait(20);
+            d.Decoder().Panel().Push();
+            const QImage window = d.Client()->grab().toImage();
+            QRect visible = d.Client()->rect();
+            const QWidget* status = d.findChild<QStatusBar*>();
+            if (status != nullptr && status->isVisible()) {
+                visible.setBottom(status->geometry().top() - 1);
+            }
+            const QColor panel(d.Colors().bkp & 0xFF, (d.Colors().bkp >> 8) & 0xFF,
+                               (d.Colors().bkp >> 16) & 0xFF);
+            int shown = 0;
+            for (const LayoutControl c :
+                 {kTimecodeDisplay, kUserBitsDisplay, kSourceLabel, kRateLabel}) {
+                QWidget* w = d.Control(c);
+                if (!w->isVisible()) {
+                    continue;
+                }
+                ++shown;
+                const std::string where = std::string(v.name) + ", face " + std::to_string(face) +
+                                          ", " + w->objectName().toStdString();
+                const QImage own = w->grab().toImage();
+                const int ink = InkPixels(own, own.rect(), panel);
+                EXPECT_GT(ink, 0) << where;
+                const QRect r = own.rect();
+                EXPECT_EQ(InkPixels(own, {0, 0, r.width(), 1}, panel), 0) << "top, " << where;
+                EXPECT_EQ(InkPixels(own, {0, r.height() - 1, r.width(), 1}, panel), 0)
+                    << "bottom, " << where;
+                const QRect onWindow = w->geometry() & visible;
+                EXPECT_EQ(InkPixels(window, onWindow, panel), ink) << "cut, " << where;
+            }
+            EXPECT_GE(shown, 1) << v.name;
         }
     }
 }
