@@ -41,6 +41,17 @@ void IniSettingsStore::WriteProfileInt(const QString& section, const QString& ke
     settings_->setValue(stored.isEmpty() ? section + "/" + key : stored, value);
 }
 
+void IniSettingsStore::KeepOnlySections(const QStringList& kept) {
+    for (const QString& group : settings_->childGroups()) {
+        if (!kept.contains(group, Qt::CaseInsensitive)) {
+            settings_->remove(group);
+        }
+    }
+    for (const QString& key : settings_->childKeys()) {
+        settings_->remove(key);
+    }
+}
+
 void IniSettingsStore::Flush() {
     settings_->sync();
 }
@@ -59,6 +70,13 @@ int MemorySettingsStore::GetProfileInt(const QString& section, const QString& ke
 void MemorySettingsStore::WriteProfileInt(const QString& section, const QString& key, int value) {
     writes << section + "/" + key;
     values[Fold(section, key)] = value;
+}
+
+void MemorySettingsStore::KeepOnlySections(const QStringList& kept) {
+    for (auto it = values.begin(); it != values.end();) {
+        const QString section = it->first.section('/', 0, 0);
+        it = kept.contains(section, Qt::CaseInsensitive) ? std::next(it) : values.erase(it);
+    }
 }
 
 void MemorySettingsStore::Set(const QString& section, const QString& key, int value) {

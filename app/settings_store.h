@@ -21,6 +21,9 @@ class SettingsStore {
     virtual void WriteProfileInt(const QString& section, const QString& key, int value) = 0;
     // Makes the writes durable.
     virtual void Flush() {}
+    // Drops every section not named in `kept` (matched without regard to case), and values
+    // outside any section, so that a section nothing reads is not written back.
+    virtual void KeepOnlySections(const QStringList& kept) { (void)kept; }
 };
 
 // An INI file where QSettings keeps user settings for the organisation and application given.
@@ -33,6 +36,7 @@ class IniSettingsStore final : public SettingsStore {
     int GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
     void WriteProfileInt(const QString& section, const QString& key, int value) override;
     void Flush() override;
+    void KeepOnlySections(const QStringList& kept) override;
     QString FileName() const;
 
   private:
@@ -48,6 +52,7 @@ class MemorySettingsStore final : public SettingsStore {
     int GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
     void WriteProfileInt(const QString& section, const QString& key, int value) override;
 
+    void KeepOnlySections(const QStringList& kept) override;
     void Set(const QString& section, const QString& key, int value);
     int Get(const QString& section, const QString& key) const;
 

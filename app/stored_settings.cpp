@@ -1,19 +1,38 @@
 #include "stored_settings.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
 
 constexpr const char* kCheckKeys[3] = {"chk_center", "chk_pict", "chk_pro"};
 
+// The Normal view's whole window; a restored rectangle with the caption is never smaller.
+constexpr int kNormalWidth = 320;
+constexpr int kNormalHeight = 360;
+
+// The stored value when it lies in [low, high], else `fallback`.
+int InRange(SettingsStore& s, const char* section, const char* key, int fallback, int low,
+            int high) {
+    const int v = s.GetProfileInt(section, key, fallback);
+    return v >= low && v <= high ? v : fallback;
+}
+
+// A window's edge: X11 places windows at 16-bit coordinates.
+int Edge(SettingsStore& s, const char* key, int fallback) {
+    return InRange(s, "pos", key, fallback, -32768, 32767);
+}
+
 }  // namespace
 
 void StoredSettings::Load(SettingsStore& s) {
-    showCommand = s.GetProfileInt("pos", "showCmd", showCommand);
-    normal.left = s.GetProfileInt("pos", "rcNormalPosition.left", normal.left);
-    normal.top = s.GetProfileInt("pos", "rcNormalPosition.top", normal.top);
-    normal.right = s.GetProfileInt("pos", "rcNormalPosition.right", normal.right);
-    normal.bottom = s.GetProfileInt("pos", "rcNormalPosition.bottom", normal.bottom);
+    const int command = s.GetProfileInt("pos", "showCmd", showCommand);
+    showCommand = command == 1 || command == 3 ? command : showCommand;
+    normal.left = Edge(s, "rcNormalPosition.left", normal.left);
+    normal.top = Edge(s, "rcNormalPosition.top", normal.top);
+    normal.right = Edge(s, "rcNormalPosition.right", normal.right);
+    normal.bottom = Edge(s, "rcNormalPosition.bottom", normal.bottom);
     for (std::size_t i = 0; i < checks.size(); ++i) {
         const int v = s.GetProfileInt("pos", kCheckKeys[i], checks[i]);
         if (v == 0 || v == 1) {
@@ -24,17 +43,22 @@ void StoredSettings::Load(SettingsStore& s) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         const char* section = PanelColors::kSections[i];
         const int def = *order[i];
-        const int r = s.GetProfileInt(section, "r", def & 0xFF) & 0xFF;
-        const int g = s.GetProfileInt(section, "g", (def >> 8) & 0xFF) & 0xFF;
-        const int b = s.GetProfileInt(section, "b", (def >> 16) & 0xFF) & 0xFF;
+        const int r = InRange(s, section, "r", def & 0xFF, 0, 255);
+        const int g = InRange(s, section, "g", (def >> 8) & 0xFF, 0, 255);
+        const int b = InRange(s, section, "b", (def >> 16) & 0xFF, 0, 255);
         *order[i] = r + 256 * g + 65536 * b;
     }
-    displayFont = s.GetProfileInt("Config", "font", displayFont);
-    device = s.GetProfileInt("Config", "device", device);
+    displayFont = InRange(s, "Config", "font", displayFont, 0, 3);
+    device = InRange(s, "Config", "device", device, 0, 4);
     samplingRate = s.GetProfileInt("Config", "sampling", samplingRate);
     jamSync = s.GetProfileInt("Config", "internal", jamSync ? 1 : 0) != 0;
     topMost = s.GetProfileInt("Config", "TopMost", topMost ? 1 : 0) != 0;
     titleBar = s.GetProfileInt("Config", "TitleBar", titleBar ? 1 : 0) != 0;
+    // The caption-less clock keeps its own 220 x 50 rectangle.
+    if (titleBar) {
+        normal.right = std::max(normal.right, normal.left + kNormalWidth);
+        normal.bottom = std::max(normal.bottom, normal.top + kNormalHeight);
+    }
 }
 
 void StoredSettings::Save(SettingsStore& s) const {
@@ -60,6 +84,11 @@ void StoredSettings::Save(SettingsStore& s) const {
     }
     s.WriteProfileInt("Config", "font", displayFont);
     s.WriteProfileInt("Config", "TopMost", topMost ? 1 : 0);
+    QStringList sections{"pos", "Config"};
+    for (const char* section : PanelColors::kSections) {
+        sections << section;
+    }
+    s.KeepOnlySections(sections);
     s.Flush();
 }
 

@@ -19,15 +19,18 @@ struct StoredSettings {
     std::array<int, 3> checks{0, 1, 1};
     // The six panel colours, r + 256 g + 65536 b.
     PanelColors colors;
-    int displayFont = 0;  // 0..3; another stored value is kept and drawn with the first face
+    int displayFont = 0;  // 0..3
     int device = 0;       // slot of the capture device
     int samplingRate = 48000;
     bool jamSync = false;
     bool topMost = false;
     bool titleBar = true;
 
-    // Reads every field; a missing key keeps the field's value, a check box value other than 0
-    // or 1 keeps the default, each colour component keeps its low 8 bits.
+    // Reads every field. A missing or unreadable key, or a value out of its range, keeps the
+    // field's default: a hand-edited or damaged file must not give a window the size of the
+    // screen or a colour nobody chose. The ranges: "showCmd" 1 or 3; rectangle edges within
+    // X11's 16-bit coordinates, the rectangle at least the Normal size while the caption shows;
+    // check boxes 0 or 1; colour components 0..255; "font" 0..3; "device" a slot 0..4.
     void Load(SettingsStore& store);
     // Writes every field and makes it durable.
     void Save(SettingsStore& store) const;

@@ -197,10 +197,19 @@ TEST(Window, StoredValuesOutOfRange) {
          {{"Config", "internal", 5}},
          1,
          {{"Config", "Internal", 1}, {"Config", "internal", 1}}},
-        {"colour components keep their low 8 bits",
-         {{"tc", "r", 300}, {"tc", "g", -1}},
+        {"colour components beyond 0..255 fall back to the default",
+         {{"tc", "r", 300}, {"tc", "g", -1}, {"bkp", "b", 999}},
          1,
-         {{"tc", "r", 44}, {"tc", "g", 255}}},
+         {{"tc", "r", 128}, {"tc", "g", 255}, {"bkp", "b", 64}}},
+        {"showCmd 42 and font 6 fall back to 1 and 0",
+         {{"pos", "showCmd", 42}, {"Config", "font", 6}},
+         1,
+         {{"pos", "showCmd", 1}, {"Config", "font", 0}}},
+        {"device 7 with no device is no slot",
+         {{"Config", "device", 7}},
+         0,
+         {{"Config", "device", 0}},
+         {}},
         {"chk_pict 2 leaves the box checked",
          {{"pos", "chk_pict", 2}, {"pos", "chk_center", -1}},
          1,
@@ -243,8 +252,10 @@ TEST(Window, StoredGeometryComesBackOnScreen) {
     };
     const Case cases[] = {
         {"fits: kept", 10, 20, 410, 520, {10, 20, 400, 500}},
-        {"widest possible", INT_MIN, 0, INT_MAX, 360, {g.left(), g.top(), g.width(), 360}},
-        {"100000 x 100000", 0, 0, 100000, 100000, g},
+        {"edges beyond 16 bits: the defaults", INT_MIN, 0, INT_MAX, 100000, {0, 0, 320, 360}},
+        {"30000 x 30000", 0, 0, 30000, 30000, g},
+        {"smaller than the Normal view: grown to it", 10, 20, 110, 70, {10, 20, 320, 360}},
+        {"right of left: grown to the Normal view", 10, 20, -500, -600, {10, 20, 320, 360}},
         {"off to the right and below",
          g.right() + 5000,
          g.bottom() + 5000,
@@ -1090,7 +1101,8 @@ TEST(ViewModes, TopMostAndMenuState) {
     EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(d.Action(kCmdTopMost)->isChecked());
     for (int id = kCmdFontClassic; id <= kCmdFontMeiryo; ++id) {
-        EXPECT_FALSE(d.Action(id)->isChecked()) << "a face outside the four leaves no mark";
+        EXPECT_EQ(d.Action(id)->isChecked(), id == kCmdFontClassic)
+            << "a face outside the four falls back to the first";
     }
     for (int id = kCmdViewNormal; id <= kCmdViewFullScreen; ++id) {
         EXPECT_TRUE(d.Action(id)->isEnabled());
@@ -1153,6 +1165,62 @@ TEST(JamSync, CommandChecksReportsAndDrivesTheClockTimer) {
     EXPECT_FALSE(d.Host().TimerActive(LtcDecoder::kInternalClockTimer));
     rig.Stop();
     EXPECT_EQ(rig.settings.Get("Config", "Internal"), 1);
+}
+
+// A damaged settings file (a garbage section header, edges out of range or beyond the int range,
+// text for numbers, an unknown show command, colour components out of range): the window opens
+// at the Normal size with every control, in the default colours, and the file written at exit
+// holds only the sections the program reads.
+TEST(IniSettingsStore, DamagedFileGivesAWholeWindow) {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    const QString file = dir.path() + "/Local AppWizard-Generated Applications/orvane-damaged.ini";
+    QDir().mkpath(QFileInfo(file).path());
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    static const char kDamaged[] =
+        "[Config\0\xff\xfe junk]\nfont=2\n[pos]\nrcNormalPosition.left=-99999\n"
+        "rcNormalPosition.right=99999999999\nrcNormalPosition.top=abc\nshowCmd=42\n"
+        "[tc]\nr=999\ng=-5\nb=x\n";
+    ini.write(kDamaged, sizeof kDamaged - 1);
+    ini.close();
+    {
+        IniSettingsStore store("Local AppWizard-Generated Applications", "orvane-damaged");
+        FakeCaptureBackend capture;
+        capture.state.devices.push_back({"id0", "Input 1"});
+        FakeClock clock;
+        COrvane3Dlg d(DialogServices{store, capture, clock, {ORVANE_DSEG_DIR}, nullptr});
+        d.OnInitDialog();
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        for (int i = 0; i < 200 && d.Views().PlacementPending(); ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_EQ(d.frameGeometry().size(), QSize(320, 360));
+        EXPECT_EQ(d.Colors().tc, PanelColors().tc);
+        for (const LayoutControl c :
+             {kTimecodeDisplay, kUserBitsDisplay, kWaveformArea, kDecodeButton, kStopButton}) {
+            const QWidget* w = d.Control(c);
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+            EXPECT_TRUE(d.Client()->rect().contains(w->geometry()))
+                << w->objectName().toStdString();
+        }
+        EXPECT_LE(d.Control(kPanelBackground)->height(), d.Client()->height() / 2);
+        EXPECT_TRUE(d.findChild<QStatusBar*>()->isVisible());
+        // What the waveform area shows: its back colour across it.
+        const QImage wave = d.Control(kWaveformArea)->grab().toImage();
+        EXPECT_GT(wave.width(), 200);
+        EXPECT_EQ(wave.pixelColor(wave.width() / 2, wave.height() / 2), QColor(255, 255, 255));
+        d.OnDestroy();
+    }
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_FALSE(text.contains("junk")) << text.toStdString();
+    EXPECT_FALSE(text.contains("%")) << text.toStdString();
+    EXPECT_TRUE(text.contains("rcNormalPosition.right=320")) << text.toStdString();
+    EXPECT_TRUE(text.contains("showCmd=1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[tc]\nb=255\ng=255\nr=128")) << text.toStdString();
 }
 
 TEST(IniSettingsStore, NamesMatchWithoutRegardToCase) {
