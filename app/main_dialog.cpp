@@ -374,6 +374,16 @@ void COrvane3Dlg::OnInitDialog() {
     RefreshMenuState();
     views_->ApplyViewMode(showCommand_, 0, 0);
 
+    // Settings that will not be kept are told now, last, so that no other start-up report
+    // covers it; the terminal gets where and why.
+    const QString problem = services_.settings.WriteProblem();
+    if (!problem.isEmpty()) {
+        SetPaneText(0, "Settings cannot be saved.");
+        SetPaneText(1, "Error");
+        std::fprintf(stderr, "orvane: settings cannot be saved: %s\n",
+                     problem.toLocal8Bit().constData());
+    }
+
     // First layout; the focus goes to "&Decode", so Enter starts decoding.
     startupDone_ = true;
     LayoutPanel();
@@ -428,7 +438,14 @@ void COrvane3Dlg::OnDestroy() {
     stored.colors = appearance_->Colors();
     stored.displayFont = appearance_->DisplayFont();
     stored.topMost = views_->TopMost();
-    stored.Save(services_.settings);
+    if (!stored.Save(services_.settings)) {
+        // The window is going: only the terminal can still be told.
+        const QString problem = services_.settings.WriteProblem();
+        std::fprintf(stderr, "orvane: the settings could not be saved to %s: %s\n",
+                     services_.settings.Location().toLocal8Bit().constData(),
+                     problem.isEmpty() ? "the file could not be written (is the disk full?)"
+                                       : problem.toLocal8Bit().constData());
+    }
 }
 
 void COrvane3Dlg::PushTexts(const BoundTexts& texts) {

@@ -1,7 +1,11 @@
 #include "settings_store.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryFile>
 
 namespace orvane {
 
@@ -52,8 +56,30 @@ void IniSettingsStore::KeepOnlySections(const QStringList& kept) {
     }
 }
 
-void IniSettingsStore::Flush() {
+bool IniSettingsStore::Flush() {
     settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
+
+QString IniSettingsStore::WriteProblem() const {
+    // The file is replaced by a new one written beside it, so both the file and its folder must
+    // take writes. Opened for writing without truncation, the file itself is left as it is.
+    const QFileInfo info(settings_->fileName());
+    const QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return folder + ": the folder cannot be created";
+    }
+    if (info.exists()) {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadWrite)) {
+            return file.fileName() + ": " + file.errorString();
+        }
+    }
+    QTemporaryFile probe(folder + "/.orvane-XXXXXX");
+    if (!probe.open()) {
+        return folder + ": " + probe.errorString();
+    }
+    return {};
 }
 
 QString IniSettingsStore::FileName() const {

@@ -19,8 +19,14 @@ class SettingsStore {
     // The stored value, or `defaultValue` when the section or key is missing or unreadable.
     virtual int GetProfileInt(const QString& section, const QString& key, int defaultValue) = 0;
     virtual void WriteProfileInt(const QString& section, const QString& key, int value) = 0;
-    // Makes the writes durable.
-    virtual void Flush() {}
+    // Makes the writes durable; false when they could not be written (a full disk, a file or
+    // folder that cannot be written).
+    virtual bool Flush() { return true; }
+    // Why writes would not be kept, known before any is made (a file or folder that cannot be
+    // written); empty when nothing is known against them.
+    virtual QString WriteProblem() const { return {}; }
+    // Where the settings are kept, for messages.
+    virtual QString Location() const { return {}; }
     // Drops every section not named in `kept` (matched without regard to case), and values
     // outside any section, so that a section nothing reads is not written back.
     virtual void KeepOnlySections(const QStringList& kept) { (void)kept; }
@@ -35,7 +41,9 @@ class IniSettingsStore final : public SettingsStore {
 
     int GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
     void WriteProfileInt(const QString& section, const QString& key, int value) override;
-    void Flush() override;
+    bool Flush() override;
+    QString WriteProblem() const override;
+    QString Location() const override { return FileName(); }
     void KeepOnlySections(const QStringList& kept) override;
     QString FileName() const;
 
@@ -53,12 +61,17 @@ class MemorySettingsStore final : public SettingsStore {
     void WriteProfileInt(const QString& section, const QString& key, int value) override;
 
     void KeepOnlySections(const QStringList& kept) override;
+    bool Flush() override { return !flushFails; }
+    QString WriteProblem() const override { return writeProblem; }
+    QString Location() const override { return "memory"; }
     void Set(const QString& section, const QString& key, int value);
     int Get(const QString& section, const QString& key) const;
 
     std::map<QString, int> values;  // "section/key" folded to lower case
     QStringList reads;              // "section/key" as asked for
     QStringList writes;
+    bool flushFails = false;  // as a full disk
+    QString writeProblem;     // as a file that cannot be written
 
   private:
     static QString Fold(const QString& section, const QString& key) {

@@ -61,7 +61,7 @@ void StoredSettings::Load(SettingsStore& s) {
     }
 }
 
-void StoredSettings::Save(SettingsStore& s) const {
+bool StoredSettings::Save(SettingsStore& s) const {
     s.WriteProfileInt("pos", "showCmd", showCommand);
     s.WriteProfileInt("pos", "rcNormalPosition.left", normal.left);
     s.WriteProfileInt("pos", "rcNormalPosition.top", normal.top);
@@ -89,7 +89,7 @@ void StoredSettings::Save(SettingsStore& s) const {
         sections << section;
     }
     s.KeepOnlySections(sections);
-    s.Flush();
+    return s.Flush();
 }
 
 }  // namespace orvane

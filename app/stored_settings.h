@@ -32,8 +32,8 @@ struct StoredSettings {
     // X11's 16-bit coordinates, the rectangle at least the Normal size while the caption shows;
     // check boxes 0 or 1; colour components 0..255; "font" 0..3; "device" a slot 0..4.
     void Load(SettingsStore& store);
-    // Writes every field and makes it durable.
-    void Save(SettingsStore& store) const;
+    // Writes every field and makes it durable; false when the store could not keep them.
+    bool Save(SettingsStore& store) const;
 };
 
 }  // namespace orvane

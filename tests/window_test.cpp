@@ -1223,6 +1223,64 @@ TEST(IniSettingsStore, DamagedFileGivesAWholeWindow) {
     EXPECT_TRUE(text.contains("[tc]\nb=255\ng=255\nr=128")) << text.toStdString();
 }
 
+// Settings that will not be kept are said: in the status bar at start-up when the file or its
+// folder cannot be written, and on standard error at exit whenever the writes failed.
+TEST(Window, SettingsThatCannotBeSavedAreSaid) {
+    {
+        WindowRig rig;
+        rig.settings.writeProblem = "/home/u/.config/x/orvane.ini: Operation not permitted";
+        rig.settings.flushFails = true;
+        testing::internal::CaptureStderr();
+        COrvane3Dlg& d = rig.Start();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.PaneText(0), "Settings cannot be saved.");
+        EXPECT_EQ(d.PaneText(1), "Error");
+        EXPECT_NE(err.find("orvane: settings cannot be saved: /home/u/.config/x/orvane.ini: "
+                           "Operation not permitted"),
+                  std::string::npos)
+            << err;
+        testing::internal::CaptureStderr();
+        rig.Stop();
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("orvane: the settings could not be saved to memory: /home/u"),
+                  std::string::npos)
+            << err;
+    }
+    {
+        // A full disk is known only when the writes fail.
+        WindowRig rig;
+        rig.settings.flushFails = true;
+        COrvane3Dlg& d = rig.Start();
+        EXPECT_EQ(d.PaneText(0), "AudioOpen()");
+        testing::internal::CaptureStderr();
+        rig.Stop();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("could not be saved to memory: the file could not be written"),
+                  std::string::npos)
+            << err;
+    }
+    {
+        // The real store, whose folder cannot be made (a file stands where it would be), which
+        // holds as root too.
+        QTemporaryDir dir;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        QFile blocker(dir.path() + "/Local AppWizard-Generated Applications");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        IniSettingsStore store("Local AppWizard-Generated Applications", "orvane-blocked");
+        EXPECT_TRUE(store.WriteProblem().endsWith(": the folder cannot be created"))
+            << store.WriteProblem().toStdString();
+        store.WriteProfileInt("Config", "font", 1);
+        EXPECT_FALSE(store.Flush());
+        // A file that can be written: nothing to say.
+        QFile::remove(blocker.fileName());
+        IniSettingsStore fine("Local AppWizard-Generated Applications", "orvane-fine");
+        EXPECT_EQ(fine.WriteProblem(), QString());
+        fine.WriteProfileInt("Config", "font", 1);
+        EXPECT_TRUE(fine.Flush());
+    }
+}
+
 TEST(IniSettingsStore, NamesMatchWithoutRegardToCase) {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());

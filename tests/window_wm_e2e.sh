@@ -131,4 +131,30 @@ wait_until 5 not frameless
 read -r x y w h <<<"$(outside)"
 check "then Normal: caption on screen" test "$x" -ge 0 -a "$y" -ge 0
 check "program alive" kill -0 "$app_pid"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+
+# A settings file that cannot be written (made immutable, or read-only where the test does not
+# run as root): the status bar says so at start-up, and the terminal at the end.
+locked=
+if chattr +i "$ini" 2>/dev/null; then
+    locked=chattr
+elif [ "$(id -u)" -ne 0 ]; then
+    chmod 444 "$ini" && locked=chmod
+fi
+if [ -n "$locked" ]; then
+    : >"$work/panel.log"
+    ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/locked.log" 2>&1 &
+    app_pid=$!
+    wait_for_window
+    check "unwritable settings said at start-up" \
+        wait_until 10 grep -q '^#pane0 Settings cannot be saved.$' "$work/panel.log"
+    kill -TERM "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+    check "unwritable settings said at the end" grep -q 'the settings could not be saved to' "$work/locked.log"
+    [ "$locked" = chattr ] && chattr -i "$ini"
+else
+    echo "skipped: the settings file cannot be made unwritable here"
+fi
 check_summary
