@@ -22,9 +22,17 @@ struct TraceInput {
     int height = 0;
 };
 
+// Rows kept clear above and below the trace: the area's frame covers its outermost pixel, and
+// a clipped input's flat tops and bottoms drawn there vanished, leaving only the edges.
+constexpr int kTraceMargin = 3;
+
+// The row of sample v in an area `height` pixels high: 0 at kTraceMargin, 128 at height / 2,
+// 255 at kTraceMargin rows above the bottom. An area too low for the margins scales v alone.
+int TraceRow(int v, int height);
+
 // The polyline of one refresh: it starts at (0, height / 2), then one point per pixel column
 // x = 0, 1, ... for the ring samples from 1 + syncMarkIndex + (8 x threshold) / 3, one column
-// per 1/48000 s (every second sample at 96000 Hz), sample v at v x height / 256. The start lies
+// per 1/48000 s (every second sample at 96000 Hz), sample v at TraceRow(v, height). The start lies
 // about two bit cells past the level change that ends the sync word's ones, so successive
 // refreshes begin at the same place in the frame. It ends at the area's right edge or at the
 // ring's end; a start at or past the ring's end leaves only the first point. `out` is reused.

@@ -57,15 +57,23 @@ void WaveformView::DrawLevel(const InputLevel& level, QImage& image, QColor colo
     const int margin = 3;  // clear of the frame's pixel and the trace's first column
     const QRect box(image.width() - margin - metrics.horizontalAdvance(text), margin,
                     metrics.horizontalAdvance(text), metrics.height());
-    if (box.left() < margin || box.bottom() >= image.height() - margin) {
+    const QRect plate = box.adjusted(-3, -1, 2, 1);
+    if (plate.left() < margin || plate.bottom() >= image.height() - margin) {
         return;
     }
     QPainter p(&image);
-    // On the back colour, so that the trace running through the corner never hides a digit.
-    p.fillRect(box.adjusted(-2, -1, 1, 0), back);
+    // The trace running through the corner never touches or hides a digit.
+    p.fillRect(plate.adjusted(-1, -1, 1, 1), back);
+    p.fillRect(plate, LevelPlate(color, back));
     p.setFont(font);
     p.setPen(color);
     p.drawText(box, Qt::AlignRight | Qt::AlignTop, text);
+}
+
+QColor WaveformView::LevelPlate(QColor trace, QColor back) {
+    const auto quarter = [](int from, int to) { return from + (to - from) / 4; };
+    return QColor(quarter(back.red(), trace.red()), quarter(back.green(), trace.green()),
+                  quarter(back.blue(), trace.blue()));
 }
 
 void WaveformView::OnLapEnd(const LapView& lap) {

@@ -32,9 +32,13 @@ class WaveformView final : public QFrame, public LapEndListener {
     // benchmark.
     static void DrawTrace(const TraceInput& in, QImage& image, QColor trace, QColor back,
                           std::vector<TracePoint>& scratch);
-    // Writes the level's text in `color` on `back` in the image's top right corner, inside the
-    // frame; nothing when the image is too small to hold it.
+    // Writes the level's text in `color` in the image's top right corner, inside the frame, on
+    // a plate of its own (LevelPlate) set off from the trace by a pixel of `back`; nothing when
+    // the image is too small to hold it.
     static void DrawLevel(const InputLevel& level, QImage& image, QColor color, QColor back);
+    // The level text's plate: the back colour a quarter of the way to the trace's, so that the
+    // text, in the trace colour, reads apart from a trace that runs beside or under it.
+    static QColor LevelPlate(QColor trace, QColor back);
 
     const QImage& Surface() const { return surface_; }
     int Refreshes() const { return refreshes_; }

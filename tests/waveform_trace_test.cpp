@@ -55,10 +55,24 @@ TEST(WaveformTrace, StartStepScaleAndEnds) {
             const int step = c.rate / 48000;
             for (std::size_t i = 1; i < out.size(); ++i) {
                 const int k = c.firstK + static_cast<int>(i - 1) * step;
-                ASSERT_EQ(out[i], (TracePoint{static_cast<int>(i - 1), k % 256 * c.height / 256}))
+                ASSERT_EQ(out[i],
+                          (TracePoint{static_cast<int>(i - 1), TraceRow(k % 256, c.height)}))
                     << c.name << " column " << i - 1;
             }
         }
+    }
+}
+
+// The trace keeps three rows clear above and below (the frame covers the outermost), so a clipped
+// input's 0 and 255 are drawn where they are seen; mid-height stays at half the area.
+TEST(WaveformTrace, RowsKeepClearOfTheFrame) {
+    struct Case {
+        int v, height, row;
+    };
+    for (const Case c :
+         {Case{0, 66, 3}, Case{255, 66, 62}, Case{128, 66, 33}, Case{64, 66, 18}, Case{0, 100, 3},
+          Case{255, 100, 96}, Case{128, 100, 50}, Case{255, 12, 11}, Case{128, 12, 6}}) {
+        EXPECT_EQ(TraceRow(c.v, c.height), c.row) << c.v << " in " << c.height;
     }
 }
 

@@ -590,8 +590,14 @@ TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
         samples.resize(samples.size() - 24000);
         return samples;
     };
+    // Overdriven into the converter's limits: flat tops and bottoms.
+    std::vector<short> clipped = withoutTail(MakePanelSignal(loud, nullptr));
+    for (short& s : clipped) {
+        s = static_cast<short>(std::clamp(s * 8, -32768, 32767));
+    }
     const Case cases[] = {
         {"-6 dBFS", withoutTail(MakePanelSignal(loud, nullptr)), "-6.0 dBFS"},
+        {"clipped", clipped, "0.0 dBFS CLIP"},
         {"-26 dBFS", withoutTail(MakePanelSignal(quiet, nullptr)), "-26.0 dBFS"},
         {"hum", hum, "-12.0 dBFS"},
         // Four laps and a quarter: the conditioning holds back its last 112 samples, and four
@@ -626,6 +632,48 @@ TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
             }
         }
         EXPECT_GT(textPixels, 30) << c.name;
+        // The level's text on a plate of its own, which the trace never touches: a pixel of the
+        // back colour all round it.
+        const QColor plate = WaveformView::LevelPlate(QColor(128, 128, 128), Qt::white);
+        QRect plateRect;
+        for (int y = 1; y < drawn.height() - 1; ++y) {
+            for (int x = 1; x < drawn.width() - 1; ++x) {
+                if (drawn.pixelColor(x, y) == plate) {
+                    plateRect |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        ASSERT_FALSE(plateRect.isEmpty()) << c.name;
+        EXPECT_GE(plateRect.top(), 2) << c.name;
+        const QRect ring = plateRect.adjusted(-1, -1, 1, 1);
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+            for (const int y : {ring.top(), ring.bottom()}) {
+                ASSERT_EQ(drawn.pixelColor(x, y), QColor(Qt::white)) << c.name << " " << x;
+            }
+        }
+        for (int y = ring.top(); y <= ring.bottom(); ++y) {
+            ASSERT_EQ(drawn.pixelColor(ring.left(), y), QColor(Qt::white)) << c.name << " " << y;
+        }
+        if (std::string(c.name) == "clipped") {
+            // The flat tops and bottoms are drawn inside the frame, not on it: a row near the
+            // top and one near the bottom each hold long runs of the trace, not a picket fence
+            // of edges.
+            const auto rowPixels = [&](int y) {
+                int n = 0;
+                for (int x = 2; x < plateRect.left() - 2; ++x) {
+                    n += drawn.pixelColor(x, y) == QColor(128, 128, 128) ? 1 : 0;
+                }
+                return n;
+            };
+            int top = 0;
+            int bottom = 0;
+            for (int y = 1; y < 6; ++y) {
+                top = std::max(top, rowPixels(y));
+                bottom = std::max(bottom, rowPixels(drawn.height() - 1 - y));
+            }
+            EXPECT_GT(top, plateRect.left() / 4) << "tops";
+            EXPECT_GT(bottom, plateRect.left() / 4) << "bottoms";
+        }
         if (std::string(c.name) == "silence") {
             // The trace flat at mid-height; the text whole, clear of the frame and the trace.
             EXPECT_EQ(rows.Height(), 1);
@@ -646,8 +694,8 @@ TEST(WindowDrawing, WaveformShowsTheInputAndItsLevel) {
         rig.Stop();
     }
     // -6 against -26 dBFS: 20 dB, ten times the height (a pixel of pen either way).
-    EXPECT_GE(heights[0], 7 * heights[1]) << heights[0] << " against " << heights[1];
-    EXPECT_LE(heights[0], 14 * heights[1]) << heights[0] << " against " << heights[1];
+    EXPECT_GE(heights[0], 7 * heights[2]) << heights[0] << " against " << heights[2];
+    EXPECT_LE(heights[0], 14 * heights[2]) << heights[0] << " against " << heights[2];
 }
 
 // The time and the user bits can be copied: Ctrl+C copies the time, and each has a context
