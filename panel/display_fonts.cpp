@@ -8,6 +8,8 @@
 #include <QFontDatabase>
 #include <QRawFont>
 
+#include <string>
+
 namespace orvane {
 
 QString DisplayFamily(int displayFont) {
@@ -22,6 +24,7 @@ QStringList DisplayFontFiles::DefaultFolders() {
 }
 
 void DisplayFontFiles::LoadDisplayFontFiles(StatusSink& status) {
+    std::string missing;
     for (std::size_t i = 0; i < kFileNames.size(); ++i) {
         if (ids_[i] >= 0) {
             continue;
@@ -38,9 +41,12 @@ void DisplayFontFiles::LoadDisplayFontFiles(StatusSink& status) {
             }
         }
         if (ids_[i] < 0) {
-            status.SetPaneText(0, kFileNames[i]);
-            status.SetPaneText(1, "Missing");
+            missing += (missing.empty() ? "" : ", ") + std::string(kFileNames[i]);
         }
+    }
+    if (!missing.empty()) {
+        status.SetPaneText(0, missing);
+        status.SetPaneText(1, "Missing");
     }
 }
 

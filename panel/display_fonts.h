@@ -25,8 +25,9 @@ class DisplayFontFiles {
     DisplayFontFiles(const DisplayFontFiles&) = delete;
     DisplayFontFiles& operator=(const DisplayFontFiles&) = delete;
 
-    // Adds both files, Classic first. For each that cannot be added, pane 0 gets its file name
-    // and pane 1 "Missing".
+    // Adds both files, Classic first. When one cannot be added, pane 0 gets its file name and
+    // pane 1 "Missing"; when both cannot, one report names both (one report would cover the
+    // other).
     void LoadDisplayFontFiles(StatusSink& status);
     void UnloadDisplayFontFiles();
 

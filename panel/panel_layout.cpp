@@ -6,9 +6,11 @@ namespace orvane {
 
 DisplayFace DisplayFaceOf(int displayFont) {
     // The two ordinary faces are Windows fonts; Linux desktops get a face of the same kind:
-    // DejaVu Sans for the compact Gothic, Liberation Sans (Arial's metrics) for Meiryo UI.
-    static constexpr DisplayFace kFaces[] = {{"DSEG7 Classic", 13, "DSEG7 Classic"},
-                                             {"DSEG7 Modern", 13, "DSEG7 Modern"},
+    // DejaVu Sans for the compact Gothic, Liberation Sans (Arial's metrics) for Meiryo UI. A
+    // seven-segment face that is neither loaded nor installed is stood in for by the ordinary
+    // sans face, named, since a font system's own fallback may be a serif face.
+    static constexpr DisplayFace kFaces[] = {{"DSEG7 Classic", 13, "DejaVu Sans"},
+                                             {"DSEG7 Modern", 13, "DejaVu Sans"},
                                              {"MS UI Gothic", 18, "DejaVu Sans"},
                                              {"Meiryo UI", 18, "Liberation Sans"}};
     return displayFont >= 0 && displayFont <= 3 ? kFaces[displayFont] : kFaces[0];

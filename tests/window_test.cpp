@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -323,8 +324,8 @@ TEST(Window, LeavingMaximisedKeepsTheRestoredRectangle) {
 TEST(Window, NoDeviceAndBothFontFilesMissing) {
     WindowRig rig(0, false);
     COrvane3Dlg& d = rig.Start();
-    // Reports overwrite each other: the second missing file is what stays.
-    EXPECT_EQ(d.PaneText(0), "DSEG7Modern-BoldItalic.ttf");
+    // One report names both files: one of its own would cover the other.
+    EXPECT_EQ(d.PaneText(0), "DSEG7Classic-BoldItalic.ttf, DSEG7Modern-BoldItalic.ttf");
     EXPECT_EQ(d.PaneText(1), "Missing");
     EXPECT_FALSE(d.Stream().StreamOpen());
     for (int id = kCmdDevice1; id <= kCmdDevice5; ++id) {
@@ -367,6 +368,26 @@ TEST(Window, DevicesThatAppearAfterStartUpAreOpened) {
         d.Dispatch(kCmdDecode);
         EXPECT_EQ(d.PaneText(0), "DecodeStart()");
         EXPECT_EQ(d.PaneText(1), "True");
+    }
+}
+
+// The seven-segment files missing, on a system without those faces (the test runs again under a
+// font configuration that hides them): the ordinary sans face stands in, for the time and the
+// user bits, never the font system's serif fallback.
+TEST(WindowFonts, MissingSevenSegmentFacesStandInWithTheSansFace) {
+    if (QFontDatabase::hasFamily("DSEG7 Classic")) {
+        GTEST_SKIP() << "the system's own seven-segment faces stand in here";
+    }
+    for (const int face : {0, 1}) {
+        WindowRig rig(1, false);
+        rig.settings.Set("Config", "font", face);
+        COrvane3Dlg& d = rig.Start();
+        EXPECT_EQ(d.PaneText(0).toStdString(),
+                  "DSEG7Classic-BoldItalic.ttf, DSEG7Modern-BoldItalic.ttf");
+        for (const LayoutControl c : {kTimecodeDisplay, kUserBitsDisplay}) {
+            const QFontInfo drawn(static_cast<TimecodeView*>(d.Control(c))->Layout().font);
+            EXPECT_EQ(drawn.family().toStdString(), "DejaVu Sans") << face;
+        }
     }
 }
 
