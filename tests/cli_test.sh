@@ -57,6 +57,8 @@ check "no such channel" run 2 --channel 3 "$work/stereo.wav"
 check "no such channel reason" err_has "no channel 3 (the file has 2 channels)"
 check "bad channel" run 2 --channel x "$work/stereo.wav"
 check "bad channel reason" err_has "invalid channel 'x'"
+check "channel 0" run 2 --channel 0 "$data/ltc-25fps-48k.flac"
+check "channel 0 reason" err_has "invalid channel '0': expected a whole number, 1 or more"
 check "unknown option" run 2 --frobnicate "$work/stereo.wav"
 check "unknown option reason" err_has "unknown option '--frobnicate'"
 check "no file" run 2
@@ -164,6 +166,26 @@ check "report: segment" out_has "10:59:58:01 - 11:00:02:00"
 check "report: no frame lines" bash -c "! grep -q ' 87654321 F ' '$work/out'"
 check "report with frames" run 0 --report --frames "$work/ch8.wav"
 check "report with frames: lines" test "$(grep -c ' 87654321 F ' "$work/out")" -eq 100
+# A segment starts where its first frame starts, as that frame's own line says; in JSON too.
+first_start=$(grep ' 87654321 F ' "$work/out" | head -n 1 | awk '{ print $4 }')
+check "report: segment starts with its first frame" out_has "10:59:58:01 - 11:00:02:00  samples $first_start - "
+check "report json: segment starts with its first frame" run 0 --report --json "$work/ch8.wav"
+check "report json: first_sample" out_has "\"first_sample\":$first_start,"
+# The other channels carrying LTC, as the summary names them.
+check "report: both named" run 0 --report "$work/ch8-two.wav"
+check "report: LTC also on" out_has "channel 2 (LTC also on channel 5), 48000 Hz"
+check "report json: both named" run 0 --report --json "$work/ch8-two.wav"
+check "report json: ltc_channels" out_has '"channel":2,"ltc_channels":[2,5],'
+# Under the 3.75 s a rate estimate takes, the summary says why it has no rate; the report
+# measures one from the frames' positions.
+"$make_wav" "$work/df2.wav" 48000 29.97 2 df
+check "short file: status" run 0 "$work/df2.wav"
+check "short file: why no rate" out_has "rate - (an estimate takes 3.75 s of steady signal), threshold"
+check "short file json" run 0 --json "$work/df2.wav"
+check "short file json: note" out_has '"rate":"-",'
+check "short file json: why" out_has '"rate_note":"an estimate takes 3.75 s of steady signal"}}'
+check "short file report" run 0 --report "$work/df2.wav"
+check "short file report: rate" out_has "frame rate 29.970 DF"
 "$make_wav" "$work/bext25.wav" 48000 25 4 bext=1900702080
 "$make_wav" "$work/bextdf.wav" 48000 29.97 4 df bext=1900700402
 "$make_wav" "$work/bext-late.wav" 48000 25 4 bext=99999999999

@@ -50,6 +50,7 @@ std::vector<ReportFrame> Frames(const std::vector<TimecodeRun>& runs) {
             f.levelDbfs = r.level;
             for (int k = 0; k < r.repeatEach; ++k) {
                 f.end = static_cast<std::int64_t>(t);
+                f.start = std::max<std::int64_t>(0, static_cast<std::int64_t>(t - r.period) + 1);
                 out.push_back(f);
                 t += r.period;
             }

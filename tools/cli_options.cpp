@@ -140,7 +140,7 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
             }
             if (!ParseNumber(value, channel) || channel < 1) {
                 return UsageError("invalid channel '" + std::string(value) +
-                                  "': expected a whole number from 1");
+                                  "': expected a whole number, 1 or more");
             }
         } else if (TakeValue(arg, "-d", "--device", argc, argv, i, value, missing)) {
             if (missing) {

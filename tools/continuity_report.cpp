@@ -122,8 +122,9 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
         ReportSegment s;
         s.first = TextOf(a);
         s.last = TextOf(b);
-        s.firstSample = a.end;
+        s.firstSample = a.start;
         s.lastSample = b.end;
+        s.firstEnd = a.end;
         s.frames = o.frames;
         s.expected = o.span + 1;
         s.forward = a.forward;
@@ -164,8 +165,7 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
         }
         if (!r.segments.empty() && s.rate > 0 && r.segments.back().rate > 0 &&
             std::abs(s.rate - r.segments.back().rate) > 0.005 * s.rate) {
-            r.events.push_back(
-                {"rate", s.firstSample, Rate(r.segments.back().rate), Rate(s.rate), 0});
+            r.events.push_back({"rate", s.firstEnd, Rate(r.segments.back().rate), Rate(s.rate), 0});
         }
         r.segments.push_back(s);
     };
@@ -242,8 +242,8 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
         expected += s.expected;
         decoded += s.frames;
         if (s.rate > 0) {
-            span += s.rate * static_cast<double>(s.lastSample - s.firstSample) / samplingRate;
-            sampleSpan += static_cast<double>(s.lastSample - s.firstSample);
+            span += s.rate * static_cast<double>(s.lastSample - s.firstEnd) / samplingRate;
+            sampleSpan += static_cast<double>(s.lastSample - s.firstEnd);
         }
     }
     decoded -= repeats;
@@ -354,8 +354,16 @@ void AddIxml(ContinuityReport& r, const std::string& xml) {
 std::string ReportText(const ContinuityReport& r) {
     std::string t;
     char line[256];
-    std::snprintf(line, sizeof line, "channel %d, %d Hz, %lld samples (%.3f s)\n", r.channel,
-                  r.samplingRate, static_cast<long long>(r.samples),
+    std::string also;
+    if (!r.otherLtcChannels.empty()) {
+        also = r.otherLtcChannels.size() > 1 ? " (LTC also on channels " : " (LTC also on channel ";
+        for (std::size_t i = 0; i < r.otherLtcChannels.size(); ++i) {
+            also += (i == 0 ? "" : ", ") + std::to_string(r.otherLtcChannels[i]);
+        }
+        also += ")";
+    }
+    std::snprintf(line, sizeof line, "channel %d%s, %d Hz, %lld samples (%.3f s)\n", r.channel,
+                  also.c_str(), r.samplingRate, static_cast<long long>(r.samples),
                   r.samplingRate > 0 ? static_cast<double>(r.samples) / r.samplingRate : 0.0);
     t += line;
     if (r.segments.empty()) {
@@ -418,9 +426,26 @@ std::string ReportText(const ContinuityReport& r) {
     return t;
 }
 
+namespace {
+
+// The channels carrying LTC, the one reported first, as the summary lists them; nothing when
+// no other channel carries LTC.
+std::string LtcChannelsJson(const ContinuityReport& r) {
+    if (r.otherLtcChannels.empty()) {
+        return "";
+    }
+    std::string j = ",\"ltc_channels\":[" + std::to_string(r.channel);
+    for (const int c : r.otherLtcChannels) {
+        j += "," + std::to_string(c);
+    }
+    return j + "]";
+}
+
+}  // namespace
+
 std::string ReportJson(const ContinuityReport& r) {
     std::string j = "{\"report\":{\"file\":" + JsonString(r.file) +
-                    ",\"channel\":" + std::to_string(r.channel) +
+                    ",\"channel\":" + std::to_string(r.channel) + LtcChannelsJson(r) +
                     ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
                     ",\"samples\":" + std::to_string(r.samples) + ",\"rate\":" + Rate(r.rate) +
                     ",\"drop_frame\":" + (r.dropFrame ? "true" : "false") +

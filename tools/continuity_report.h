@@ -21,13 +21,16 @@ struct ReportFrame {
     // reverse): where every frame is told apart from the next, also the first of a signal.
     std::int64_t end = 0;
     double levelDbfs = kNotMeasured;  // the input's peak over the frame; NaN when not measured
+    std::int64_t start = 0;           // the frame's first sample
 };
 
 struct ReportSegment {
-    std::string first, last;                       // timecodes
-    std::int64_t firstSample = 0, lastSample = 0;  // the first's and last frame's ends
-    std::int64_t frames = 0;                       // decoded
-    std::int64_t expected = 0;                     // frames its timecode spans
+    std::string first, last;       // timecodes
+    std::int64_t firstSample = 0;  // where the segment starts: its first frame's first sample
+    std::int64_t lastSample = 0;   // where it ends: its last frame's end
+    std::int64_t firstEnd = 0;     // the first frame's end, which the segment's rate counts from
+    std::int64_t frames = 0;       // decoded
+    std::int64_t expected = 0;     // frames its timecode spans
     bool forward = true;
     double rate = 0;  // frames per second, measured
     bool dropFrame = false;
@@ -48,6 +51,7 @@ struct ReportEvent {
 struct ContinuityReport {
     std::string file;
     int channel = 1;
+    std::vector<int> otherLtcChannels;  // a multichannel file searched: other channels with LTC
     int samplingRate = 0;
     std::int64_t samples = 0;
     double rate = 0;  // measured over the whole file, frames per second; 0 without two frames

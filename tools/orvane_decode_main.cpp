@@ -58,6 +58,20 @@ std::string SearchText(const orvane::FileDecodeResult& r) {
     return text;
 }
 
+// Frames without a rate: the estimate needs 3.75 s of steady signal (thirty laps whose sync
+// words agree), which a short file does not hold; the report measures its rate from the frames'
+// sample positions instead.
+constexpr const char* kNoRateNote = "an estimate takes 3.75 s of steady signal";
+bool NoRateWithFrames(const orvane::FileDecodeResult& r) {
+    return r.frames > 0 && r.rateText == "-";
+}
+std::string RateNoteText(const orvane::FileDecodeResult& r) {
+    return NoRateWithFrames(r) ? std::string(" (") + kNoRateNote + ")" : "";
+}
+std::string RateNoteJson(const orvane::FileDecodeResult& r) {
+    return NoRateWithFrames(r) ? ",\"rate_note\":" + orvane::JsonString(kNoRateNote) : "";
+}
+
 std::string SearchJson(const orvane::FileDecodeResult& r) {
     if (!r.searched) {
         return "";
@@ -78,7 +92,7 @@ class ReportCollector final : public orvane::FrameListener, public orvane::Frame
     void SetFrameLevel(double dbfs) override { level_ = dbfs; }
     void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
         frames.push_back({tc.hours, tc.minutes, tc.seconds, tc.frames, tc.dropFrameFlag != 0,
-                          tc.forward != 0, tc.userBitsText, end, level_});
+                          tc.forward != 0, tc.userBitsText, end, level_, start});
         if (also_ != nullptr) {
             also_->SetFrameLevel(level_);
             also_->OnFrame(tc, start, end);
@@ -164,6 +178,7 @@ int main(int argc, char** argv) {
                 collector.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
             report.file = path;
             report.channel = r.channel;
+            report.otherLtcChannels = r.otherLtcChannels;
             if (r.hasBext) {
                 orvane::AddTimestamp(report, r.timeReference);
             } else if (r.unreadableBext) {
@@ -179,15 +194,15 @@ int main(int argc, char** argv) {
             out.Append("{\"summary\":{\"file\":" + orvane::JsonString(path) + ",\"frames\":" +
                        std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
                        ",\"threshold\":" + std::to_string(r.threshold) +
-                       ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
-                       ",\"rejected\":" + std::to_string(r.rejected) + SearchJson(r) + "}}\n");
+                       ",\"sampling_rate\":" + std::to_string(r.samplingRate) + ",\"rejected\":" +
+                       std::to_string(r.rejected) + SearchJson(r) + RateNoteJson(r) + "}}\n");
         } else {
             // Rejected frames are named when there are any, so a clean file's line is as ever.
             const std::string rejected =
                 r.rejected > 0 ? ", " + std::to_string(r.rejected) + " rejected" : "";
             out.Append("# " + name + ": " + std::to_string(r.frames) + " frames" + rejected +
-                       ", rate " + r.rateText + ", threshold " + std::to_string(r.threshold) +
-                       SearchText(r) + "\n");
+                       ", rate " + r.rateText + RateNoteText(r) + ", threshold " +
+                       std::to_string(r.threshold) + SearchText(r) + "\n");
         }
         out.Flush();
         if (out.Error() != 0) {
