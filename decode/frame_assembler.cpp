@@ -126,26 +126,10 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
 }
 
 std::string TimecodeText(const DecodedTimecode& tc) {
-    // The fields are BCD digit pairs, 0 to 99 even when out of range: two digits each, set
-    // directly (formatting every frame's text twice with snprintf was a thirtieth of a file
-    // decode's time).
-    const int fields[4] = {tc.hours, tc.minutes, tc.seconds, tc.frames};
-    if (std::all_of(std::begin(fields), std::end(fields),
-                    [](int v) { return v >= 0 && v < 100; })) {
-        const char separator = static_cast<char>(tc.separator);
-        const char separators[4] = {':', ':', separator, '\0'};
-        char text[12];
-        for (int k = 0; k < 4; ++k) {
-            text[3 * k] = static_cast<char>('0' + fields[k] / 10);
-            text[3 * k + 1] = static_cast<char>('0' + fields[k] % 10);
-            text[3 * k + 2] = separators[k];
-        }
-        // (No separator before any frame: the text ends with the seconds.)
-        return std::string(text, separator == '\0' ? 8 : 11);
+    std::string text = Text(TimeOf(tc));
+    if (tc.separator == 0) {
+        text.resize(text.rfind(':'));  // before any frame: the text ends with the seconds
     }
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d%c%02d", tc.hours, tc.minutes, tc.seconds,
-                  tc.separator, tc.frames);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "frame_parity.h"
 #include "host.h"
 #include "panel_texts.h"
+#include "timecode.h"
 #include "user_bit_confirmation.h"
 
 #include <array>
@@ -60,8 +61,12 @@ class FrameListener {
                          std::int64_t endSample) = 0;
 };
 
-// "HH:MM:SS:FF" of a frame's fields, ';' before the frames for drop-frame timecode: the one
-// format of a timecode on the panel, in the file decoder's lines and in the tests.
+// The frame's time as a timecode value.
+inline Timecode TimeOf(const DecodedTimecode& tc) {
+    return {tc.hours, tc.minutes, tc.seconds, tc.frames, tc.separator == ';'};
+}
+
+// The frame's time as text (see Text); before any frame (no separator yet), "HH:MM:SS".
 std::string TimecodeText(const DecodedTimecode& tc);
 
 class LtcFrameAssembler {

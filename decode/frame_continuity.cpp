@@ -4,10 +4,6 @@
 
 namespace orvane {
 
-int FirstFrameOfSecond(int minutes, int seconds, bool dropFrame) {
-    return dropFrame && seconds == 0 && minutes % 10 != 0 ? 2 : 0;
-}
-
 int FrameContinuity::Step(const FrameTime& p, const FrameTime& f, int maxStep) {
     // A change of direction or of counting is a jump as well: shown once the next frame repeats
     // it. (The user bits are checked at the frame's end, when all of them are in.)

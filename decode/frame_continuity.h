@@ -1,6 +1,8 @@
 // Whether a frame's time continues the frames shown, and what to do with one that jumps.
 #pragma once
 
+#include "timecode.h"
+
 #include <cstdint>
 
 namespace orvane {
@@ -10,9 +12,6 @@ struct FrameTime {
     int dropFrame;
     int forward;
 };
-
-// The first frame of a second: 2 at the start of a drop-frame minute but every tenth, else 0.
-int FirstFrameOfSecond(int minutes, int seconds, bool dropFrame);
 
 // Decides, frame by frame, which times are shown. A frame that continues the one shown is shown;
 // one that jumps is held until the next frame continues it, so that a one-off corruption is never

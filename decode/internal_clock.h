@@ -15,9 +15,9 @@ namespace orvane {
 class InternalClock final : public JamTarget {
   public:
     struct Inputs {
-        int msPerFrame;     // 42, 40 or 34: the last measured frame duration
-        int driftStep;      // -1, 0 or 1 ms per clock second
-        bool decodeActive;  // the panel is written only while decoding
+        int msPerFrame;          // 42, 40 or 34: the last measured frame duration
+        int driftStep;           // -1, 0 or 1 ms per clock second
+        bool decodeActive;       // the panel is written only while decoding
         bool dropFrame = false;  // the timecode continued is drop-frame
     };
 

@@ -58,55 +58,36 @@ SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes
     return result;
 }
 
-std::string RateText(int measuredFps) {
-    std::string text = std::to_string(measuredFps);
-    if (text == "29") {
-        text += ".97";
-    } else if (text == "23") {
-        text += ".976";
-    }
-    return text + "fps";
-}
-
 namespace {
 
-// The standard frame rates as exact fractions, with the integer the panel's rate text is made
-// from; a family holds the rates less than 0.1 % apart, told apart only by the mean.
+// The standard frame rates in families: a family holds the rates less than 0.1 % apart, told
+// apart only by the mean.
 struct StandardRate {
-    int fps;  // 23 stands for 23.976, 29 for 29.97
-    int numerator;
-    int denominator;
+    FrameRate rate;
     int family;
 };
-constexpr StandardRate kStandardRates[] = {
-    {23, 24000, 1001, 0}, {24, 24, 1, 0}, {25, 25, 1, 1}, {29, 30000, 1001, 2}, {30, 30, 1, 2}};
+constexpr StandardRate kStandardRates[] = {{FrameRate::k23_976, 0},
+                                           {FrameRate::k24, 0},
+                                           {FrameRate::k25, 1},
+                                           {FrameRate::k29_97, 2},
+                                           {FrameRate::k30, 2}};
 constexpr int kFamilies = 3;
 
-int FamilyOfFps(int fps) {
-    for (const StandardRate& rate : kStandardRates) {
-        if (rate.fps == fps) {
-            return rate.family;
+int FamilyOfRate(FrameRate rate) {
+    for (const StandardRate& r : kStandardRates) {
+        if (r.rate == rate) {
+            return r.family;
         }
     }
     return -1;
-}
-
-// Frame numbers a second holds at `fps`: 24 at 23.976 and 24, 25, 30 at 29.97 and 30.
-int FramesPerSecond(int fps) {
-    return fps == 23 ? 24 : fps == 29 ? 30 : fps;
-}
-
-// Drop-frame counting exists only at the NTSC rate, 29.97, and as 30 drop-frame counted at 30
-// (some generators, and MIDI timecode's rate code 2); a 23.976, 24 or 25 fps source has none.
-bool CanDropFrames(int fps) {
-    return fps == 29 || fps == 30;
 }
 
 constexpr const char* kNoRate = "-";
 
 // The frame period of `rate` at `samplingRate`, in thousandths of a sample.
 std::int64_t PeriodMilli(const StandardRate& rate, int samplingRate) {
-    return static_cast<std::int64_t>(samplingRate) * rate.denominator * 1000 / rate.numerator;
+    const RateFraction exact = ExactRate(rate.rate);
+    return static_cast<std::int64_t>(samplingRate) * exact.denominator * 1000 / exact.numerator;
 }
 
 }  // namespace
@@ -128,7 +109,7 @@ int FrameRateEstimate::FamilyOf(int interval) const {
     return -1;
 }
 
-int FrameRateEstimate::Decide() {
+std::optional<FrameRate> FrameRateEstimate::Decide() {
     std::array<int, kFamilies> members{};
     for (int family : families_) {
         ++members[static_cast<std::size_t>(family)];
@@ -136,7 +117,7 @@ int FrameRateEstimate::Decide() {
     const auto leading =
         static_cast<int>(std::max_element(members.begin(), members.end()) - members.begin());
     if (members[static_cast<std::size_t>(leading)] < kAgreeing) {
-        return 0;
+        return std::nullopt;
     }
     std::array<int, kIntervalsPerEstimate> own{};
     int n = 0;
@@ -154,12 +135,12 @@ int FrameRateEstimate::Decide() {
         sum += own[static_cast<std::size_t>(i)];
     }
     const std::int64_t meanMilli = sum * 1000 / (n - 2 * cut);
-    int best = 0;
+    std::optional<FrameRate> best;
     std::int64_t bestDistance = -1;
     for (const StandardRate& rate : kStandardRates) {
         const std::int64_t distance = std::abs(meanMilli - PeriodMilli(rate, samplingRate_));
         if (rate.family == leading && (bestDistance < 0 || distance < bestDistance)) {
-            best = rate.fps;
+            best = rate.rate;
             bestDistance = distance;
         }
     }
@@ -167,18 +148,18 @@ int FrameRateEstimate::Decide() {
 }
 
 bool FrameRateEstimate::SourceChanged(int family, const DecodedTimecode& tc) {
-    if (labelFps_ == 0) {
+    if (!label_) {
         return false;
     }
     // A frame number beyond the rate's last, or another drop-frame flag, comes from another
     // source at once.
-    if (tc.frames >= FramesPerSecond(labelFps_) || tc.dropFrameFlag != labelDropFrame_) {
+    if (tc.frames >= FramesPerSecond(*label_) || tc.dropFrameFlag != labelDropFrame_) {
         return true;
     }
     if (family < 0) {
         return false;  // no standard interval: says nothing either way
     }
-    otherFamilyLaps_ = family == FamilyOfFps(labelFps_) ? 0 : otherFamilyLaps_ + 1;
+    otherFamilyLaps_ = family == FamilyOfRate(*label_) ? 0 : otherFamilyLaps_ + 1;
     return otherFamilyLaps_ >= kOtherFamilyLaps;
 }
 
@@ -188,7 +169,7 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     if (SourceChanged(lapFamily, tc)) {
         // The label goes back to no rate until thirty intervals of the new source agree; the
         // intervals gathered so far may be the old source's.
-        labelFps_ = 0;
+        label_.reset();
         otherFamilyLaps_ = 0;
         intervalCount_ = 0;
         texts.ShowRate(kNoRate);
@@ -209,27 +190,30 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
         return;
     }
     intervalCount_ = 0;
-    const int fps = Decide();
-    if (fps == 0) {
+    const std::optional<FrameRate> decided = Decide();
+    if (!decided) {
         return;  // the intervals disagree: every text keeps its value
     }
-    measuredFps_ = fps;
+    measured_ = decided;
 
     // Pulled-down rates counted without dropped frames run 0.1 % slow, so the internal clock's
     // seconds last 1 ms longer; drop-frame counting at a whole rate runs fast, 1 ms shorter.
     struct ClockStep {
-        int fps;
+        FrameRate rate;
         int msPerFrame;
         int driftWithoutDf;
         int driftWithDf;
     };
-    static constexpr ClockStep kSteps[] = {
-        {23, 42, 1, 0}, {24, 42, 0, -1}, {25, 40, 0, -1}, {29, 34, 1, 0}, {30, 34, 0, -1}};
+    static constexpr ClockStep kSteps[] = {{FrameRate::k23_976, 42, 1, 0},
+                                           {FrameRate::k24, 42, 0, -1},
+                                           {FrameRate::k25, 40, 0, -1},
+                                           {FrameRate::k29_97, 34, 1, 0},
+                                           {FrameRate::k30, 34, 0, -1}};
     const bool df = tc.dropFrameFlag != 0;
     msPerFrame_ = 34;  // any other rate: 34 ms frames, no drift
     driftStep_ = 0;
     for (const ClockStep& step : kSteps) {
-        if (step.fps == measuredFps_) {
+        if (step.rate == *measured_) {
             msPerFrame_ = step.msPerFrame;
             driftStep_ = df ? step.driftWithDf : step.driftWithoutDf;
         }
@@ -240,15 +224,15 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     for (int row = kRowDropFrame; row <= kRowBit59; ++row) {
         properties.SetPropertyValue(row, std::to_string(flags[row]));
     }
-    const std::string rate = RateText(measuredFps_);
+    const std::string rate = RateText(*measured_);
     properties.SetPropertyValue(kRowFrameRate, rate);
     // The label never pairs a rate with a drop-frame flag it cannot have: such a pair is two
     // sources at once (the flag of one, the intervals of the other) or a faulty generator.
-    if (df && !CanDropFrames(measuredFps_)) {
-        labelFps_ = 0;
+    if (df && !CanDropFrames(*measured_)) {
+        label_.reset();
         texts.ShowRate(kNoRate);
     } else {
-        labelFps_ = measuredFps_;
+        label_ = measured_;
         labelDropFrame_ = tc.dropFrameFlag;
         otherFamilyLaps_ = 0;
         texts.ShowRate(rate + (df ? " DF" : " NDF"));

@@ -4,9 +4,11 @@
 #include "frame_assembler.h"
 #include "host.h"
 #include "panel_texts.h"
+#include "timecode.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace orvane {
 
@@ -53,7 +55,8 @@ class FrameRateEstimate {
 
     int IntervalCount() const { return intervalCount_; }
     int Rejected() const { return rejected_; }
-    int MeasuredFps() const { return measuredFps_; }
+    // The last estimate; nothing before the first.
+    std::optional<FrameRate> MeasuredRate() const { return measured_; }
     int SamplingRate() const { return samplingRate_; }
     int MsPerFrame() const { return msPerFrame_; }
     int DriftStep() const { return driftStep_; }
@@ -62,8 +65,8 @@ class FrameRateEstimate {
     // The family (0 23.976/24, 1 25, 2 29.97/30) of the standard rate whose period `interval` is
     // within the tolerance of; -1 for none.
     int FamilyOf(int interval) const;
-    // The integer rate of the 30 gathered intervals; 0 when they do not agree.
-    int Decide();
+    // The rate of the 30 gathered intervals; nothing when they do not agree.
+    std::optional<FrameRate> Decide();
     // Whether the frame shown, or this lap's interval, says that the source is no longer the
     // one whose rate the label shows.
     bool SourceChanged(int family, const DecodedTimecode& tc);
@@ -71,18 +74,15 @@ class FrameRateEstimate {
     std::array<int, kIntervalsPerEstimate> intervals_{};  // samples, gathered so far
     std::array<int, kIntervalsPerEstimate> families_{};   // FamilyOf each of them
     int intervalCount_ = 0;                               // 0..29
-    int rejected_ = 0;     // intervals at no standard period, since the stream opened
-    int measuredFps_ = 0;  // last estimate: 23 (23.976), 24, 25, 29 (29.97) or 30
+    int rejected_ = 0;                   // intervals at no standard period, since the stream opened
+    std::optional<FrameRate> measured_;  // the last estimate
     int samplingRate_ = 48000;
-    int msPerFrame_ = 34;  // internal clock frame length, ms: 42, 40 or 34
-    int driftStep_ = 0;    // internal clock drift, ms per second: -1, 0 or 1
-    int labelFps_ = 0;     // the rate the label shows (as measuredFps_); 0 while it shows none
+    int msPerFrame_ = 34;             // internal clock frame length, ms: 42, 40 or 34
+    int driftStep_ = 0;               // internal clock drift, ms per second: -1, 0 or 1
+    std::optional<FrameRate> label_;  // the rate the label shows; nothing while it shows none
     int labelDropFrame_ = 0;
     int otherFamilyLaps_ = 0;  // laps in a row with an interval of another family than the label's
 };
-
-// "%d" of the rate, with ".976" after 23 and ".97" after 29, then "fps".
-std::string RateText(int measuredFps);
 
 // The 500 ms status tick: status panes, source label and the no-signal blink.
 class StatusTick {

@@ -34,8 +34,4 @@ class SteadyTimecodePanel final : public PanelSink {
     std::string shownText_;
 };
 
-// Frames of the day of "HH:MM:SS:FF" (';' or any separator) at `base` frames a second; -1 for
-// a text that is no time (the no-signal texts).
-long long FramesOfDay(const std::string& text, int base);
-
 }  // namespace orvane

@@ -17,10 +17,12 @@ namespace orvane::test {
 namespace {
 
 std::string OwnRateLabel(const PanelSignal& s) {
-    const int fps = s.fps < 23.99                     ? 23
-                    : (s.fps > 29.9 && s.fps < 29.99) ? 29
-                                                      : static_cast<int>(s.fps);
-    return RateText(fps) + (s.dropFrame ? " DF" : " NDF");
+    const FrameRate rate = s.fps < 23.99                     ? FrameRate::k23_976
+                           : s.fps < 24.5                    ? FrameRate::k24
+                           : s.fps < 27                      ? FrameRate::k25
+                           : (s.fps > 29.9 && s.fps < 29.99) ? FrameRate::k29_97
+                                                             : FrameRate::k30;
+    return RateText(rate) + (s.dropFrame ? " DF" : " NDF");
 }
 
 TEST(SignalPanel, RecallAndNoFalseFrames) {

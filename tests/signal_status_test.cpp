@@ -82,21 +82,22 @@ TEST(FrameRateEstimate, RatesFromIntervals) {
         int interval;  // samples between sync words
         int dropFrame;
         const char* label;
-        int fps, msPerFrame, driftStep;
+        FrameRate rate;
+        int msPerFrame, driftStep;
     };
     // clang-format off
     const Case cases[] = {
-        {96000, 4004, 0, "23.976fps NDF", 23, 42,  1},
-        {48000, 2002, 1, "-",             23, 42,  0},  // no drop frame at 23.976 or 24
-        {48000, 2000, 0, "24fps NDF",     24, 42,  0},
-        {48000, 2000, 1, "-",             24, 42, -1},
-        {96000, 3840, 1, "-",             25, 40, -1},
-        {48000, 1600, 1, "30fps DF",      30, 34, -1},
-        {96000, 3840, 0, "25fps NDF",     25, 40,  0},
-        {48000, 1602, 1, "29.97fps DF",   29, 34,  0},
-        {48000, 1601, 0, "29.97fps NDF",  29, 34,  1},
-        {96000, 3200, 0, "30fps NDF",     30, 34,  0},
-        {48000, 1901, 0, "25fps NDF",     25, 40,  0},  // 1 % fast: varispeed, a fast clock
+        {96000, 4004, 0, "23.976fps NDF", FrameRate::k23_976, 42,  1},
+        {48000, 2002, 1, "-",             FrameRate::k23_976, 42,  0},  // no drop frame at 23.976 or 24
+        {48000, 2000, 0, "24fps NDF",     FrameRate::k24, 42,  0},
+        {48000, 2000, 1, "-",             FrameRate::k24, 42, -1},
+        {96000, 3840, 1, "-",             FrameRate::k25, 40, -1},
+        {48000, 1600, 1, "30fps DF",      FrameRate::k30, 34, -1},
+        {96000, 3840, 0, "25fps NDF",     FrameRate::k25, 40,  0},
+        {48000, 1602, 1, "29.97fps DF",   FrameRate::k29_97, 34,  0},
+        {48000, 1601, 0, "29.97fps NDF",  FrameRate::k29_97, 34,  1},
+        {96000, 3200, 0, "30fps NDF",     FrameRate::k30, 34,  0},
+        {48000, 1901, 0, "25fps NDF",     FrameRate::k25, 40,  0},  // 1 % fast: varispeed, a fast clock
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -108,10 +109,10 @@ TEST(FrameRateEstimate, RatesFromIntervals) {
         EXPECT_EQ(rig.texts.Texts().rate, "-") << c.label;
         rig.Laps(c.interval, 1);
         EXPECT_EQ(rig.texts.Texts().rate, c.label) << c.interval << " " << c.dropFrame;
-        EXPECT_EQ(rig.estimate.MeasuredFps(), c.fps) << c.label;
+        EXPECT_EQ(rig.estimate.MeasuredRate(), c.rate) << c.label;
         EXPECT_EQ(rig.estimate.MsPerFrame(), c.msPerFrame) << c.label;
         EXPECT_EQ(rig.estimate.DriftStep(), c.driftStep) << c.label;
-        EXPECT_EQ(rig.host.properties[kRowFrameRate], RateText(c.fps)) << c.label;
+        EXPECT_EQ(rig.host.properties[kRowFrameRate], RateText(c.rate)) << c.label;
         EXPECT_EQ(rig.host.properties[kRowDropFrame], c.dropFrame ? "1" : "0");
         EXPECT_EQ(rig.host.properties[kRowThreshold], "17Bits");
         EXPECT_EQ(rig.host.properties[kRowDirection], "Reverse");
@@ -247,6 +248,7 @@ TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
         std::vector<std::string> pushed;
         std::vector<std::string> shown;
         int interval = 0;  // samples a frame at 48000 Hz, measured first; 0: rate not measured
+        bool dropFrame = false;  // the latest frame's flag
     };
     const Case cases[] = {
         {"clock ahead, decoded catches up",
@@ -263,7 +265,22 @@ TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
          true,
          {"10:00:05;01", "10:00:04;28", "10:00:05;00", "10:00:05;02"},
          {"10:00:05;01", "10:00:05;01", "10:00:05;01", "10:00:05;02"},
-         1602},
+         1602,
+         true},
+        // 11:00:59;28, 29, 11:01:00;02, 03, 04: four frames back, not six (00 and 01 do not
+        // exist), so it is held; also behind the internal clock, whose text has a colon.
+        {"drop-frame: four back across a minute",
+         true,
+         {"11:01:00;04", "11:00:59;28", "11:01:00;05"},
+         {"11:01:00;04", "11:01:00;04", "11:01:00;05"},
+         1602,
+         true},
+        {"drop-frame: behind the clock across a minute",
+         true,
+         {"11:01:00:04", "11:00:59;28", "11:01:00;05"},
+         {"11:01:00:04", "11:01:00:04", "11:01:00;05"},
+         1602,
+         true},
         {"a real step back", true, {"10:00:05:10", "10:00:03:10"}, {"10:00:05:10", "10:00:03:10"}},
         {"reverse play",
          false,
@@ -279,6 +296,7 @@ TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
         RecordingHost host;
         DecodedTimecode tc;
         tc.forward = c.forward ? 1 : 0;
+        tc.dropFrameFlag = c.dropFrame ? 1 : 0;
         FrameRateEstimate rate;
         rate.SetSamplingRate(48000);
         RecordingHost ignoredPanel;

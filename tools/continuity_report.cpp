@@ -1,6 +1,7 @@
 #include "continuity_report.h"
 
 #include "frame_output.h"
+#include "timecode.h"
 
 #include <pugixml.hpp>
 
@@ -12,47 +13,21 @@ namespace orvane {
 
 namespace {
 
-// Frames of a day in a counting: 30 fps drop-frame skips two numbers in 54 of every 60 minutes.
-std::int64_t FramesPerDay(int nominal, bool dropFrame) {
-    return dropFrame && nominal == 30 ? 2589408 : std::int64_t{nominal} * 86400;
+Timecode TimeOf(const ReportFrame& f) {
+    return {f.hours, f.minutes, f.seconds, f.frames, f.dropFrame};
 }
 
 std::int64_t FrameNumber(const ReportFrame& f, int nominal) {
-    const std::int64_t minutes = std::int64_t{f.hours} * 60 + f.minutes;
-    std::int64_t n = (minutes * 60 + f.seconds) * nominal + f.frames;
-    if (f.dropFrame && nominal == 30) {
-        n -= 2 * (minutes - minutes / 10);
-    }
-    return n;
+    return FrameOfDay(TimeOf(f), nominal);
 }
 
 std::string TimecodeOf(std::int64_t n, int nominal, bool dropFrame) {
-    const std::int64_t day = FramesPerDay(nominal, dropFrame);
-    n = ((n % day) + day) % day;
-    if (dropFrame && nominal == 30) {
-        // Ten minutes hold 17982 numbers, a minute after the first of them 1798.
-        const std::int64_t tens = n / 17982;
-        const std::int64_t rest = n % 17982;
-        n += 18 * tens + (rest < 2 ? 0 : 2 * ((rest - 2) / 1798));
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld",
-                  static_cast<long long>(n / (3600LL * nominal) % 24),
-                  static_cast<long long>(n / (60LL * nominal) % 60),
-                  static_cast<long long>(n / nominal % 60), dropFrame ? ';' : ':',
-                  static_cast<long long>(n % nominal));
-    return text;
+    return Text(FromFrameOfDay(n, nominal, dropFrame));
 }
 
 // As the decoder prints the frame.
 std::string TextOf(const ReportFrame& f) {
-    DecodedTimecode tc;
-    tc.hours = f.hours;
-    tc.minutes = f.minutes;
-    tc.seconds = f.seconds;
-    tc.frames = f.frames;
-    tc.separator = f.dropFrame ? ';' : ':';
-    return TimecodeText(tc);
+    return Text(TimeOf(f));
 }
 
 // The median distance of frames one apart, in samples: the frame period, unbiased by lost
