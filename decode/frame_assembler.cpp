@@ -120,7 +120,7 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     verdict_ = Verdict::kPublished;
     if (tc_.forward &&
         tc_.frames == FirstFrameOfSecond(tc_.minutes, tc_.seconds, tc_.dropFrameFlag != 0)) {
-        JamCapture();
+        shown_.OnSecondBegins(tc_);
     }
     PublishTimecode();
 }
@@ -135,7 +135,7 @@ std::string TimecodeText(const DecodedTimecode& tc) {
 
 void LtcFrameAssembler::PublishTimecode() {
     tc_.timecodeText = TimecodeText(tc_);
-    texts_.ShowTimecode(tc_.timecodeText);
+    shown_.OnTimeShown(tc_);
 }
 
 // The user bits reach the screen with the next push, not now.
@@ -254,7 +254,7 @@ void LtcFrameAssembler::FinishFrame() {
     }
     tc_.frameDecoded = 1;  // the time itself has been shown
     if (bits.showBits) {
-        texts_.SetUserBits(tc_.userBitsText);
+        shown_.OnUserBitsShown(tc_);
     }
     NoteRejections();
 }
@@ -301,23 +301,6 @@ void LtcFrameAssembler::List(const DecodedTimecode& frame, std::int64_t start, s
     }
     lastListedEnd_ = std::max(lastListedEnd_, end);
     listener_->OnFrame(frame, start, end);
-}
-
-// Once per timecode second of forward play: remember how far the PC's local time of day is from
-// the timecode's, so that the internal clock can continue the timecode. The time zone cancels.
-void LtcFrameAssembler::JamCapture() {
-    if (jamTarget_ == nullptr) {
-        return;
-    }
-    const Clock::Reading now = clock_.Now();
-    const std::int64_t t = now.epochSeconds - (tc_.hours * 3600 + tc_.minutes * 60 + tc_.seconds);
-    int h = -1;
-    int m = -1;
-    int s = -1;
-    if (!clock_.LocalTimeOfDay(t, h, m, s)) {
-        h = m = s = -1;
-    }
-    jamTarget_->Jam(h * 3600 + m * 60 + s, now.millis);
 }
 
 }  // namespace orvane

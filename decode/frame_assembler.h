@@ -4,8 +4,6 @@
 #include "frame_continuity.h"
 #include "frame_fields.h"
 #include "frame_parity.h"
-#include "host.h"
-#include "panel_texts.h"
 #include "timecode.h"
 #include "user_bit_confirmation.h"
 
@@ -38,14 +36,18 @@ struct DecodedTimecode {
     int frameDecoded = 0;      // set at every frame end, cleared by a signal-loss reset
 };
 
-// Told at frame 0 of every forward timecode second where the timecode stands against the PC
-// clock: the internal clock continues the timecode from there when the signal goes.
-class JamTarget {
+// Told what the assembler shows, as it shows it; the live reader above turns it into panel
+// texts and jams its internal clock. The assembler itself knows no panel, clock or window.
+class ShownFrameSink {
   public:
-    virtual ~JamTarget() = default;
-    // `secondOfDay`: local time of day minus timecode time of day, 0..86399 (-3661 when the
-    // local time could not be read); `millis`: the UTC millisecond at which the second began.
-    virtual void Jam(int secondOfDay, int millis) = 0;
+    virtual ~ShownFrameSink() = default;
+    // A forward timecode second begins with this frame (its first frame number); told just
+    // before its time is shown.
+    virtual void OnSecondBegins(const DecodedTimecode& frame) = 0;
+    // The frame's time is shown; `frame.timecodeText` holds it.
+    virtual void OnTimeShown(const DecodedTimecode& frame) = 0;
+    // The frame's user bits are shown (confirmed); `frame.userBitsText` holds them.
+    virtual void OnUserBitsShown(const DecodedTimecode& frame) = 0;
 };
 
 // Told about every completed frame, with its span in samples. Used by the command-line decoder
@@ -71,10 +73,8 @@ std::string TimecodeText(const DecodedTimecode& tc);
 
 class LtcFrameAssembler {
   public:
-    void SetJamTarget(JamTarget* target) { jamTarget_ = target; }
-
-    LtcFrameAssembler(DecodedTimecode& timecode, PanelTexts& texts, Clock& clock)
-        : tc_(timecode), texts_(texts), clock_(clock) {}
+    LtcFrameAssembler(DecodedTimecode& timecode, ShownFrameSink& shown)
+        : tc_(timecode), shown_(shown) {}
 
     void SetFrameListener(FrameListener* listener) { listener_ = listener; }
 
@@ -98,8 +98,6 @@ class LtcFrameAssembler {
             }
             return;
         }
-        shiftRegister_ = tc_.forward ? static_cast<std::uint8_t>(bit * 8 + (shiftRegister_ >> 1))
-                                     : static_cast<std::uint8_t>((shiftRegister_ * 2 + bit) & 15);
         ++bitCount_;
         OnFrameBit(bit);
     }
@@ -184,7 +182,6 @@ class LtcFrameAssembler {
     // parity of a source that keeps it: a frame shown is then not listed and its user bits not
     // shown, a held jump is dropped.
     void JudgeParity(std::uint32_t last);
-    void JamCapture();
     void ReportFrame();
     void ReportSpan(std::int64_t start, std::int64_t end);
     // Tells the listener, once per frame and in signal order.
@@ -205,15 +202,12 @@ class LtcFrameAssembler {
     static constexpr std::uint32_t kBoundaryMask = 127;  // holds a frame and its sync word
 
     DecodedTimecode& tc_;
-    PanelTexts& texts_;
-    Clock& clock_;
-    JamTarget* jamTarget_ = nullptr;  // the internal clock; null: nobody jams
+    ShownFrameSink& shown_;
     FrameListener* listener_ = nullptr;
     std::int64_t lastListedEnd_ = -1;  // end of the last frame told to the listener
 
-    int inFrame_ = 0;                 // 0 searching for sync, 1 assembling a frame
-    int bitCount_ = 0;                // searching: ones in a row; in frame: 12 at sync, then 13..78
-    std::uint8_t shiftRegister_ = 0;  // last four bits, lowest-numbered frame bit in bit 0
+    int inFrame_ = 0;   // 0 searching for sync, 1 assembling a frame
+    int bitCount_ = 0;  // searching: ones in a row; in frame: 12 at sync, then 13..78
 
     // Sample positions of recent cell boundaries, for the frame spans reported to the listener.
     std::array<std::int64_t, kBoundaryMask + 1> bitBoundary_{};

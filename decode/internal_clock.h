@@ -3,9 +3,9 @@
 // second, with the frame counted from the millisecond at which that second began.
 #pragma once
 
-#include "frame_assembler.h"
 #include "host.h"
 #include "panel_texts.h"
+#include "shown_frames_panel.h"
 
 #include <cstdint>
 #include <string>

@@ -11,10 +11,11 @@ LtcDecoder::LtcDecoder(const DecoderHost& host)
     : host_(host),
       panel_(host.panel, timecode_, rate_),
       texts_(panel_),
-      assembler_(timecode_, texts_, host.clock),
+      shown_(texts_, host.clock),
+      assembler_(timecode_, shown_),
       slicer_(assembler_),
       internalClock_(host.clock, SystemClockTolerance()) {
-    assembler_.SetJamTarget(&internalClock_);
+    shown_.SetJamTarget(&internalClock_);
 }
 
 void LtcDecoder::OnStreamOpened(int samplingRate) {

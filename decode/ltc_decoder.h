@@ -7,6 +7,7 @@
 #include "frame_assembler.h"
 #include "host.h"
 #include "internal_clock.h"
+#include "shown_frames_panel.h"
 #include "signal_status.h"
 #include "steady_timecode_panel.h"
 
@@ -105,7 +106,8 @@ class LtcDecoder {
     DecoderHost host_;
     SteadyTimecodePanel panel_;  // every push of the decoder's texts goes through here
     DecodedTimecode timecode_;
-    PanelTexts texts_;  // every text the panel shows, written here only
+    PanelTexts texts_;          // every text the panel shows, written here only
+    ShownFramesToPanel shown_;  // what the assembler shows, onto texts_
     LtcFrameAssembler assembler_;
     BitSlicer slicer_;
     FrameRateEstimate rate_;

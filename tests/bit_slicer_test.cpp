@@ -5,6 +5,7 @@
 #include "frame_bits.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
+#include "shown_frames_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ struct SlicerRig {
     FakeClock clock;
     DecodedTimecode tc;
     PanelTexts texts{host};
-    LtcFrameAssembler assembler{tc, texts, clock};
+    ShownFramesToPanel shown{texts, clock};
+    LtcFrameAssembler assembler{tc, shown};
     BitSlicer slicer{assembler};
 
     SlicerRig() { slicer.SetThreshold(15); }

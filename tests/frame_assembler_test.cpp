@@ -2,6 +2,7 @@
 #include "frame_assembler.h"
 #include "fakes.h"
 #include "frame_bits.h"
+#include "shown_frames_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ struct AssemblerRig {
     FakeClock clock;
     DecodedTimecode tc;
     PanelTexts texts{host};
-    LtcFrameAssembler assembler{tc, texts, clock};
+    ShownFramesToPanel shown{texts, clock};
+    LtcFrameAssembler assembler{tc, shown};
 
     void Push(int bit, int times = 1) {
         for (int i = 0; i < times; ++i) {
@@ -367,7 +369,7 @@ TEST(FrameAssembler, JamCaptureOncePerForwardSecond) {
                 millis = ms;
             }
         } jams;
-        rig.assembler.SetJamTarget(&jams);
+        rig.shown.SetJamTarget(&jams);
         FrameFields f;
         f.frames = c.frames;
         if (c.forward) {
