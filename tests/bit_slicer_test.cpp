@@ -19,13 +19,7 @@
 namespace orvane::test {
 namespace {
 
-struct SlicerRig {
-    RecordingHost host;
-    FakeClock clock;
-    DecodedTimecode tc;
-    PanelTexts texts{host};
-    ShownFramesToPanel shown{texts, clock};
-    LtcFrameAssembler assembler{tc, shown};
+struct SlicerRig : AssemblerOnPanel {
     BitSlicer slicer{assembler};
 
     SlicerRig() { slicer.SetThreshold(15); }
@@ -267,7 +261,7 @@ TEST(BitSlicer, RunsFollowTheThresholdAsTheSamplesDo) {
         SlicerRig rig;
         BitSlicer follower;
         follower.SetThreshold(15);
-        std::vector<LevelChangeQueue::Run> pending;
+        std::vector<SampleRun> pending;
         for (int r = 0; r < 3000; ++r) {
             // Mostly a square wave of half and whole cells, now and then anything.
             const bool square = rng() % 8 != 0;

@@ -3,6 +3,8 @@
 
 #include "frame_assembler.h"
 #include "host.h"
+#include "panel_texts.h"
+#include "shown_frames_panel.h"
 
 #include <array>
 #include <string>
@@ -61,6 +63,17 @@ struct FrameCollector final : FrameListener {
         frames.push_back(
             {tc.timecodeText, tc.userBitsText, tc.forward != 0, tc.dropFrameFlag, start, end});
     }
+};
+
+// A frame assembler with the reader's panel texts and a set clock behind it, as the decoder
+// builds it: what it shows lands in `host`.
+struct AssemblerOnPanel {
+    RecordingHost host;
+    FakeClock clock;
+    DecodedTimecode tc;
+    PanelTexts texts{host};
+    ShownFramesToPanel shown{texts, clock};
+    LtcFrameAssembler assembler{tc, shown};
 };
 
 }  // namespace orvane::test

@@ -15,14 +15,7 @@
 namespace orvane::test {
 namespace {
 
-struct AssemblerRig {
-    RecordingHost host;
-    FakeClock clock;
-    DecodedTimecode tc;
-    PanelTexts texts{host};
-    ShownFramesToPanel shown{texts, clock};
-    LtcFrameAssembler assembler{tc, shown};
-
+struct AssemblerRig : AssemblerOnPanel {
     void Push(int bit, int times = 1) {
         for (int i = 0; i < times; ++i) {
             assembler.PushBit(bit);

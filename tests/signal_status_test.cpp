@@ -268,17 +268,11 @@ TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
          1602,
          true},
         // 11:00:59;28, 29, 11:01:00;02, 03, 04: four frames back, not six (00 and 01 do not
-        // exist), so it is held; also behind the internal clock, whose text has a colon.
+        // exist), so it is held; so is one four behind the internal clock (a colon, as ever).
         {"drop-frame: four back across a minute",
          true,
-         {"11:01:00;04", "11:00:59;28", "11:01:00;05"},
-         {"11:01:00;04", "11:01:00;04", "11:01:00;05"},
-         1602,
-         true},
-        {"drop-frame: behind the clock across a minute",
-         true,
-         {"11:01:00:04", "11:00:59;28", "11:01:00;05"},
-         {"11:01:00:04", "11:01:00:04", "11:01:00;05"},
+         {"11:01:00;04", "11:00:59;28", "11:01:00:05", "11:00:59;29", "11:01:00;06"},
+         {"11:01:00;04", "11:01:00;04", "11:01:00:05", "11:01:00:05", "11:01:00;06"},
          1602,
          true},
         {"a real step back", true, {"10:00:05:10", "10:00:03:10"}, {"10:00:05:10", "10:00:03:10"}},

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "frame_assembler.h"
-#include "level_change_queue.h"
+#include "sample_run.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +32,7 @@ class BitSlicer {
     void SliceSamples(const std::uint8_t* samples, std::size_t count);
     // The same over `n` runs of samples of one value each, without reading them: a square wave
     // comes as runs.
-    void SliceRuns(const LevelChangeQueue::Run* runs, std::size_t n);
+    void SliceRuns(const SampleRun* runs, std::size_t n);
 
     // The input ended (the end of a file): its last run ends a cell, as silence would.
     void EndOfSignal();

@@ -2,6 +2,8 @@
 // 8-bit square wave a capture device would deliver (128 +/- 100, 128 while silent).
 #pragma once
 
+#include "sample_run.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -47,11 +49,7 @@ class LevelChangeQueue {
     // KeepRuns); returns how many.
     std::size_t Emit(std::int64_t upTo, std::uint8_t* out);
 
-    // A stretch of samples of one value.
-    struct Run {
-        std::uint8_t value;
-        std::uint32_t count;
-    };
+    using Run = SampleRun;
     // From now on the samples Emit writes are also appended to `runs` (none: not), as runs in
     // order; two in a row may have the same value. The caller empties it.
     void KeepRuns(std::vector<Run>* runs) { runs_ = runs; }

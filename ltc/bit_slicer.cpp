@@ -56,7 +56,7 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
     samplesSliced_ = base + static_cast<std::int64_t>(count);
 }
 
-void BitSlicer::SliceRuns(const LevelChangeQueue::Run* runs, std::size_t n) {
+void BitSlicer::SliceRuns(const SampleRun* runs, std::size_t n) {
     // As in SliceSamples, the common case touches only locals.
     int level = level_;
     int run = runLength_;

@@ -1,6 +1,6 @@
 #include "continuity_report.h"
 
-#include "frame_output.h"
+#include "text_escapes.h"
 #include "timecode.h"
 
 #include <pugixml.hpp>
