@@ -33,7 +33,7 @@ const std::vector<std::uint8_t>& LongSignal() {
 
 struct CountingListener final : orvane::FrameListener {
     std::int64_t frames = 0;
-    void OnFrame(const orvane::DecodedTimecode&, std::int64_t, std::int64_t) override { ++frames; }
+    void OnFrame(const orvane::LtcFrame&) override { ++frames; }
 };
 
 // Runs `signal` through a fresh decoder per iteration: `feed(decoder, listener)` feeds it and

@@ -43,11 +43,15 @@ std::vector<float> AntiAliasTaps(int factor) {
 struct ScaledListener final : FrameListener {
     FrameListener* next = nullptr;
     int factor = 1;
-    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
+    void OnFrame(const LtcFrame& frame) override {
         if (next != nullptr) {
             const std::int64_t offset = factor - 1 - 4 * factor;
-            next->OnFrame(tc, std::max<std::int64_t>(0, start * factor + offset),
-                          std::max<std::int64_t>(0, end * factor + offset + factor - 1));
+            LtcFrame atInputRate = frame;
+            atInputRate.firstSample =
+                std::max<std::int64_t>(0, frame.firstSample * factor + offset);
+            atInputRate.lastSample =
+                std::max<std::int64_t>(0, frame.lastSample * factor + offset + factor - 1);
+            next->OnFrame(atInputRate);
         }
     }
 };

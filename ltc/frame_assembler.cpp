@@ -253,6 +253,7 @@ void LtcFrameAssembler::FinishFrame() {
         verdict_ = Verdict::kRejected;  // shown, not listed
     }
     tc_.frameDecoded = 1;  // the time itself has been shown
+    tc_.userBitsConfirmed = !userBits_.TakingAsTheyCome();
     if (bits.showBits) {
         shown_.OnUserBitsShown(tc_);
     }
@@ -300,7 +301,20 @@ void LtcFrameAssembler::List(const DecodedTimecode& frame, std::int64_t start, s
         return;
     }
     lastListedEnd_ = std::max(lastListedEnd_, end);
-    listener_->OnFrame(frame, start, end);
+    LtcFrame out;
+    out.time = TimeOf(frame);
+    out.userBits = frame.userBits;
+    out.userBitsText = frame.userBitsText;
+    out.colorFrameFlag = frame.colorFrameFlag;
+    out.bit27 = frame.bit27;
+    out.bit43 = frame.bit43;
+    out.bit58 = frame.bit58;
+    out.bit59 = frame.bit59;
+    out.forward = frame.forward != 0;
+    out.firstSample = start;
+    out.lastSample = end;
+    out.userBitsConfirmed = frame.userBitsConfirmed;
+    listener_->OnFrame(out);
 }
 
 }  // namespace orvane

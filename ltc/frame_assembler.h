@@ -4,6 +4,7 @@
 #include "frame_continuity.h"
 #include "frame_fields.h"
 #include "frame_parity.h"
+#include "ltc_frame.h"
 #include "timecode.h"
 #include "user_bit_confirmation.h"
 
@@ -32,8 +33,9 @@ struct DecodedTimecode {
     int bit59 = 0;
     std::uint8_t forward = 1;  // 1: last sync word read in forward play, 0: reverse
     std::string timecodeText = "00:00:00:00";
-    std::string userBitsText;  // "%X" x 8, group 8 leftmost
-    int frameDecoded = 0;      // set at every frame end, cleared by a signal-loss reset
+    std::string userBitsText;       // "%X" x 8, group 8 leftmost
+    int frameDecoded = 0;           // set at every frame end, cleared by a signal-loss reset
+    bool userBitsConfirmed = true;  // the shown frame's bits repeated (not taken as they come)
 };
 
 // Told what the assembler shows, as it shows it; the live reader above turns it into panel
@@ -50,19 +52,6 @@ class ShownFrameSink {
     virtual void OnUserBitsShown(const DecodedTimecode& frame) = 0;
 };
 
-// Told about every completed frame, with its span in samples. Used by the command-line decoder
-// and the tests; the window does not need it.
-class FrameListener {
-  public:
-    virtual ~FrameListener() = default;
-    // startSample: first sample of the frame's first bit cell in signal order (bit 0 forward,
-    // bit 79 reverse). endSample: last sample of the bit that completed the frame (bit 63
-    // forward, the sync word follows; bit 0 reverse). Called at the level change after the frame's
-    // last bit, or at Flush().
-    virtual void OnFrame(const DecodedTimecode& frame, std::int64_t startSample,
-                         std::int64_t endSample) = 0;
-};
-
 // The frame's time as a timecode value.
 inline Timecode TimeOf(const DecodedTimecode& tc) {
     return {tc.hours, tc.minutes, tc.seconds, tc.frames, tc.separator == ';'};
@@ -76,6 +65,8 @@ class LtcFrameAssembler {
     LtcFrameAssembler(DecodedTimecode& timecode, ShownFrameSink& shown)
         : tc_(timecode), shown_(shown) {}
 
+    // Frames are listed, each once and in signal order, at the level change after their last
+    // bit or at Flush(). Several listeners: a FrameListeners.
     void SetFrameListener(FrameListener* listener) { listener_ = listener; }
 
     // One decided bit. `nextCellStart` is the sample index of the level change that ended the

@@ -40,6 +40,8 @@ class UserBitConfirmation {
     // A held jump takes the place of the frame waiting for its bits (one frame waits at a time).
     void DropWaiting();
 
+    // The bits are taken as they come: they change with every frame.
+    bool TakingAsTheyCome() const { return changing_; }
     // Frames that waited for bits that did not repeat, and confirmed jumps dropped for their bits.
     std::int64_t Dropped() const { return dropped_; }
 

@@ -132,9 +132,7 @@ TEST(BitSlicer, HalfCellPairing) {
 std::vector<std::string> FramesListedWithLongHalf(const std::vector<int>& corrupted, int frames) {
     struct Listed final : FrameListener {
         std::vector<std::string> texts;
-        void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
-            texts.push_back(TimecodeText(tc));
-        }
+        void OnFrame(const LtcFrame& f) override { texts.push_back(f.Text()); }
     } listed;
     SlicerRig rig;
     rig.slicer.SetThreshold(17);

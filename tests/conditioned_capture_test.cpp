@@ -33,9 +33,9 @@ std::vector<std::string> Frames(const std::vector<std::int16_t>& in, int rate, s
     ConditionedCapture capture(decoder, rate);
     struct Listener final : FrameListener {
         std::vector<std::string> frames;
-        void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-            frames.push_back(tc.timecodeText + " " + tc.userBitsText + " " + std::to_string(start) +
-                             " " + std::to_string(end));
+        void OnFrame(const LtcFrame& f) override {
+            frames.push_back(f.Text() + " " + f.userBitsText + " " + std::to_string(f.firstSample) +
+                             " " + std::to_string(f.lastSample));
         }
     } listener;
     capture.SetFrameListener(&listener);

@@ -59,9 +59,9 @@ struct CollectedFrame {
 
 struct FrameCollector final : FrameListener {
     std::vector<CollectedFrame> frames;
-    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        frames.push_back(
-            {tc.timecodeText, tc.userBitsText, tc.forward != 0, tc.dropFrameFlag, start, end});
+    void OnFrame(const LtcFrame& f) override {
+        frames.push_back({f.Text(), f.userBitsText, f.forward, f.time.dropFrame ? 1 : 0,
+                          f.firstSample, f.lastSample});
     }
 };
 

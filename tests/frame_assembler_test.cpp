@@ -37,12 +37,10 @@ struct AssemblerRig : AssemblerOnPanel {
 
 // The frames an assembler lists, each as `text` writes it; Count tells how often one was.
 struct ListedTexts final : FrameListener {
-    std::string (*text)(const DecodedTimecode&);
+    std::string (*text)(const LtcFrame&);
     std::vector<std::string> texts;
-    explicit ListedTexts(std::string (*t)(const DecodedTimecode&)) : text(t) {}
-    void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
-        texts.push_back(text(tc));
-    }
+    explicit ListedTexts(std::string (*t)(const LtcFrame&)) : text(t) {}
+    void OnFrame(const LtcFrame& f) override { texts.push_back(text(f)); }
     long Count(const std::string& t) const { return std::count(texts.begin(), texts.end(), t); }
 };
 
@@ -194,9 +192,8 @@ TEST(FrameAssembler, ParityDropsMisreadFramesOfSourcesThatKeepIt) {
     };
     for (const Case& c : cases) {
         AssemblerRig rig;
-        ListedTexts listed([](const DecodedTimecode& tc) {
-            return TimecodeText(tc) + (tc.colorFrameFlag ? " colour" : "");
-        });
+        ListedTexts listed(
+            [](const LtcFrame& f) { return f.Text() + (f.colorFrameFlag ? " colour" : ""); });
         rig.assembler.SetFrameListener(&listed);
         rig.LeadIn();
         // 40 frames from 10:59:58:00 at 30 fps; frame 30 (10:59:59:00) comes with its colour-frame
@@ -243,8 +240,7 @@ TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
     };
     for (const Case& c : cases) {
         AssemblerRig rig;
-        ListedTexts listed(
-            [](const DecodedTimecode& tc) { return TimecodeText(tc) + " " + tc.userBitsText; });
+        ListedTexts listed([](const LtcFrame& f) { return f.Text() + " " + f.userBitsText; });
         rig.assembler.SetFrameListener(&listed);
         rig.LeadIn();
         for (int i = 0; i < 20; ++i) {
@@ -269,6 +265,42 @@ TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
         EXPECT_EQ(listed.Count(after), 1) << c.name;
         // Every frame's time was shown.
         EXPECT_EQ(rig.host.pushes.size(), 20u) << c.name;
+    }
+}
+
+// Every listener behind the core's one gets the same frame values, in order; each value says
+// whether its user bits were confirmed by repeating or taken as they come (they count).
+TEST(FrameAssembler, FrameValuesGoToEveryListenerWithTheirUserBitsConfirmation) {
+    struct Collected final : FrameListener {
+        std::vector<LtcFrame> frames;
+        void OnFrame(const LtcFrame& f) override { frames.push_back(f); }
+    };
+    for (const bool counting : {false, true}) {
+        AssemblerRig rig;
+        Collected first;
+        Collected second;
+        FrameListeners both;
+        both.Add(&first);
+        both.Add(&second);
+        rig.assembler.SetFrameListener(&both);
+        rig.LeadIn();
+        for (int i = 0; i < 20; ++i) {
+            FrameFields f;
+            f.seconds = 10;
+            f.frames = i;
+            f.user = {counting ? i % 10 : 1, counting ? i / 10 : 2, 0, 0, 0, 0, 0, 0};
+            rig.Forward(FrameBits(f));
+        }
+        rig.assembler.Flush();
+        ASSERT_FALSE(first.frames.empty()) << counting;
+        ASSERT_EQ(first.frames.size(), second.frames.size());
+        for (std::size_t k = 0; k < first.frames.size(); ++k) {
+            const LtcFrame& a = first.frames[k];
+            EXPECT_EQ(a.Text(), second.frames[k].Text());
+            EXPECT_EQ(a.firstSample, second.frames[k].firstSample);
+            EXPECT_EQ(a.userBitsConfirmed, !counting) << a.Text() << " " << a.userBitsText;
+        }
+        EXPECT_EQ(first.frames.back().Text(), "10:59:10:19");
     }
 }
 
@@ -529,9 +561,7 @@ TEST(FrameValidation, RangesJumpsAndReversePlay) {
         AssemblerRig rig;
         struct Listed final : FrameListener {
             std::vector<std::string> texts;
-            void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
-                texts.push_back(TimecodeText(tc));
-            }
+            void OnFrame(const LtcFrame& f) override { texts.push_back(f.Text()); }
         } listed;
         rig.assembler.SetFrameListener(&listed);
         if (c.forward) {

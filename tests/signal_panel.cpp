@@ -275,8 +275,9 @@ PanelScore ScoreOrvane(const PanelSignal& p) {
     LtcDecoder decoder({quiet, quiet, quiet, clock});
     struct Collect final : FrameListener {
         std::vector<std::string> read;
-        void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
-            read.push_back(FrameKey(tc.hours, tc.minutes, tc.seconds, tc.frames, tc.userBitsText));
+        void OnFrame(const LtcFrame& f) override {
+            read.push_back(FrameKey(f.time.hours, f.time.minutes, f.time.seconds, f.time.frames,
+                                    f.userBitsText));
         }
     } collect;
     ConditionedCapture feeder(decoder, p.rate);

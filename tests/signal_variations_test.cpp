@@ -51,9 +51,9 @@ Score Decode(const std::vector<double>& x, int rate, const FramePlan& plan) {
         const std::set<std::string>* sent = nullptr;
         std::set<std::string> seen;
         Score score;
-        void OnFrame(const DecodedTimecode& tc, std::int64_t, std::int64_t) override {
+        void OnFrame(const LtcFrame& f) override {
             const std::string key =
-                Key(tc.hours, tc.minutes, tc.seconds, tc.frames, tc.userBitsText);
+                Key(f.time.hours, f.time.minutes, f.time.seconds, f.time.frames, f.userBitsText);
             if (sent->count(key) == 0) {
                 ++score.wrong;
             } else if (seen.insert(key).second) {

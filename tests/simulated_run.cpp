@@ -38,7 +38,10 @@ struct Checker final : FrameListener {
     std::int64_t lastEnd = -1;
     std::string fault;
 
-    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
+    void OnFrame(const LtcFrame& frame) override {
+        const orvane::Timecode& tc = frame.time;
+        const std::int64_t start = frame.firstSample;
+        const std::int64_t end = frame.lastSample;
         if (!fault.empty()) {
             return;
         }

@@ -19,8 +19,8 @@ namespace {
 struct Recorder final : FrameListener {
     std::vector<ChannelFrames::Frame>* frames = nullptr;
     const PeakTrack* track = nullptr;
-    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        frames->push_back({tc, start, end, track->Dbfs(start, end)});
+    void OnFrame(const LtcFrame& frame) override {
+        frames->push_back({frame, track->Dbfs(frame.firstSample, frame.lastSample)});
     }
 };
 

@@ -12,9 +12,7 @@ namespace orvane {
 
 struct ChannelFrames {
     struct Frame {
-        DecodedTimecode tc;
-        std::int64_t start = 0;
-        std::int64_t end = 0;
+        LtcFrame frame;
         double levelDbfs = 0;  // the input's peak over the frame
     };
     std::vector<Frame> frames;

@@ -266,7 +266,7 @@ std::int64_t SearchAll(SNDFILE* file, int fileChannels, int rate, Read read,
         if (levels != nullptr) {
             levels->SetFrameLevel(f.levelDbfs);
         }
-        listener.OnFrame(f.tc, f.start, f.end);
+        listener.OnFrame(f.frame);
     }
     result.channel = best + 1;
     result.searched = true;
@@ -357,9 +357,9 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
         FrameListener& next;
         std::int64_t frames = 0;
         explicit Counter(FrameListener& n) : next(n) {}
-        void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
+        void OnFrame(const LtcFrame& frame) override {
             ++frames;
-            next.OnFrame(tc, start, end);
+            next.OnFrame(frame);
         }
     } counter(listener);
     // The input's level over each frame, for a listener that wants it. The reader's thread

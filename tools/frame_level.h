@@ -138,9 +138,9 @@ class LevelingListener final : public FrameListener {
   public:
     LevelingListener(const PeakTrack& track, FrameLevelSink& sink, FrameListener& next)
         : track_(track), sink_(sink), next_(next) {}
-    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        sink_.SetFrameLevel(track_.Dbfs(start, end));
-        next_.OnFrame(tc, start, end);
+    void OnFrame(const LtcFrame& frame) override {
+        sink_.SetFrameLevel(track_.Dbfs(frame.firstSample, frame.lastSample));
+        next_.OnFrame(frame);
     }
 
   private:

@@ -62,16 +62,16 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
     void SetFrameLevel(double dbfs) override { level_ = dbfs; }
     bool WantsLevels() const override { return json_; }  // the text lines show none
 
-    void OnFrame(const DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        const std::string timecode = TimecodeText(tc);
+    void OnFrame(const LtcFrame& frame) override {
+        const std::string timecode = frame.Text();
         if (!json_) {
             out_.Append(timecode);
             out_.Append(" ");
-            out_.Append(tc.userBitsText);
-            out_.Append(tc.forward ? " F " : " R ");
-            out_.Append(start);
+            out_.Append(frame.userBitsText);
+            out_.Append(frame.forward ? " F " : " R ");
+            out_.Append(frame.firstSample);
             out_.Append(" ");
-            out_.Append(end);
+            out_.Append(frame.lastSample);
             out_.Append("\n");
             return;
         }
@@ -79,17 +79,18 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
         std::snprintf(flags, sizeof flags,
                       "\",\"drop_frame\":%d,\"color_frame\":%d,\"bit27\":%d,\"bit43\":%d,"
                       "\"bit58\":%d,\"bit59\":%d,\"start\":",
-                      tc.dropFrameFlag, tc.colorFrameFlag, tc.bit27, tc.bit43, tc.bit58, tc.bit59);
+                      frame.time.dropFrame ? 1 : 0, frame.colorFrameFlag, frame.bit27, frame.bit43,
+                      frame.bit58, frame.bit59);
         out_.Append("{\"timecode\":\"");
         out_.Append(timecode);
         out_.Append("\",\"user_bits\":\"");
-        out_.Append(tc.userBitsText);
+        out_.Append(frame.userBitsText);
         out_.Append("\",\"direction\":\"");
-        out_.Append(tc.forward ? "forward" : "reverse");
+        out_.Append(frame.forward ? "forward" : "reverse");
         out_.Append(flags);
-        out_.Append(start);
+        out_.Append(frame.firstSample);
         out_.Append(",\"end\":");
-        out_.Append(end);
+        out_.Append(frame.lastSample);
         if (!std::isnan(level_)) {
             // The input's peak over the frame; null for digital silence.
             char level[32];

@@ -90,12 +90,13 @@ class ReportCollector final : public orvane::FrameListener, public orvane::Frame
   public:
     explicit ReportCollector(orvane::FramePrinter* also) : also_(also) {}
     void SetFrameLevel(double dbfs) override { level_ = dbfs; }
-    void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        frames.push_back({tc.hours, tc.minutes, tc.seconds, tc.frames, tc.dropFrameFlag != 0,
-                          tc.forward != 0, tc.userBitsText, end, level_, start});
+    void OnFrame(const orvane::LtcFrame& f) override {
+        frames.push_back({f.time.hours, f.time.minutes, f.time.seconds, f.time.frames,
+                          f.time.dropFrame, f.forward, f.userBitsText, f.lastSample, level_,
+                          f.firstSample});
         if (also_ != nullptr) {
             also_->SetFrameLevel(level_);
-            also_->OnFrame(tc, start, end);
+            also_->OnFrame(f);
         }
     }
     std::vector<orvane::ReportFrame> frames;

@@ -44,13 +44,14 @@ sf_count_t Tell(void* p) {
 }
 
 struct SpanCheck final : orvane::FrameListener {
-    void OnFrame(const orvane::DecodedTimecode& tc, std::int64_t start, std::int64_t end) override {
-        if (start < 0 || start > end) {
+    void OnFrame(const orvane::LtcFrame& f) override {
+        if (f.firstSample < 0 || f.firstSample > f.lastSample) {
             std::abort();
         }
-        lastEnd = end;
-        frames.push_back({tc.hours, tc.minutes, tc.seconds, tc.frames, tc.dropFrameFlag != 0,
-                          tc.forward != 0, tc.userBitsText, end});
+        lastEnd = f.lastSample;
+        frames.push_back({f.time.hours, f.time.minutes, f.time.seconds, f.time.frames,
+                          f.time.dropFrame, f.forward, f.userBitsText, f.lastSample,
+                          orvane::kNotMeasured, f.firstSample});
     }
     std::int64_t lastEnd = -1;
     std::vector<orvane::ReportFrame> frames;

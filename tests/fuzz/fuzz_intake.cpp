@@ -17,7 +17,9 @@ namespace {
 struct SpanCheck final : orvane::FrameListener {
     std::int64_t fed = 0;
     std::int64_t lastEnd = -1;
-    void OnFrame(const orvane::DecodedTimecode&, std::int64_t start, std::int64_t end) override {
+    void OnFrame(const orvane::LtcFrame& frame) override {
+        const std::int64_t start = frame.firstSample;
+        const std::int64_t end = frame.lastSample;
         if (start < 0 || start > end || end >= fed) {
             std::abort();  // a frame outside the samples fed
         }

@@ -1,0 +1,58 @@
+// A frame as the LTC core hands it out: a value that never changes once handed out, and the
+// listeners that take it.
+#pragma once
+
+#include "timecode.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct LtcFrame {
+    Timecode time;                  // as received: digits in range, drop-frame flag (bit 10)
+    std::array<int, 8> userBits{};  // groups 1..8, each 0..15
+    std::string userBitsText;       // "%X" x 8, group 8 leftmost
+    int colorFrameFlag = 0;         // frame bit 11
+    int bit27 = 0;                  // the flag bits as received, 0 or 1
+    int bit43 = 0;
+    int bit58 = 0;
+    int bit59 = 0;
+    bool forward = true;  // read in forward play
+    // First sample of the frame's first bit cell in signal order (bit 0 forward, bit 79 in
+    // reverse), and last sample of the bit that completed it (bit 63 forward, its sync word
+    // follows; bit 0 in reverse).
+    std::int64_t firstSample = 0;
+    std::int64_t lastSample = 0;
+    // The user bits repeated in frames in a row before they were listed; false for bits that
+    // change with every frame (a counter, a second timecode), taken as they come.
+    bool userBitsConfirmed = true;
+
+    std::string Text() const { return orvane::Text(time); }
+};
+
+// Told about every frame listed, in signal order, each once.
+class FrameListener {
+  public:
+    virtual ~FrameListener() = default;
+    virtual void OnFrame(const LtcFrame& frame) = 0;
+};
+
+// Hands every frame to each listener added, in the order they were added: the core has one
+// listener and knows none of those behind it.
+class FrameListeners final : public FrameListener {
+  public:
+    void Add(FrameListener* listener) { listeners_.push_back(listener); }
+    void OnFrame(const LtcFrame& frame) override {
+        for (FrameListener* l : listeners_) {
+            l->OnFrame(frame);
+        }
+    }
+
+  private:
+    std::vector<FrameListener*> listeners_;  // not owned
+};
+
+}  // namespace orvane
