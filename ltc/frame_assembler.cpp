@@ -301,20 +301,9 @@ void LtcFrameAssembler::List(const DecodedTimecode& frame, std::int64_t start, s
         return;
     }
     lastListedEnd_ = std::max(lastListedEnd_, end);
-    LtcFrame out;
-    out.time = TimeOf(frame);
-    out.userBits = frame.userBits;
-    out.userBitsText = frame.userBitsText;
-    out.colorFrameFlag = frame.colorFrameFlag;
-    out.bit27 = frame.bit27;
-    out.bit43 = frame.bit43;
-    out.bit58 = frame.bit58;
-    out.bit59 = frame.bit59;
-    out.forward = frame.forward != 0;
-    out.firstSample = start;
-    out.lastSample = end;
-    out.userBitsConfirmed = frame.userBitsConfirmed;
-    listener_->OnFrame(out);
+    listener_->OnFrame({TimeOf(frame), frame.userBits, frame.userBitsText, frame.colorFrameFlag,
+                        frame.bit27, frame.bit43, frame.bit58, frame.bit59, frame.forward != 0,
+                        start, end, frame.userBitsConfirmed});
 }
 
 }  // namespace orvane
