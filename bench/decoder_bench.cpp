@@ -2,11 +2,11 @@
 // ten minutes of 25 fps LTC at 48000 Hz from libltc's encoder (28.8 million samples).
 #include "circular_capture_buffer.h"
 #include "conditioned_capture.h"
-#include "fed_capture_buffer.h"
 #include "file_decoder.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
 #include "pcm_block_conditioner.h"
+#include "quarter_feeder.h"
 #include "signal_conditioner.h"
 
 #include <benchmark/benchmark.h>
@@ -60,7 +60,7 @@ void BM_OrvaneDecoder(benchmark::State& state) {
     const auto& signal = LongSignal();
     RunOrvane(state, signal, [&](orvane::LtcDecoder& decoder, CountingListener& listener) {
         decoder.SetFrameListener(&listener);
-        orvane::SimulatedCapture feeder(decoder, 48000);
+        orvane::QuarterFeeder feeder(decoder, 48000);
         feeder.Feed(signal.data(), signal.size());
         feeder.Finish();
     });

@@ -110,7 +110,7 @@ class ThresholdFollower {
 struct ConditionedCapture::Impl {
     Impl(LtcDecoder& decoder, int rate)
         : feeder(decoder, rate), conditioner(rate), follower(rate) {}
-    SimulatedCapture feeder;
+    QuarterFeeder feeder;
     SignalConditioner conditioner;
     ThresholdFollower follower;
     bool apart = false;

@@ -2,10 +2,10 @@
 // decoder.
 #pragma once
 
-#include "fed_capture_buffer.h"
 #include "input_front.h"
 #include "level_change_queue.h"
 #include "ltc_decoder.h"
+#include "quarter_feeder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -107,17 +107,35 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
     if (!failed) {
         slicer_.SliceSamples(ring_.get() + ringFill_, n);
     }
+    InputLevel level;
+    const bool measured = index > 2 && buffer->TakeInputLevel(level);
+    EndBlock(n, index > 2, measured ? &level : nullptr);
+    lastReadPosition_ = position;
+    return failed ? -1 : 0;
+}
 
-    if (index > 2) {
+void LtcDecoder::DecodeBlock(const std::uint8_t* samples, std::uint32_t n, bool lapEnds) {
+    if (!ring_) {
+        return;
+    }
+    // Refused like a block read from a capture buffer when the ring cannot hold it.
+    inputSeparate_ = false;
+    if (ringFill_ + static_cast<std::int64_t>(n) <= CaptureRingCapacity()) {
+        std::memcpy(ring_.get() + ringFill_, samples, n);
+        slicer_.SliceSamples(ring_.get() + ringFill_, n);
+    }
+    EndBlock(n, lapEnds, nullptr);
+}
+
+void LtcDecoder::EndBlock(std::uint32_t n, bool lapEnds, const InputLevel* measured) {
+    if (lapEnds) {
         ringFill_ = 0;
-        RefreshWaveform(*buffer);
+        RefreshWaveform(measured);
     } else {
         // Held at the capacity: any fill at or above it refuses every block the same way, and a
         // lap whose last notification is lost for hours cannot overflow the counter.
-        ringFill_ = std::min(ringFill_ + static_cast<int>(n), capacity);
+        ringFill_ = std::min(ringFill_ + static_cast<int>(n), CaptureRingCapacity());
     }
-    lastReadPosition_ = position;
-    return failed ? -1 : 0;
 }
 
 void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
@@ -135,19 +153,17 @@ void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
     }
 }
 
-void LtcDecoder::RefreshWaveform(CaptureBufferView& buffer) {
+void LtcDecoder::RefreshWaveform(const InputLevel* measured) {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
     rate_.Estimate(interval.frameLengthSamples, assembler_.LastShown(), slicer_.Threshold(), texts_,
                    host_.properties);
-    InputLevel level;
-    const bool measured = buffer.TakeInputLevel(level);
     if (lapListener_ != nullptr) {
         // The trace shows the input, triggered on the sync word found in the conditioned samples
         // at the same positions.
         LapView lap{InputRing(), captureBufferBytes_, interval.syncMarkIndex, slicer_.Threshold(),
-                    level};
-        if (!measured) {
+                    measured != nullptr ? *measured : InputLevel{}};
+        if (measured == nullptr) {
             lap.level = MeasureLevel(lap.input, static_cast<std::size_t>(captureBufferBytes_));
         }
         lapListener_->OnLapEnd(lap);

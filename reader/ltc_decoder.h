@@ -59,6 +59,10 @@ class LtcDecoder {
     // lap. `buffer` is null while no stream is open. Returns 0, or -1 when the block failed; a
     // failed block is skipped, not retried.
     int OnCaptureNotify(CaptureBufferView* buffer, long index);
+    // The same for conditioned samples handed over directly, as a file's are: the `n` samples
+    // a notification would have read, `lapEnds` for the one of index 3. No capture buffer and
+    // no input beside them.
+    void DecodeBlock(const std::uint8_t* samples, std::uint32_t n, bool lapEnds);
 
     // Timer 1 runs the status tick; timer 2 the internal clock, while jam sync is on and no
     // frame is being decoded.
@@ -101,7 +105,10 @@ class LtcDecoder {
   private:
     // The block's input beside its samples, when the buffer keeps it apart.
     void CopyInput(CaptureBufferView& buffer, std::uint32_t n);
-    void RefreshWaveform(CaptureBufferView& buffer);
+    // Ends a block of `n` samples taken into the ring (`lapEnds`: the lap's last); the input's
+    // level over the lap when the capture buffer measured it, else null.
+    void EndBlock(std::uint32_t n, bool lapEnds, const InputLevel* measured);
+    void RefreshWaveform(const InputLevel* measured);
 
     DecoderHost host_;
     SteadyTimecodePanel panel_;  // every push of the decoder's texts goes through here

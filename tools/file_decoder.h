@@ -2,7 +2,6 @@
 // samples a capture device delivers, and the live reader's intake path.
 #pragma once
 
-#include "fed_capture_buffer.h"
 #include "ltc_decoder.h"
 #include "system_clock.h"
 

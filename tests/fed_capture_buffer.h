@@ -1,7 +1,6 @@
-// A capture buffer filled from prepared samples instead of a sound card: the command-line decoder
-// runs files through it, and the tests use it as the capture buffer's double. It behaves like the
-// live one: a circular buffer of CaptureBufferBytes, a read position that moves a quarter buffer
-// per notification, and locks that return two regions when the range wraps.
+// The capture buffer's test double: filled from prepared samples instead of a sound card. It
+// behaves like the live one: a circular buffer of CaptureBufferBytes, a read position that moves
+// a quarter buffer per notification, and locks that return two regions when the range wraps.
 #pragma once
 
 #include "host.h"
