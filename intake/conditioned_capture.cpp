@@ -2,6 +2,7 @@
 
 #include "capture_sizes.h"
 #include "signal_conditioner.h"
+#include "whole_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,23 +178,8 @@ void ConditionedCapture::Condition(const Sample* samples, std::size_t count) {
     // each, so a file decodes as a live capture of it does (a short file ran on the starting
     // threshold), whatever the size of the reads: the conditioning's level statistics are
     // taken per block too.
-    std::vector<Sample>& pending = Pending<Sample>();
-    while (count > 0) {
-        if (pending.empty() && count >= block_) {
-            ConditionBlock(samples, block_);
-            samples += block_;
-            count -= block_;
-            continue;
-        }
-        const std::size_t n = std::min(block_ - pending.size(), count);
-        pending.insert(pending.end(), samples, samples + n);
-        samples += n;
-        count -= n;
-        if (pending.size() == block_) {
-            ConditionBlock(pending.data(), block_);
-            pending.clear();
-        }
-    }
+    InWholeBlocks(Pending<Sample>(), block_, samples, count,
+                  [this](const Sample* block, std::size_t n) { ConditionBlock(block, n); });
 }
 
 template <typename Sample>

@@ -15,22 +15,29 @@ class QuarterFeeder {
   public:
     // Opens the decoder's stream at `samplingRate`.
     QuarterFeeder(LtcDecoder& decoder, int samplingRate);
+    virtual ~QuarterFeeder() = default;
+    QuarterFeeder(const QuarterFeeder&) = delete;
+    QuarterFeeder& operator=(const QuarterFeeder&) = delete;
 
     void Feed(const std::uint8_t* samples, std::size_t count);
     // Hands over a partly filled last quarter, then ends the signal, so that every sample is
     // decoded and the last frame listed.
     void Finish();
 
-  private:
-    void Hand(const std::uint8_t* samples, std::uint32_t n);
-
-    LtcDecoder& decoder_;
-    std::uint32_t lap_;      // samples in a lap: CaptureBufferBytes
-    std::uint32_t quarter_;  // lap_ / 4, truncated
-    // Where a capture buffer of lap_ bytes would stand after the samples handed over: the
-    // quarter the last one lies in names the notification, index 3 ending a lap. (Where lap_ is
+  protected:
+    // One quarter (or the last, shorter) to the decoder; `index` is the notification point a
+    // capture buffer of CaptureBufferBytes would have passed, 3 ending a lap. (Where that size is
     // not a multiple of four, as at 11025 Hz, the quarters move through the laps.)
-    std::uint32_t position_ = 0;
+    virtual void Hand(const std::uint8_t* samples, std::uint32_t n, long index);
+    std::uint32_t LapSamples() const { return lap_; }
+    LtcDecoder& decoder_;
+
+  private:
+    void Next(const std::uint8_t* samples, std::uint32_t n);
+
+    std::uint32_t lap_;                  // CaptureBufferBytes
+    std::uint32_t quarter_;              // lap_ / 4, truncated
+    std::uint32_t position_ = 0;         // where the capture buffer would stand
     std::vector<std::uint8_t> pending_;  // samples of a quarter not yet complete
 };
 

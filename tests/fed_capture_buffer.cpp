@@ -34,41 +34,4 @@ bool FedCaptureBuffer::Unlock(const Region&, const Region&) {
     return true;
 }
 
-SimulatedCapture::SimulatedCapture(LtcDecoder& decoder, int samplingRate)
-    : decoder_(decoder), buffer_(CaptureBufferBytes(samplingRate)), quarter_(buffer_.Size() / 4) {
-    decoder_.OnStreamOpened(samplingRate);
-}
-
-void SimulatedCapture::Feed(const std::uint8_t* samples, std::size_t count) {
-    while (count > 0) {
-        const auto chunk =
-            static_cast<std::uint32_t>(std::min<std::size_t>(count, quarter_ - pending_));
-        buffer_.Write(samples, chunk);
-        pending_ += chunk;
-        samples += chunk;
-        count -= chunk;
-        if (pending_ == quarter_) {
-            Notify();
-        }
-    }
-}
-
-void SimulatedCapture::Finish() {
-    if (pending_ > 0) {
-        Notify();
-    }
-    decoder_.Slicer().EndOfSignal();
-    decoder_.Assembler().Flush();
-}
-
-void SimulatedCapture::Notify() {
-    // The quarter just filled holds the notification point (i + 0.5) x quarter of its index.
-    const std::uint32_t end =
-        buffer_.CapturePosition() == 0 ? buffer_.Size() : buffer_.CapturePosition();
-    const long index = static_cast<long>((end - 1) / quarter_);
-    buffer_.Publish();
-    pending_ = 0;
-    decoder_.OnCaptureNotify(&buffer_, index);
-}
-
 }  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include "host.h"
 #include "ltc_decoder.h"
+#include "quarter_feeder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,24 +36,21 @@ class FedCaptureBuffer final : public CaptureBufferView {
     std::uint32_t readPosition_ = 0;
 };
 
-// Feeds a sample stream to a decoder as a capture device would: each completed quarter of the
-// buffer posts the notification of the point inside it, index 3 ending a lap.
-class SimulatedCapture {
+// Feeds a sample stream to a decoder as a capture device does, through the capture buffer:
+// each quarter goes into the buffer and posts the notification of the point inside it.
+class SimulatedCapture final : public QuarterFeeder {
   public:
-    // Opens the decoder's stream at `samplingRate`.
-    SimulatedCapture(LtcDecoder& decoder, int samplingRate);
-
-    void Feed(const std::uint8_t* samples, std::size_t count);
-    // Posts the notification for a partly filled last quarter, so that every sample is decoded.
-    void Finish();
+    SimulatedCapture(LtcDecoder& decoder, int samplingRate)
+        : QuarterFeeder(decoder, samplingRate), buffer_(static_cast<int>(LapSamples())) {}
 
   private:
-    void Notify();
+    void Hand(const std::uint8_t* samples, std::uint32_t n, long index) override {
+        buffer_.Write(samples, n);
+        buffer_.Publish();
+        decoder_.OnCaptureNotify(&buffer_, index);
+    }
 
-    LtcDecoder& decoder_;
     FedCaptureBuffer buffer_;
-    std::uint32_t quarter_;
-    std::uint32_t pending_ = 0;  // samples written into the current quarter
 };
 
 }  // namespace orvane
