@@ -120,7 +120,7 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     verdict_ = Verdict::kPublished;
     if (tc_.forward &&
         tc_.frames == FirstFrameOfSecond(tc_.minutes, tc_.seconds, tc_.dropFrameFlag != 0)) {
-        shown_.OnSecondBegins(tc_);
+        shown_.OnSecondBegins(TimeOf(tc_));
     }
     PublishTimecode();
 }

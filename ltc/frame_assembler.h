@@ -43,9 +43,9 @@ struct DecodedTimecode {
 class ShownFrameSink {
   public:
     virtual ~ShownFrameSink() = default;
-    // A forward timecode second begins with this frame (its first frame number); told just
-    // before its time is shown.
-    virtual void OnSecondBegins(const DecodedTimecode& frame) = 0;
+    // A forward timecode second begins with this frame's time (its first frame number); told
+    // just before the time is shown.
+    virtual void OnSecondBegins(const Timecode& time) = 0;
     // The frame's time is shown; `frame.timecodeText` holds it.
     virtual void OnTimeShown(const DecodedTimecode& frame) = 0;
     // The frame's user bits are shown (confirmed); `frame.userBitsText` holds them.

@@ -4,13 +4,13 @@ namespace orvane {
 
 // Once per timecode second of forward play: how far the PC's local time of day is from the
 // timecode's, so that the internal clock can continue the timecode. The time zone cancels.
-void ShownFramesToPanel::OnSecondBegins(const DecodedTimecode& frame) {
+void ShownFramesToPanel::OnSecondBegins(const Timecode& time) {
     if (jamTarget_ == nullptr) {
         return;
     }
     const Clock::Reading now = clock_.Now();
     const std::int64_t t =
-        now.epochSeconds - (frame.hours * 3600 + frame.minutes * 60 + frame.seconds);
+        now.epochSeconds - (time.hours * 3600 + time.minutes * 60 + time.seconds);
     int h = -1;
     int m = -1;
     int s = -1;

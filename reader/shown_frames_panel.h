@@ -23,7 +23,7 @@ class ShownFramesToPanel final : public ShownFrameSink {
     ShownFramesToPanel(PanelTexts& texts, Clock& clock) : texts_(texts), clock_(clock) {}
     void SetJamTarget(JamTarget* target) { jamTarget_ = target; }
 
-    void OnSecondBegins(const DecodedTimecode& frame) override;
+    void OnSecondBegins(const Timecode& time) override;
     void OnTimeShown(const DecodedTimecode& frame) override {
         texts_.ShowTimecode(frame.timecodeText);
     }
