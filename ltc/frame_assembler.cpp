@@ -112,7 +112,7 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
             chained_ = judgement == FrameContinuity::Judgement::kHoldAfterHeld;
             return;
         case FrameContinuity::Judgement::kShowConfirmingHeld:
-            heldConfirmed_ = true;  // the held jump is reported late, this frame is shown
+            listing_.SetConfirmed(true);  // the held jump is listed late, this frame is shown
             break;
         case FrameContinuity::Judgement::kShow:
             break;
@@ -184,9 +184,9 @@ void LtcFrameAssembler::EndFrame() {
         anyShown_ = true;
     }
     FinishFrame();
-    frameEnded_ = listener_ != nullptr && verdict_ != Verdict::kRejected;
+    frameEnded_ = listing_.HasListener() && verdict_ != Verdict::kRejected;
     if (!frameEnded_) {
-        heldConfirmed_ = false;  // nothing reports it
+        listing_.SetConfirmed(false);  // nothing reports it
     }
 }
 
@@ -207,11 +207,11 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
     lastEndSerial_ = s - 16;
     JudgeParity(s - 16);
     FinishFrame();
-    if (listener_ != nullptr && verdict_ != Verdict::kRejected) {
+    if (listing_.HasListener() && verdict_ != Verdict::kRejected) {
         ReportSpan(bitBoundary_[(s - 80) & kBoundaryMask],
                    bitBoundary_[(s - 16) & kBoundaryMask] - 1);
     }
-    heldConfirmed_ = false;
+    listing_.SetConfirmed(false);
     verdict_ = Verdict::kRejected;
 }
 
@@ -237,16 +237,16 @@ void LtcFrameAssembler::FinishFrame() {
         return;
     }
     std::optional<std::uint32_t> confirmedJumpBits;
-    if (heldConfirmed_) {
-        confirmedJumpBits = PackedUserBits(held_.frame);
+    if (listing_.Confirmed()) {
+        confirmedJumpBits = PackedUserBits(listing_.Kept());
     }
     const UserBitConfirmation::Outcome bits =
         userBits_.OnShownFrame(PackedUserBits(tc_), confirmedJumpBits, Doubtful());
     if (bits.dropConfirmedJump) {
-        heldConfirmed_ = false;
+        listing_.SetConfirmed(false);
     }
     if (bits.kind == UserBitConfirmation::Outcome::kListedAfterWaiting) {
-        heldConfirmed_ = true;  // the frame that waited for its bits goes first
+        listing_.SetConfirmed(true);  // the frame that waited for its bits goes first
     } else if (bits.kind == UserBitConfirmation::Outcome::kWaits) {
         verdict_ = Verdict::kPendingBits;
     } else if (bits.kind == UserBitConfirmation::Outcome::kUnchecked) {
@@ -267,43 +267,9 @@ void LtcFrameAssembler::ReportFrame() {
 }
 
 void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
-    // A confirmed frame comes first, also before a frame that is held in its turn.
-    if (heldConfirmed_) {
-        heldConfirmed_ = false;
-        if (earlierHeld_) {
-            earlierHeld_ = false;
-            List(earlier_);
-        }
-        List(held_);
-    }
-    if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits) {
-        // A frame that continues a held jump waits with it: the held one goes first.
-        earlierHeld_ = verdict_ == Verdict::kHeld && chained_;
-        if (earlierHeld_) {
-            earlier_ = held_;
-        }
-        held_.frame = tc_;
-        // Not shown, so its text was not made; the listener reads it.
-        held_.frame.timecodeText = TimecodeText(tc_);
-        held_.start = start;
-        held_.end = end;
-        return;
-    }
-    List(tc_, start, end);
-}
-
-void LtcFrameAssembler::List(const DecodedTimecode& frame, std::int64_t start, std::int64_t end) {
-    // Frames are listed in signal order, each once. A frame read back from the bit history and
-    // confirmed could come round a second time from a stale held state (found by fuzzing: the
-    // first frame of a forward signal listed again after the second); its end is not after the
-    // last one listed, so it is dropped here. (Bits pushed without positions end at -1.)
-    if (end >= 0 && end <= lastListedEnd_) {
-        return;
-    }
-    lastListedEnd_ = std::max(lastListedEnd_, end);
-    listener_->OnFrame({TimeOf(frame), frame.userBits, frame.userBitsText, frame.colorFrameFlag,
-                        frame.bit27, frame.bit43, frame.bit58, frame.bit59, frame.forward != 0,
-                        start, end, frame.userBitsConfirmed});
+    listing_.Report(tc_, start, end,
+                    verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits,
+                    verdict_ == Verdict::kHeld && chained_);
 }
 
 }  // namespace orvane

@@ -1,8 +1,10 @@
 // Assembles SMPTE 12M LTC frames from the slicer's bits, in forward or reverse play.
 #pragma once
 
+#include "decoded_timecode.h"
 #include "frame_continuity.h"
 #include "frame_fields.h"
+#include "frame_listing.h"
 #include "frame_parity.h"
 #include "ltc_frame.h"
 #include "timecode.h"
@@ -14,29 +16,6 @@
 #include <vector>
 
 namespace orvane {
-
-// The latest frame as received. Numeric fields are overwritten in place while bits arrive, so
-// between frames some already hold values of the frame in progress; the texts, the flags and
-// FrameDecoded are what the rest of the program reads.
-struct DecodedTimecode {
-    int hours = 0;                  // tens x 10 + units as received, not range-checked
-    int minutes = 0;                // likewise
-    int seconds = 0;                // likewise
-    int frames = 0;                 // likewise; a units nibble of 12 gives 12 + tens x 10
-    int separator = 0;              // ':' or ';' (58 + DropFrameFlag), 0 before any frame
-    std::array<int, 8> userBits{};  // groups 1..8, each 0..15
-    int dropFrameFlag = 0;          // frame bit 10
-    int colorFrameFlag = 0;         // frame bit 11
-    int bit27 = 0;
-    int bit43 = 0;
-    int bit58 = 0;
-    int bit59 = 0;
-    std::uint8_t forward = 1;  // 1: last sync word read in forward play, 0: reverse
-    std::string timecodeText = "00:00:00:00";
-    std::string userBitsText;       // "%X" x 8, group 8 leftmost
-    int frameDecoded = 0;           // set at every frame end, cleared by a signal-loss reset
-    bool userBitsConfirmed = true;  // the shown frame's bits repeated (not taken as they come)
-};
 
 // Told what the assembler shows, as it shows it; the live reader above turns it into panel
 // texts and jams its internal clock. The assembler itself knows no panel, clock or window.
@@ -52,14 +31,6 @@ class ShownFrameSink {
     virtual void OnUserBitsShown(const DecodedTimecode& frame) = 0;
 };
 
-// The frame's time as a timecode value.
-inline Timecode TimeOf(const DecodedTimecode& tc) {
-    return {tc.hours, tc.minutes, tc.seconds, tc.frames, tc.separator == ';'};
-}
-
-// The frame's time as text (see Text); before any frame (no separator yet), "HH:MM:SS".
-std::string TimecodeText(const DecodedTimecode& tc);
-
 class LtcFrameAssembler {
   public:
     LtcFrameAssembler(DecodedTimecode& timecode, ShownFrameSink& shown)
@@ -67,7 +38,7 @@ class LtcFrameAssembler {
 
     // Frames are listed, each once and in signal order, at the level change after their last
     // bit or at Flush(). Several listeners: a FrameListeners.
-    void SetFrameListener(FrameListener* listener) { listener_ = listener; }
+    void SetFrameListener(FrameListener* listener) { listing_.SetListener(listener); }
 
     // One decided bit. `nextCellStart` is the sample index of the level change that ended the
     // bit's cell, which is also where the next cell begins; only frame spans use it.
@@ -175,15 +146,6 @@ class LtcFrameAssembler {
     void JudgeParity(std::uint32_t last);
     void ReportFrame();
     void ReportSpan(std::int64_t start, std::int64_t end);
-    // Tells the listener, once per frame and in signal order.
-    void List(const DecodedTimecode& frame, std::int64_t start, std::int64_t end);
-    // A frame kept back from the listener, with its span.
-    struct KeptFrame {
-        DecodedTimecode frame;
-        std::int64_t start = 0;
-        std::int64_t end = 0;
-    };
-    void List(const KeptFrame& kept) { List(kept.frame, kept.start, kept.end); }
     // The verdict's consequences at a frame's end: user bits, FrameDecoded, the listener.
     void FinishFrame();
     // The frame before the sync word just read, from the bits kept, when it was not assembled:
@@ -194,8 +156,7 @@ class LtcFrameAssembler {
 
     DecodedTimecode& tc_;
     ShownFrameSink& shown_;
-    FrameListener* listener_ = nullptr;
-    std::int64_t lastListedEnd_ = -1;  // end of the last frame told to the listener
+    FrameListing listing_;
 
     int inFrame_ = 0;   // 0 searching for sync, 1 assembling a frame
     int bitCount_ = 0;  // searching: ones in a row; in frame: 12 at sync, then 13..78
@@ -218,17 +179,12 @@ class LtcFrameAssembler {
     UserBitConfirmation userBits_;
     Verdict verdict_ = Verdict::kRejected;  // of the frame in progress
     std::int64_t outOfRange_ = 0;           // frames that were not a timecode
-    bool heldConfirmed_ = false;            // held_ is to be listed before the frame in progress
     bool recovering_ = false;               // the frame being decided was read back
-    KeptFrame held_;                        // a held jump or a frame waiting for its user bits
     DecodedTimecode lastShown_;
     bool anyShown_ = false;
     std::vector<std::int64_t> rejectedAt_;
     std::int64_t rejectedNoted_ = 0;
     bool chained_ = false;  // the frame in progress, held, continues the held jump before it
-    // The held jump a chained frame continues, listed before it once the two are confirmed.
-    bool earlierHeld_ = false;
-    KeptFrame earlier_;
     // Frames still to be judged as troubled since a frame was last rejected or doubted.
     static constexpr int kTroubledFrames = 30;
     int troubledFor_ = 0;
