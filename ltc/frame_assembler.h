@@ -17,20 +17,6 @@
 
 namespace orvane {
 
-// Told what the assembler shows, as it shows it; the live reader above turns it into panel
-// texts and jams its internal clock. The assembler itself knows no panel, clock or window.
-class ShownFrameSink {
-  public:
-    virtual ~ShownFrameSink() = default;
-    // A forward timecode second begins with this frame's time (its first frame number); told
-    // just before the time is shown.
-    virtual void OnSecondBegins(const Timecode& time) = 0;
-    // The frame's time is shown; `frame.timecodeText` holds it.
-    virtual void OnTimeShown(const DecodedTimecode& frame) = 0;
-    // The frame's user bits are shown (confirmed); `frame.userBitsText` holds them.
-    virtual void OnUserBitsShown(const DecodedTimecode& frame) = 0;
-};
-
 class LtcFrameAssembler {
   public:
     LtcFrameAssembler(DecodedTimecode& timecode, ShownFrameSink& shown)

@@ -1,7 +1,8 @@
-// A frame as the LTC core hands it out: a value that never changes once handed out, and the
-// listeners that take it.
+// What the LTC core hands out: frames as values that never change once handed out, to the
+// listeners that take them, and what it shows as it shows it.
 #pragma once
 
+#include "decoded_timecode.h"
 #include "timecode.h"
 
 #include <array>
@@ -53,6 +54,20 @@ class FrameListeners final : public FrameListener {
 
   private:
     std::vector<FrameListener*> listeners_;  // not owned
+};
+
+// Told what the assembler shows, as it shows it; the live reader above turns it into panel
+// texts and jams its internal clock. The assembler itself knows no panel, clock or window.
+class ShownFrameSink {
+  public:
+    virtual ~ShownFrameSink() = default;
+    // A forward timecode second begins with this frame's time (its first frame number); told
+    // just before the time is shown.
+    virtual void OnSecondBegins(const Timecode& time) = 0;
+    // The frame's time is shown; `frame.timecodeText` holds it.
+    virtual void OnTimeShown(const DecodedTimecode& frame) = 0;
+    // The frame's user bits are shown (confirmed); `frame.userBitsText` holds them.
+    virtual void OnUserBitsShown(const DecodedTimecode& frame) = 0;
 };
 
 }  // namespace orvane
