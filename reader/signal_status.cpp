@@ -172,7 +172,7 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
         label_.reset();
         otherFamilyLaps_ = 0;
         intervalCount_ = 0;
-        texts.ShowRate(kNoRate);
+        texts.ShowRate(RateLabelText(Shown()));
     }
     if (frameLengthSamples == 0) {
         // One lap without two sync words starts the average again.
@@ -230,15 +230,18 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     // sources at once (the flag of one, the intervals of the other) or a faulty generator.
     if (df && !CanDropFrames(*measured_)) {
         label_.reset();
-        texts.ShowRate(kNoRate);
     } else {
         label_ = measured_;
         labelDropFrame_ = tc.dropFrameFlag;
         otherFamilyLaps_ = 0;
-        texts.ShowRate(rate + (df ? " DF" : " NDF"));
     }
+    texts.ShowRate(RateLabelText(Shown()));
     properties.SetPropertyValue(kRowThreshold, std::to_string(sliceThreshold) + "Bits");
     properties.SetPropertyValue(kRowDirection, tc.forward ? "Forward" : "Reverse");
+}
+
+std::string RateLabelText(const std::optional<FrameRateEstimate::Label>& label) {
+    return label ? RateText(label->rate) + (label->dropFrame ? " DF" : " NDF") : kNoRate;
 }
 
 void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, PanelTexts& texts,

@@ -57,6 +57,14 @@ class FrameRateEstimate {
     int Rejected() const { return rejected_; }
     // The last estimate; nothing before the first.
     std::optional<FrameRate> MeasuredRate() const { return measured_; }
+    // The rate the label shows, with the drop-frame flag; nothing while it shows no rate.
+    struct Label {
+        FrameRate rate;
+        bool dropFrame;
+    };
+    std::optional<Label> Shown() const {
+        return label_ ? std::optional<Label>(Label{*label_, labelDropFrame_ != 0}) : std::nullopt;
+    }
     int SamplingRate() const { return samplingRate_; }
     int MsPerFrame() const { return msPerFrame_; }
     int DriftStep() const { return driftStep_; }
@@ -85,6 +93,9 @@ class FrameRateEstimate {
 };
 
 // The 500 ms status tick: status panes, source label and the no-signal blink.
+// The rate label's text: "25fps NDF", "29.97fps DF"; "-" for no rate.
+std::string RateLabelText(const std::optional<FrameRateEstimate::Label>& label);
+
 class StatusTick {
   public:
     struct Inputs {

@@ -230,7 +230,7 @@ struct ChannelSearch::Impl {
         }
         d.finished = true;
         d.feeder.Finish();
-        d.result.rateText = d.decoder.Texts().rate;
+        d.result.rateText = RateLabelText(d.decoder.RateEstimate().Shown());
         d.result.threshold = d.decoder.Slicer().Threshold();
         d.result.rejected = d.decoder.Assembler().Rejected();
         d.result.rejectedAt = d.decoder.Assembler().RejectedAt();

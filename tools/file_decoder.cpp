@@ -390,7 +390,7 @@ FileDecodeResult DecodeSoundFile(SNDFILE* file, const SF_INFO& info, int channel
     result.ok = true;
     result.samplingRate = info.samplerate;
     result.frames = counter.frames;
-    result.rateText = decoder.Texts().rate;
+    result.rateText = RateLabelText(decoder.RateEstimate().Shown());
     result.threshold = decoder.Slicer().Threshold();
     result.rejected = decoder.Assembler().Rejected();
     result.rejectedAt = decoder.Assembler().RejectedAt();

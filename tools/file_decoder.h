@@ -30,7 +30,7 @@ struct FileDecodeResult {
     int samplingRate = 0;
     std::int64_t samples = 0;              // per channel
     std::int64_t frames = 0;               // LTC frames decoded
-    std::string rateText;                  // the rate label's text, "-" when never measured
+    std::string rateText;                  // the rate label's text (RateLabelText), "-" for none
     int threshold = 0;                     // the slicer's final threshold
     std::int64_t rejected = 0;             // frames that were not a timecode or did not continue
     std::vector<std::int64_t> rejectedAt;  // where the first of them were found
