@@ -72,6 +72,7 @@ struct DeviceTables {
     std::array<std::string, kMaxDevices> names;  // descriptions; empty beyond `count`
     std::array<std::string, kMaxDevices> ids;    // what CreateDevice accepts
     int count = 0;
+    friend bool operator==(const DeviceTables&, const DeviceTables&) = default;
 
     // Stores one reported device; false stops the enumeration.
     bool CaptureDeviceCallback(const DeviceEntry& entry);

@@ -27,6 +27,10 @@ void CaptureStream::EnumerateDevices() {
         status_.SetPaneText(1, "Error");
         return;
     }
+    OpenListedDevice();
+}
+
+void CaptureStream::OpenListedDevice() {
     // The stored slot names the n-th device; one beyond the list (or negative) takes the first.
     if (static_cast<unsigned>(deviceIndex_) >= static_cast<unsigned>(devices_.count)) {
         deviceIndex_ = 0;
@@ -41,8 +45,7 @@ void CaptureStream::RefreshDevices() {
                                     : std::string();
     const DeviceTables before = devices_;
     FillDeviceTables();
-    const bool changed = before.count != devices_.count || before.ids != devices_.ids ||
-                         before.names != devices_.names;
+    const bool changed = before != devices_;
     if (open) {
         for (int slot = 0; slot < devices_.count; ++slot) {
             if (devices_.ids[static_cast<std::size_t>(slot)] == current) {
@@ -57,14 +60,9 @@ void CaptureStream::RefreshDevices() {
     if (!changed) {
         return;
     }
-    if (devices_.count < 1) {
-        host_.RefreshMenuState();
-        return;
+    if (devices_.count > 0) {
+        OpenListedDevice();
     }
-    if (static_cast<unsigned>(deviceIndex_) >= static_cast<unsigned>(devices_.count)) {
-        deviceIndex_ = 0;
-    }
-    AudioReopen();
     host_.RefreshMenuState();
 }
 
@@ -198,11 +196,8 @@ void CaptureStream::AudioReopen() {
     if (!decoding) {
         return;
     }
-    if (opened && buffer_->Start()) {
+    if (opened && StartCapture()) {
         // The status tick, still running, reports the new stream's signal from its next tick.
-        Resume();
-        decoder_.SetDecodeActive(true);
-        decoder_.SetDeviceLost(false);
         SyncClockTimer();
     } else {
         // Nothing can be read: the panel stops as at "&Stop".
@@ -211,14 +206,21 @@ void CaptureStream::AudioReopen() {
     }
 }
 
+bool CaptureStream::StartCapture() {
+    if (!buffer_->Start()) {
+        return false;
+    }
+    Resume();
+    decoder_.SetDecodeActive(true);
+    // A start succeeds only with a source that runs (a vanished one is started anew), so the
+    // status tick may report again.
+    decoder_.SetDeviceLost(false);
+    return true;
+}
+
 void CaptureStream::DecodeStart() {
     bool ok = false;
-    if (streamOpen_ && buffer_ && buffer_->Start()) {
-        Resume();
-        decoder_.SetDecodeActive(true);
-        // A start succeeds only with a source that runs (a vanished one is started anew), so
-        // the status tick may report again.
-        decoder_.SetDeviceLost(false);
+    if (streamOpen_ && buffer_ && StartCapture()) {
         host_.StartTimer(LtcDecoder::kStatusTimer, 500);
         SyncClockTimer();
         ok = true;

@@ -92,6 +92,10 @@ class CaptureStream {
     void Pause();
     void Resume();
     void Report(bool ok, const char* operation);
+    // Opens the device of the stored slot, the first where the slot is beyond the list.
+    void OpenListedDevice();
+    // Starts the open buffer and lets the notification thread post; false when it will not start.
+    bool StartCapture();
     // The internal clock's timer runs while decoding with jam sync on, and only then.
     void SyncClockTimer();
 
