@@ -1,5 +1,7 @@
 #include "internal_clock.h"
 
+#include "timecode.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -57,8 +59,9 @@ void InternalClock::InternalClockTick(const Inputs& in, PanelTexts& texts) {
     // Drop-frame timecode has no frames 00 and 01 in the first second of a minute, but every
     // tenth: that second is numbered 02 to 29, its 28 numbers spread over the clock second, so
     // that the clock never shows a time the source could not have sent.
-    if (in.dropFrame && clockSecond_ == 0 && clockMinute_ % 10 != 0 && !clockText_.empty()) {
-        frame = std::min(2 + elapsed * 28 / 1000, 29);
+    const int first = FirstFrameOfSecond(clockMinute_, clockSecond_, in.dropFrame);
+    if (first > 0 && !clockText_.empty()) {
+        frame = std::min(first + elapsed * (30 - first) / 1000, 29);
     }
     if (frame == lastClockFrame_) {
         return;

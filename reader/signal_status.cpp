@@ -172,20 +172,19 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
         label_.reset();
         otherFamilyLaps_ = 0;
         intervalCount_ = 0;
-        texts.ShowRate(RateLabelText(Shown()));
+        texts.ShowRate(kNoRate);
     }
     if (frameLengthSamples == 0) {
         // One lap without two sync words starts the average again.
         intervalCount_ = 0;
         return;
     }
-    const int family = lapFamily;
-    if (family < 0) {
+    if (lapFamily < 0) {
         ++rejected_;
         return;
     }
     intervals_[static_cast<std::size_t>(intervalCount_)] = frameLengthSamples;
-    families_[static_cast<std::size_t>(intervalCount_)] = family;
+    families_[static_cast<std::size_t>(intervalCount_)] = lapFamily;
     if (++intervalCount_ != kIntervalsPerEstimate) {
         return;
     }
