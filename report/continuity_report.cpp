@@ -329,14 +329,7 @@ void AddIxml(ContinuityReport& r, const std::string& xml) {
 std::string ReportText(const ContinuityReport& r) {
     std::string t;
     char line[256];
-    std::string also;
-    if (!r.otherLtcChannels.empty()) {
-        also = r.otherLtcChannels.size() > 1 ? " (LTC also on channels " : " (LTC also on channel ";
-        for (std::size_t i = 0; i < r.otherLtcChannels.size(); ++i) {
-            also += (i == 0 ? "" : ", ") + std::to_string(r.otherLtcChannels[i]);
-        }
-        also += ")";
-    }
+    const std::string also = LtcAlsoText(r.otherLtcChannels);
     std::snprintf(line, sizeof line, "channel %d%s, %d Hz, %lld samples (%.3f s)\n", r.channel,
                   also.c_str(), r.samplingRate, static_cast<long long>(r.samples),
                   r.samplingRate > 0 ? static_cast<double>(r.samples) / r.samplingRate : 0.0);
@@ -401,26 +394,34 @@ std::string ReportText(const ContinuityReport& r) {
     return t;
 }
 
-namespace {
-
-// The channels carrying LTC, the one reported first, as the summary lists them; nothing when
-// no other channel carries LTC.
-std::string LtcChannelsJson(const ContinuityReport& r) {
-    if (r.otherLtcChannels.empty()) {
+std::string LtcAlsoText(const std::vector<int>& others) {
+    if (others.empty()) {
         return "";
     }
-    std::string j = ",\"ltc_channels\":[" + std::to_string(r.channel);
-    for (const int c : r.otherLtcChannels) {
-        j += "," + std::to_string(c);
+    std::string text = others.size() > 1 ? " (LTC also on channels " : " (LTC also on channel ";
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        text += std::to_string(others[i]);
+    }
+    return text + ")";
+}
+
+std::string LtcChannelsJson(int channel, const std::vector<int>& others) {
+    std::string j = ",\"ltc_channels\":[" + std::to_string(channel);
+    for (const int c : others) {
+        j += ',';
+        j += std::to_string(c);
     }
     return j + "]";
 }
 
-}  // namespace
-
 std::string ReportJson(const ContinuityReport& r) {
     std::string j = "{\"report\":{\"file\":" + JsonString(r.file) +
-                    ",\"channel\":" + std::to_string(r.channel) + LtcChannelsJson(r) +
+                    ",\"channel\":" + std::to_string(r.channel) +
+                    (r.otherLtcChannels.empty() ? std::string()
+                                                : LtcChannelsJson(r.channel, r.otherLtcChannels)) +
                     ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
                     ",\"samples\":" + std::to_string(r.samples) + ",\"rate\":" + Rate(r.rate) +
                     ",\"drop_frame\":" + (r.dropFrame ? "true" : "false") +

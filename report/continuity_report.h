@@ -99,6 +99,11 @@ void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference);
 void AddIxml(ContinuityReport& r, const std::string& xml);
 
 std::string ReportText(const ContinuityReport& r);
+// The other channels carrying LTC, as the report and the summary name them:
+// " (LTC also on channel 5)", " (LTC also on channels 2, 5)"; empty for none.
+std::string LtcAlsoText(const std::vector<int>& others);
+// `,"ltc_channels":[channel, others...]`.
+std::string LtcChannelsJson(int channel, const std::vector<int>& others);
 std::string ReportJson(const ContinuityReport& r);
 
 }  // namespace orvane

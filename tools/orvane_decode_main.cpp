@@ -45,17 +45,7 @@ std::string SearchText(const orvane::FileDecodeResult& r) {
     if (!r.searched) {
         return "";
     }
-    std::string text = ", channel " + std::to_string(r.channel);
-    if (!r.otherLtcChannels.empty()) {
-        text += " (LTC also on channel";
-        text += r.otherLtcChannels.size() > 1 ? "s" : "";
-        for (std::size_t i = 0; i < r.otherLtcChannels.size(); ++i) {
-            text += i == 0 ? " " : ", ";
-            text += std::to_string(r.otherLtcChannels[i]);
-        }
-        text += ")";
-    }
-    return text;
+    return ", channel " + std::to_string(r.channel) + orvane::LtcAlsoText(r.otherLtcChannels);
 }
 
 // Frames without a rate: the estimate needs 3.75 s of steady signal (thirty laps whose sync
@@ -76,13 +66,8 @@ std::string SearchJson(const orvane::FileDecodeResult& r) {
     if (!r.searched) {
         return "";
     }
-    std::string json = ",\"channel\":" + std::to_string(r.channel) + ",\"ltc_channels\":[" +
-                       std::to_string(r.channel);
-    for (const int c : r.otherLtcChannels) {
-        json += ',';
-        json += std::to_string(c);
-    }
-    return json + "]";
+    return ",\"channel\":" + std::to_string(r.channel) +
+           orvane::LtcChannelsJson(r.channel, r.otherLtcChannels);
 }
 
 // The frames of a file for its report, and printed as well when asked.
