@@ -223,6 +223,15 @@ TEST(FrameAssembler, ParityDropsMisreadFramesOfSourcesThatKeepIt) {
     }
 }
 
+// Frame i of 10:59:10 with user bits that count (groups 1 and 2 hold i) or stay at 1, 2.
+FrameFields UserBitFrame(int i, bool counting) {
+    FrameFields f;
+    f.seconds = 10;
+    f.frames = i;
+    f.user = {counting ? i % 10 : 1, counting ? i / 10 : 2, 0, 0, 0, 0, 0, 0};
+    return f;
+}
+
 // User bits that change with every frame are taken as they come, unchecked: a frame in which the
 // slicer doubted a bit shows its time but is not listed, unless its bits are the ones listed.
 TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
@@ -244,11 +253,7 @@ TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
         rig.assembler.SetFrameListener(&listed);
         rig.LeadIn();
         for (int i = 0; i < 20; ++i) {
-            FrameFields f;
-            f.seconds = 10;
-            f.frames = i;
-            f.user = {c.counting ? i % 10 : 1, c.counting ? i / 10 : 2, 0, 0, 0, 0, 0, 0};
-            Bits bits = FrameBits(f);
+            Bits bits = FrameBits(UserBitFrame(i, c.counting));
             if (i == 15) {
                 bits[37] = 1;  // group 5 reads 2 instead of 0
             }
@@ -285,11 +290,7 @@ TEST(FrameAssembler, FrameValuesGoToEveryListenerWithTheirUserBitsConfirmation) 
         rig.assembler.SetFrameListener(&both);
         rig.LeadIn();
         for (int i = 0; i < 20; ++i) {
-            FrameFields f;
-            f.seconds = 10;
-            f.frames = i;
-            f.user = {counting ? i % 10 : 1, counting ? i / 10 : 2, 0, 0, 0, 0, 0, 0};
-            rig.Forward(FrameBits(f));
+            rig.Forward(FrameBits(UserBitFrame(i, counting)));
         }
         rig.assembler.Flush();
         ASSERT_FALSE(first.frames.empty()) << counting;

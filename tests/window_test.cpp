@@ -1236,23 +1236,40 @@ TEST(JamSync, CommandChecksReportsAndDrivesTheClockTimer) {
     EXPECT_EQ(rig.settings.Get("Config", "Internal"), 1);
 }
 
+// Puts QSettings' user files in `dir` and writes `text` as the settings file of
+// `application`; its path, or empty when it could not be written.
+QString WriteSettingsFile(const QTemporaryDir& dir, const char* application,
+                          const QByteArray& text) {
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    const QString file = dir.path() + "/Local AppWizard-Generated Applications/" +
+                         QString::fromLatin1(application) + ".ini";
+    QDir().mkpath(QFileInfo(file).path());
+    QFile ini(file);
+    if (!ini.open(QIODevice::WriteOnly) || ini.write(text) != text.size()) {
+        return {};
+    }
+    return file;
+}
+
+// The settings file as written, all of it; empty when it cannot be read.
+QString ReadSettingsFile(const QString& file) {
+    QFile written(file);
+    return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+}
+
 // A damaged settings file (a garbage section header, edges out of range or beyond the int range,
 // text for numbers, an unknown show command, colour components out of range): the window opens
 // at the Normal size with every control, in the default colours, and the file written at exit
 // holds only the sections the program reads.
 TEST(IniSettingsStore, DamagedFileGivesAWholeWindow) {
     QTemporaryDir dir;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    const QString file = dir.path() + "/Local AppWizard-Generated Applications/orvane-damaged.ini";
-    QDir().mkpath(QFileInfo(file).path());
-    QFile ini(file);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     static const char kDamaged[] =
         "[Config\0\xff\xfe junk]\nfont=2\n[pos]\nrcNormalPosition.left=-99999\n"
         "rcNormalPosition.right=99999999999\nrcNormalPosition.top=abc\nshowCmd=42\n"
         "[tc]\nr=999\ng=-5\nb=x\n";
-    ini.write(kDamaged, sizeof kDamaged - 1);
-    ini.close();
+    const QString file =
+        WriteSettingsFile(dir, "orvane-damaged", QByteArray(kDamaged, sizeof kDamaged - 1));
+    ASSERT_FALSE(file.isEmpty());
     {
         IniSettingsStore store("Local AppWizard-Generated Applications", "orvane-damaged");
         FakeCaptureBackend capture;
@@ -1282,9 +1299,7 @@ TEST(IniSettingsStore, DamagedFileGivesAWholeWindow) {
         EXPECT_EQ(wave.pixelColor(wave.width() / 2, wave.height() / 2), QColor(255, 255, 255));
         d.OnDestroy();
     }
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(written.readAll());
+    const QString text = ReadSettingsFile(file);
     EXPECT_FALSE(text.contains("junk")) << text.toStdString();
     EXPECT_FALSE(text.contains("%")) << text.toStdString();
     EXPECT_TRUE(text.contains("rcNormalPosition.right=320")) << text.toStdString();
@@ -1352,13 +1367,9 @@ TEST(Window, SettingsThatCannotBeSavedAreSaid) {
 
 TEST(IniSettingsStore, NamesMatchWithoutRegardToCase) {
     QTemporaryDir dir;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    const QString file = dir.path() + "/Local AppWizard-Generated Applications/orvane-test.ini";
-    QDir().mkpath(QFileInfo(file).path());
-    QFile ini(file);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Config]\ninternal=5\nsampling=notanumber\n");
-    ini.close();
+    const QString file =
+        WriteSettingsFile(dir, "orvane-test", "[Config]\ninternal=5\nsampling=notanumber\n");
+    ASSERT_FALSE(file.isEmpty());
     {
         IniSettingsStore store("Local AppWizard-Generated Applications", "orvane-test");
         EXPECT_EQ(store.FileName(), file);
@@ -1369,9 +1380,7 @@ TEST(IniSettingsStore, NamesMatchWithoutRegardToCase) {
         store.WriteProfileInt("pos", "rcNormalPosition.left", -12);
         store.Flush();
     }
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(written.readAll());
+    const QString text = ReadSettingsFile(file);
     EXPECT_TRUE(text.contains("internal=1")) << text.toStdString();
     EXPECT_FALSE(text.contains("Internal=")) << text.toStdString();
     IniSettingsStore again("Local AppWizard-Generated Applications", "orvane-test");
