@@ -66,7 +66,7 @@ bool LtcFrameAssembler::Doubtful() const {
     // Serials wrap: the distance back from the bit just pushed decides. In forward play the
     // frame's place was set by the sync word before it, 16 bits before its first.
     const std::uint32_t reach = bitSerial_ - frameStartSerial_ + 16;
-    return doubted_ && bitSerial_ - doubtSerial_ <= reach;
+    return doubtSerial_ && bitSerial_ - *doubtSerial_ <= reach;
 }
 
 bool LtcFrameAssembler::InRange() {
@@ -80,12 +80,12 @@ bool LtcFrameAssembler::InRange() {
 
 // Publishes the frame just assembled if it is a timecode and continues the one shown; a frame
 // that jumps is held until the next frame continues it.
-void LtcFrameAssembler::Decide(std::int64_t at) {
-    DecideFrame(at);
+void LtcFrameAssembler::Decide(std::int64_t at, bool readBack) {
+    DecideFrame(at, readBack);
     NoteRejections();
 }
 
-void LtcFrameAssembler::DecideFrame(std::int64_t at) {
+void LtcFrameAssembler::DecideFrame(std::int64_t at, bool readBack) {
     if (!InRange()) {
         verdict_ = Verdict::kRejected;
         ++outOfRange_;
@@ -103,13 +103,14 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at) {
     const bool troubled = troubledFor_ > 0;
     troubledFor_ -= troubledFor_ > 0 ? 1 : 0;
     const FrameContinuity::Judgement judgement =
-        continuity_.Judge(f, recovering_, at, doubtful, troubled);
+        continuity_.Judge(f, readBack, at, doubtful, troubled);
     switch (judgement) {
         case FrameContinuity::Judgement::kHold:
         case FrameContinuity::Judgement::kHoldAfterHeld:
             userBits_.DropWaiting();
-            verdict_ = Verdict::kHeld;
-            chained_ = judgement == FrameContinuity::Judgement::kHoldAfterHeld;
+            verdict_ = judgement == FrameContinuity::Judgement::kHoldAfterHeld
+                           ? Verdict::kHeldChained
+                           : Verdict::kHeld;
             return;
         case FrameContinuity::Judgement::kShowConfirmingHeld:
             listing_.SetConfirmed(true);  // the held jump is listed late, this frame is shown
@@ -160,7 +161,7 @@ void LtcFrameAssembler::JudgeParity(std::uint32_t last) {
     if (parity_.Judge(ones % 2 != 0, verdict_ == Verdict::kPublished, tc_.bit27, tc_.bit59)) {
         return;
     }
-    if (verdict_ == Verdict::kHeld) {
+    if (verdict_ == Verdict::kHeld || verdict_ == Verdict::kHeldChained) {
         continuity_.DropHeld();
     } else {
         // Its time has been shown (and continued the frame shown before it, or confirmed a
@@ -181,7 +182,6 @@ void LtcFrameAssembler::EndFrame() {
     JudgeParity(bitSerial_);
     if (verdict_ == Verdict::kPublished) {
         lastShown_ = tc_;
-        anyShown_ = true;
     }
     FinishFrame();
     frameEnded_ = listing_.HasListener() && verdict_ != Verdict::kRejected;
@@ -200,9 +200,7 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
         fields_.Write(span.field, ReadField(span, s - 79, 1), tc_);
     }
     tc_.forward = 1;
-    recovering_ = true;
-    Decide(bitBoundary_[(s - 79 + kTimeCompleteForward) & kBoundaryMask]);
-    recovering_ = false;
+    Decide(bitBoundary_[(s - 79 + kTimeCompleteForward) & kBoundaryMask], true);
     FormatUserBits();
     lastEndSerial_ = s - 16;
     JudgeParity(s - 16);
@@ -268,8 +266,9 @@ void LtcFrameAssembler::ReportFrame() {
 
 void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
     listing_.Report(tc_, start, end,
-                    verdict_ == Verdict::kHeld || verdict_ == Verdict::kPendingBits,
-                    verdict_ == Verdict::kHeld && chained_);
+                    verdict_ == Verdict::kHeld || verdict_ == Verdict::kHeldChained ||
+                        verdict_ == Verdict::kPendingBits,
+                    verdict_ == Verdict::kHeldChained);
 }
 
 }  // namespace orvane

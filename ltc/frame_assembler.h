@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,7 @@ class LtcFrameAssembler {
     // confirms no jump: a misplaced edge misreads the same bits of every frame alike (an
     // overdriven capture at 30 fps read its seconds as 48 for 44, frame after frame), and such
     // frames continued each other.
-    void MarkDoubt() {
-        doubtSerial_ = bitSerial_ + 1;
-        doubted_ = true;
-    }
+    void MarkDoubt() { doubtSerial_ = bitSerial_ + 1; }
 
     // While the slicer's half-cell pairing runs shifted, a 1 is decided at the end of its first
     // half; the slicer moves the bit's end to the true end of its cell when that arrives.
@@ -88,7 +86,7 @@ class LtcFrameAssembler {
     // The last frame shown, as it stood at its end (flags and direction included); the frame
     // in progress until one has been shown. The flags the status shows come from here: those of
     // the frame in progress may be a corrupted frame's, never shown.
-    const DecodedTimecode& LastShown() const { return anyShown_ ? lastShown_ : tc_; }
+    const DecodedTimecode& LastShown() const { return lastShown_ ? *lastShown_ : tc_; }
 
     int InFrame() const { return inFrame_; }
     int BitCount() const { return bitCount_; }
@@ -108,6 +106,7 @@ class LtcFrameAssembler {
     enum class Verdict {
         kPublished,
         kHeld,         // a jump, waiting for the next frame to continue it
+        kHeldChained,  // held, and continues the held jump before it: both wait
         kPendingBits,  // shown, but its user bits are new; listed once they repeat
         kRejected,
     };
@@ -119,8 +118,10 @@ class LtcFrameAssembler {
     bool InRange();
     // A bit marked doubtful lies within the frame in progress or the sync word before it.
     bool Doubtful() const;
-    void Decide(std::int64_t at);  // at: where the time was complete, in samples
-    void DecideFrame(std::int64_t at);
+    // at: where the time was complete, in samples; readBack: the frame was read back from the
+    // bits kept (RecoverPrecedingFrame).
+    void Decide(std::int64_t at, bool readBack = false);
+    void DecideFrame(std::int64_t at, bool readBack);
     void OnFrameBit(int bit);
     void NoteRejections();
     void PublishTimecode();
@@ -153,9 +154,8 @@ class LtcFrameAssembler {
     std::uint32_t resetSerial_ = 0;    // last bit before the last signal loss
     std::uint32_t lastEndSerial_ = 0;  // bit 63 of the last forward frame assembled
     std::uint32_t bitSerial_ = 0;
-    std::uint32_t frameStartSerial_ = 0;  // boundary where the frame in progress began
-    std::uint32_t doubtSerial_ = 0;       // the last bit the slicer marked doubtful
-    bool doubted_ = false;                // some bit has been marked doubtful
+    std::uint32_t frameStartSerial_ = 0;        // boundary where the frame in progress began
+    std::optional<std::uint32_t> doubtSerial_;  // the last bit the slicer marked doubtful
     bool frameEnded_ = false;  // a frame is complete; reported once its last boundary is final
 
     FrameFieldWriter fields_;
@@ -165,12 +165,9 @@ class LtcFrameAssembler {
     UserBitConfirmation userBits_;
     Verdict verdict_ = Verdict::kRejected;  // of the frame in progress
     std::int64_t outOfRange_ = 0;           // frames that were not a timecode
-    bool recovering_ = false;               // the frame being decided was read back
-    DecodedTimecode lastShown_;
-    bool anyShown_ = false;
+    std::optional<DecodedTimecode> lastShown_;
     std::vector<std::int64_t> rejectedAt_;
     std::int64_t rejectedNoted_ = 0;
-    bool chained_ = false;  // the frame in progress, held, continues the held jump before it
     // Frames still to be judged as troubled since a frame was last rejected or doubted.
     static constexpr int kTroubledFrames = 30;
     int troubledFor_ = 0;
