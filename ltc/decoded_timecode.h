@@ -30,6 +30,7 @@ struct DecodedTimecode {
     std::string userBitsText;       // "%X" x 8, group 8 leftmost
     int frameDecoded = 0;           // set at every frame end, cleared by a signal-loss reset
     bool userBitsConfirmed = true;  // the shown frame's bits repeated (not taken as they come)
+    std::uint8_t unconfirmedGroups = 0;  // taken as they come: groups neither kept nor counted on
 };
 
 // The frame's time as a timecode value.

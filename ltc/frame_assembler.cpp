@@ -86,6 +86,7 @@ void LtcFrameAssembler::Decide(std::int64_t at, bool readBack) {
 }
 
 void LtcFrameAssembler::DecideFrame(std::int64_t at, bool readBack) {
+    tc_.unconfirmedGroups = 0;
     if (!InRange()) {
         verdict_ = Verdict::kRejected;
         ++outOfRange_;
@@ -107,7 +108,10 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at, bool readBack) {
     switch (judgement) {
         case FrameContinuity::Judgement::kHold:
         case FrameContinuity::Judgement::kHoldAfterHeld:
-            userBits_.DropWaiting();
+            // Both the time and the bits change: the frames waiting for their bits go.
+            if (userBits_.DropWaiting()) {
+                listing_.DropWaiting();
+            }
             verdict_ = judgement == FrameContinuity::Judgement::kHoldAfterHeld
                            ? Verdict::kHeldChained
                            : Verdict::kHeld;
@@ -213,15 +217,6 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
     verdict_ = Verdict::kRejected;
 }
 
-std::uint32_t LtcFrameAssembler::PackedUserBits(const DecodedTimecode& tc) {
-    std::uint32_t bits = 0;
-    for (int g = 7; g >= 0; --g) {
-        bits =
-            bits * 16 + static_cast<std::uint32_t>(tc.userBits[static_cast<std::size_t>(g)] & 15);
-    }
-    return bits;
-}
-
 void LtcFrameAssembler::NoteRejections() {
     const std::int64_t rejected = Rejected();
     if (rejected > rejectedNoted_ && rejectedAt_.size() < kRejectedKept) {
@@ -236,15 +231,21 @@ void LtcFrameAssembler::FinishFrame() {
     }
     std::optional<std::uint32_t> confirmedJumpBits;
     if (listing_.Confirmed()) {
-        confirmedJumpBits = PackedUserBits(listing_.Kept());
+        confirmedJumpBits = FrameListing::PackedUserBits(listing_.Kept());
     }
+    const std::uint32_t packed = FrameListing::PackedUserBits(tc_);
     const UserBitConfirmation::Outcome bits =
-        userBits_.OnShownFrame(PackedUserBits(tc_), confirmedJumpBits, Doubtful());
-    if (bits.dropConfirmedJump) {
-        listing_.SetConfirmed(false);
+        userBits_.OnShownFrame(packed, confirmedJumpBits, Doubtful());
+    if (bits.jumpBitsUnconfirmed) {
+        listing_.MarkKeptBits(bits.listedBefore, packed);
     }
+    if (bits.releaseWaiting) {
+        listing_.ReleaseWaiting(false, bits.listedBefore, packed);
+    }
+    tc_.unconfirmedGroups = bits.unconfirmed;
     if (bits.kind == UserBitConfirmation::Outcome::kListedAfterWaiting) {
-        listing_.SetConfirmed(true);  // the frame that waited for its bits goes first
+        // The frames that waited for these bits go first.
+        listing_.ReleaseWaiting(true, std::nullopt, std::nullopt);
     } else if (bits.kind == UserBitConfirmation::Outcome::kWaits) {
         verdict_ = Verdict::kPendingBits;
     } else if (bits.kind == UserBitConfirmation::Outcome::kUnchecked) {
@@ -265,10 +266,12 @@ void LtcFrameAssembler::ReportFrame() {
 }
 
 void LtcFrameAssembler::ReportSpan(std::int64_t start, std::int64_t end) {
-    listing_.Report(tc_, start, end,
-                    verdict_ == Verdict::kHeld || verdict_ == Verdict::kHeldChained ||
-                        verdict_ == Verdict::kPendingBits,
-                    verdict_ == Verdict::kHeldChained);
+    using Keep = FrameListing::Keep;
+    const Keep keep = verdict_ == Verdict::kHeld          ? Keep::kHeld
+                      : verdict_ == Verdict::kHeldChained ? Keep::kHeldChained
+                      : verdict_ == Verdict::kPendingBits ? Keep::kWaitsForBits
+                                                          : Keep::kNo;
+    listing_.Report(tc_, start, end, keep);
 }
 
 }  // namespace orvane

@@ -68,10 +68,14 @@ class LtcFrameAssembler {
         }
     }
 
-    // Tells the listener about a completed frame whose end was still open: the end of a signal.
+    // Tells the listener about a completed frame whose end was still open, and about the frames
+    // still waiting for their user bits: the end of a signal.
     void Flush() {
         if (frameEnded_) {
             ReportFrame();
+        }
+        if (listing_.HasListener()) {
+            listing_.Finish(userBits_.Listed());
         }
     }
 
@@ -114,7 +118,6 @@ class LtcFrameAssembler {
     // The field a frame bit completes, read from the bit history; `serialOfBit0` is the serial
     // frame bit 0 has or would have in forward play, and `step` +1 forward, -1 reverse.
     int ReadField(const FrameFieldSpan& span, std::uint32_t serialOfBit0, int step) const;
-    static std::uint32_t PackedUserBits(const DecodedTimecode& tc);  // group 8 highest
     bool InRange();
     // A bit marked doubtful lies within the frame in progress or the sync word before it.
     bool Doubtful() const;

@@ -15,7 +15,9 @@ namespace orvane {
 struct LtcFrame {
     Timecode time;                  // as received: digits in range, drop-frame flag (bit 10)
     std::array<int, 8> userBits{};  // groups 1..8, each 0..15
-    std::string userBitsText;       // "%X" x 8, group 8 leftmost
+    // "%X" x 8, group 8 leftmost; '?' for a group whose bits were not confirmed (see
+    // UserBitConfirmation), its userBits entry then as received.
+    std::string userBitsText;
     int colorFrameFlag = 0;         // frame bit 11
     int bit27 = 0;                  // the flag bits as received, 0 or 1
     int bit43 = 0;
@@ -28,7 +30,8 @@ struct LtcFrame {
     std::int64_t firstSample = 0;
     std::int64_t lastSample = 0;
     // The user bits repeated in frames in a row before they were listed; false for bits that
-    // change with every frame (a counter, a second timecode), taken as they come.
+    // change with every frame (a counter, a second timecode), taken as they come, and for bits
+    // with a group not confirmed.
     bool userBitsConfirmed = true;
 
     std::string Text() const { return orvane::Text(time); }

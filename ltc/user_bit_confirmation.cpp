@@ -4,29 +4,36 @@ namespace orvane {
 
 UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
     std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits, bool doubtful) {
-    Outcome out{Outcome::kListed, false, false};
+    Outcome out{Outcome::kListed, false, false, false, 0, std::nullopt};
+    out.listedBefore = Listed();
     // The first frame's bits show at once, as its time does.
     const bool first = !hasListed_ && !hasPending_;
     if (confirmedJumpBits && !changing_ && *confirmedJumpBits != bits &&
         (!hasListed_ || *confirmedJumpBits != listed_)) {
         // This frame confirms a held frame's time, but not its user bits, and the held frame
         // does not have the bits listed before either: one of the two was hit, and it is the
-        // held frame that goes. (A jump that brings new user bits has them twice.)
-        out.dropConfirmedJump = true;
-        ++dropped_;
+        // held frame's bits that are not confirmed. (A jump that brings new user bits has them
+        // twice.)
+        out.jumpBitsUnconfirmed = true;
         confirmedJumpBits.reset();
     }
     const bool known = hasListed_ && bits == listed_;
     const bool repeated = hasPending_ && bits == pending_;
     const bool confirmed = confirmedJumpBits == bits;
-    if (changing_ && !known && doubtful) {
+    const bool counting = changing_ && !known;
+    const std::uint8_t notCounting = counting ? NotCounting(bits) : 0;
+    hasPrevious_ = true;
+    previous_ = bits;
+    if (counting && doubtful) {
         out.kind = Outcome::kUnchecked;
         ++dropped_;
         return out;
     }
     if (known || changing_ || confirmed) {
         // The bits listed, bits taken as they come, or a confirmed frame's bits again.
-        changing_ = changing_ && !known;
+        changing_ = counting;
+        out.releaseWaiting = hasPending_;
+        out.unconfirmed = notCounting;
         List(bits);
     } else if (repeated && pendingCount_ + 1 >= (hasListed_ ? 3 : 2)) {
         out.kind = Outcome::kListedAfterWaiting;
@@ -36,7 +43,8 @@ UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
         if (++unconfirmed_ >= kChangingAfter && !repeated) {
             changing_ = true;  // from the next frame on
         }
-        dropped_ += hasPending_ ? 1 : 0;
+        // Other bits than those waiting: the frames waiting go first, unconfirmed.
+        out.releaseWaiting = hasPending_ && !repeated;
         pendingCount_ = repeated ? pendingCount_ + 1 : 1;
         hasPending_ = true;
         pending_ = bits;
@@ -46,16 +54,53 @@ UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
     return out;
 }
 
-void UserBitConfirmation::DropWaiting() {
-    if (hasPending_) {
-        ++dropped_;
-        hasPending_ = false;
-        unconfirmed_ = 0;
+bool UserBitConfirmation::DropWaiting() {
+    const bool waiting = hasPending_;
+    dropped_ += waiting ? 1 : 0;
+    hasPending_ = false;
+    unconfirmed_ = waiting ? 0 : unconfirmed_;
+    return waiting;
+}
+
+std::uint8_t UserBitConfirmation::Unconfirmed(std::uint32_t bits,
+                                              std::optional<std::uint32_t> listed,
+                                              std::optional<std::uint32_t> next) {
+    std::uint8_t mask = 0;
+    for (int g = 0; g < 8; ++g) {
+        const auto digit = [g](std::uint32_t b) { return (b >> (4 * g)) & 15; };
+        const bool alike = (listed && digit(*listed) == digit(bits)) ||
+                           (next && digit(*next) == digit(bits));
+        mask |= alike ? 0 : static_cast<std::uint8_t>(1 << g);
     }
+    return mask;
+}
+
+std::uint8_t UserBitConfirmation::NotCounting(std::uint32_t bits) {
+    if (!hasPrevious_) {
+        return 0xFF;
+    }
+    // A decimal digit counts on to the next, 9 to 0; a hex digit likewise to 15 and 0.
+    const auto follows = [](std::uint32_t was, std::uint32_t now) {
+        const std::uint32_t on = was < 9 ? was + 1 : was == 9 ? 0 : (was + 1) & 15;
+        return now == was || now == on;
+    };
+    std::uint8_t mask = 0;
+    for (int g = 0; g < 8; ++g) {
+        const int shift = 4 * g;
+        const std::uint32_t now = (bits >> shift) & 15;
+        if (follows((previous_ >> shift) & 15, now) || follows((lastConfirmed_ >> shift) & 15, now)) {
+            lastConfirmed_ = (lastConfirmed_ & ~(15u << shift)) | (now << shift);
+        } else {
+            mask |= static_cast<std::uint8_t>(1 << g);
+        }
+    }
+    return mask;
 }
 
 void UserBitConfirmation::List(std::uint32_t bits) {
-    DropWaiting();
+    // (Taken as they come, NotCounting keeps the groups confirmed.)
+    lastConfirmed_ = changing_ ? lastConfirmed_ : bits;
+    hasPending_ = false;
     unconfirmed_ = 0;
     hasListed_ = true;
     listed_ = bits;

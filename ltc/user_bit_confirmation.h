@@ -1,4 +1,4 @@
-// Whether a shown frame's user bits are confirmed, so that the frame can be listed.
+// Whether a shown frame's user bits are confirmed, so that the frame can be listed with them.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,18 @@
 namespace orvane {
 
 // All eight user-bit groups are in only at a frame's end (group 8 after the time in forward
-// play), so they are checked after the time has been shown. New user bits are listed once frames
-// in a row have them: two for the first bits of a signal, three to change from the bits listed
-// (noise hits the same bit of two frames in a row now and then). Meanwhile the frames are shown,
-// and the last of them waits to be listed. User bits that change with every frame (a counter, a
-// second timecode) never repeat: after kChangingAfter frames in a row without the bits listed and
-// without new bits confirmed, they are taken as they come until two frames have the same again.
-// Taken as they come, nothing checks them: a frame in which the slicer doubted a bit is shown but
-// not listed, and its bits are not shown (in noise such frames carried most of the misread user
-// bits that were listed, the time being right).
+// play), so they are checked after the time has been shown. New user bits are confirmed once
+// frames in a row have them: two for the first bits of a signal, three to change from the bits
+// listed (noise hits the same bit of two frames in a row now and then). Meanwhile the frames are
+// shown and wait to be listed; if their bits do not repeat, they are listed all the same, with
+// each digit that neither the bits listed before nor the frame that ended the wait confirm
+// marked unconfirmed. User bits that change with every frame (a counter, a second timecode)
+// never repeat: after kChangingAfter frames in a row without the bits listed and without new
+// bits confirmed, they are taken as they come until two frames have the same again; a group is
+// then confirmed where it is the previous frame's or the last one confirmed, or counts on from
+// either (a group misread in one frame leaves the next one's confirmed). A frame in which the slicer
+// doubted a bit is then shown but not listed, and its bits are not shown (in noise such frames
+// carried most of the misread user bits, the time being right).
 class UserBitConfirmation {
   public:
     static constexpr int kChangingAfter = 6;
@@ -23,12 +26,18 @@ class UserBitConfirmation {
     struct Outcome {
         enum Kind {
             kListed,              // the frame is listed now
-            kListedAfterWaiting,  // ... after the frame that waited for these bits
+            kListedAfterWaiting,  // ... after the frames that waited for these bits
             kWaits,               // the frame waits for its bits to repeat
             kUnchecked,           // bits taken as they come, in a doubted frame: not listed
         } kind;
-        bool dropConfirmedJump;  // the jump this frame confirmed had other bits: it goes
+        // The jump this frame confirmed had other bits: it is listed with the groups that neither
+        // this frame nor the bits listed have alike unconfirmed.
+        bool jumpBitsUnconfirmed;
         bool showBits;           // the frame's bits go to the panel
+        // The frames waiting go before this one, their bits unconfirmed (see Unconfirmed).
+        bool releaseWaiting = false;
+        std::uint8_t unconfirmed = 0;  // listed now: the groups not confirmed (bit g: group g+1)
+        std::optional<std::uint32_t> listedBefore;  // the bits listed before this frame
     };
 
     // `bits`: the shown frame's user bits, group 8 highest. `confirmedJumpBits`: the bits of a
@@ -37,16 +46,30 @@ class UserBitConfirmation {
     Outcome OnShownFrame(std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits,
                          bool doubtful = false);
 
-    // A held jump takes the place of the frame waiting for its bits (one frame waits at a time).
-    void DropWaiting();
+    // A held jump comes: the frames waiting for their bits go (the time and the bits changing
+    // together look like a misread). True when some were waiting.
+    bool DropWaiting();
 
+    // The groups of `bits` that neither `listed` nor `next` has alike (all when neither is
+    // known): how a frame that waited in vain is listed.
+    static std::uint8_t Unconfirmed(std::uint32_t bits, std::optional<std::uint32_t> listed,
+                                    std::optional<std::uint32_t> next);
+
+    // The bits listed last, if any.
+    std::optional<std::uint32_t> Listed() const {
+        return hasListed_ ? std::optional<std::uint32_t>(listed_) : std::nullopt;
+    }
     // The bits are taken as they come: they change with every frame.
     bool TakingAsTheyCome() const { return changing_; }
-    // Frames that waited for bits that did not repeat, and confirmed jumps dropped for their bits.
+    // Frames not listed for their bits: doubted while taken as they come, or waiting when a jump
+    // came.
     std::int64_t Dropped() const { return dropped_; }
 
   private:
     void List(std::uint32_t bits);
+    // Taken as they come: the groups that neither stay nor count on (see the class comment);
+    // the groups confirmed become the last confirmed.
+    std::uint8_t NotCounting(std::uint32_t bits);
 
     bool hasListed_ = false;  // listed_: the user bits of the frames listed
     std::uint32_t listed_ = 0;
@@ -55,6 +78,9 @@ class UserBitConfirmation {
     int pendingCount_ = 0;   // frames in a row with pending_
     int unconfirmed_ = 0;    // frames in a row without the bits listed
     bool changing_ = false;  // the user bits change with every frame: not checked
+    bool hasPrevious_ = false;
+    std::uint32_t previous_ = 0;       // the last shown frame's bits
+    std::uint32_t lastConfirmed_ = 0;  // each group as last confirmed
     std::int64_t dropped_ = 0;
 };
 

@@ -232,20 +232,23 @@ FrameFields UserBitFrame(int i, bool counting) {
     return f;
 }
 
-// User bits that change with every frame are taken as they come, unchecked: a frame in which the
-// slicer doubted a bit shows its time but is not listed, unless its bits are the ones listed.
-TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
+// User bits that change with every frame are taken as they come: a frame in which the slicer
+// doubted a bit shows its time but is not listed, unless its bits are the ones listed; a group
+// that neither stays nor counts on is listed as '?', and does not spoil the next frame's.
+// Steady bits misread in one frame list that frame with the group that differs as '?'.
+TEST(FrameAssembler, MisreadUserBitsAreNeverListed) {
     struct Case {
         const char* name;
         bool counting;  // the user bits count with the frames
         bool doubted;   // the slicer doubts a bit of frame 15, whose user bits are misread
-        bool misreadListed;
+        const char* misreadAs;  // how frame 15 is listed; null: not at all
     };
     const Case cases[] = {
-        {"counting bits, doubted: not listed", true, true, false},
-        {"counting bits, not doubted: nothing tells", true, false, true},
-        {"steady bits wait to repeat, doubted or not", false, true, false},
-        {"steady bits, not doubted", false, false, false},
+        {"counting bits, doubted: not listed", true, true, nullptr},
+        {"counting bits, not doubted: the group that jumped is unconfirmed", true, false,
+         "10:59:10:15 000?0015"},
+        {"steady bits, doubted", false, true, "10:59:10:15 000?0021"},
+        {"steady bits, not doubted", false, false, "10:59:10:15 000?0021"},
     };
     for (const Case& c : cases) {
         AssemblerRig rig;
@@ -264,8 +267,11 @@ TEST(FrameAssembler, DoubtedFramesOfChangingUserBitsAreNotListed) {
             rig.Forward(bits, 31, 79);
         }
         rig.assembler.Flush();
-        const std::string misread = c.counting ? "10:59:10:15 00020015" : "10:59:10:15 00020021";
-        EXPECT_EQ(listed.Count(misread), c.misreadListed ? 1 : 0) << c.name;
+        EXPECT_EQ(listed.Count(c.counting ? "10:59:10:15 00020015" : "10:59:10:15 00020021"), 0)
+            << c.name;
+        if (c.misreadAs != nullptr) {
+            EXPECT_EQ(listed.Count(c.misreadAs), 1) << c.name;
+        }
         const std::string after = c.counting ? "10:59:10:16 00000016" : "10:59:10:16 00000021";
         EXPECT_EQ(listed.Count(after), 1) << c.name;
         // Every frame's time was shown.
@@ -469,23 +475,27 @@ TEST(FrameValidation, RangesJumpsAndReversePlay) {
          {"10:00:00:01", "10:00:00:02", "11:00:00:01", "11:00:00:02"},
          {"10:00:00:01", "10:00:00:02", "11:00:00:00", "11:00:00:01", "11:00:00:02"},
          0},
-        {"new user bits are listed once two more frames have them; the time shows at once",
+        {"new user bits are confirmed once two more frames have them, every frame listed; the "
+         "time shows at once",
          true,
          {at(10, 0, 0, 0), at(10, 0, 0, 1), userBits(at(10, 0, 0, 2), 9), at(10, 0, 0, 3),
           userBits(at(10, 0, 0, 4), 5), userBits(at(10, 0, 0, 5), 5), userBits(at(10, 0, 0, 6), 5)},
          {"10:00:00:00", "10:00:00:01", "10:00:00:02", "10:00:00:03", "10:00:00:04", "10:00:00:05",
           "10:00:00:06"},
-         {"10:00:00:00", "10:00:00:01", "10:00:00:03", "10:00:00:05", "10:00:00:06"},
-         2},
-        {"user bits that count with every frame are listed from the seventh frame on",
+         {"10:00:00:00", "10:00:00:01", "10:00:00:02", "10:00:00:03", "10:00:00:04", "10:00:00:05",
+          "10:00:00:06"},
+         0},
+        {"user bits that count with every frame: every frame listed, taken as they come from the "
+         "seventh on",
          true,
          {userBits(at(10, 0, 0, 1), 1), userBits(at(10, 0, 0, 2), 2), userBits(at(10, 0, 0, 3), 3),
           userBits(at(10, 0, 0, 4), 4), userBits(at(10, 0, 0, 5), 5), userBits(at(10, 0, 0, 6), 6),
           userBits(at(10, 0, 0, 7), 7), userBits(at(10, 0, 0, 8), 8), userBits(at(10, 0, 0, 9), 9)},
          {"10:00:00:01", "10:00:00:02", "10:00:00:03", "10:00:00:04", "10:00:00:05", "10:00:00:06",
           "10:00:00:07", "10:00:00:08", "10:00:00:09"},
-         {"10:00:00:07", "10:00:00:08", "10:00:00:09"},
-         6},
+         {"10:00:00:01", "10:00:00:02", "10:00:00:03", "10:00:00:04", "10:00:00:05", "10:00:00:06",
+          "10:00:00:07", "10:00:00:08", "10:00:00:09"},
+         0},
         {"a first frame that the next does not continue is shown but never listed",
          true,
          {at(10, 0, 0, 5), at(12, 0, 0, 0)},
@@ -529,20 +539,22 @@ TEST(FrameValidation, RangesJumpsAndReversePlay) {
          {"10:00:00:23", "10:00:00:24", "10:00:01:00", "10:00:01:24", "10:00:01:25", "10:00:01:26",
           "10:00:01:27", "10:00:01:28", "10:00:01:29", "10:00:02:00"},
          0},
-        {"a jump confirmed by a frame with hit user bits: that frame waits for its bits",
+        {"a jump confirmed by a frame with hit user bits: that frame waits for its bits, then is "
+         "listed with them unconfirmed",
          true,
          {at(10, 0, 0, 0), at(10, 0, 0, 1), at(10, 5, 0, 0), userBits(at(10, 5, 0, 1), 9),
           at(10, 5, 0, 2)},
          {"10:00:00:00", "10:00:00:01", "10:05:00:01", "10:05:00:02"},
-         {"10:00:00:00", "10:00:00:01", "10:05:00:00", "10:05:00:02"},
-         1},
-        {"a jump whose own user bits were hit is dropped; the frame after it shows",
+         {"10:00:00:00", "10:00:00:01", "10:05:00:00", "10:05:00:01", "10:05:00:02"},
+         0},
+        {"a jump whose own user bits were hit is listed with them unconfirmed; the frame after it "
+         "shows",
          true,
          {at(10, 0, 0, 0), at(10, 0, 0, 1), userBits(at(10, 5, 0, 0), 9), at(10, 5, 0, 1),
           at(10, 5, 0, 2)},
          {"10:00:00:00", "10:00:00:01", "10:05:00:01", "10:05:00:02"},
-         {"10:00:00:00", "10:00:00:01", "10:05:00:01", "10:05:00:02"},
-         1},
+         {"10:00:00:00", "10:00:00:01", "10:05:00:00", "10:05:00:01", "10:05:00:02"},
+         0},
         {"after a misread frame, a jump one bit of the hours away shows two frames late, "
          "every frame listed",
          true,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,20 +224,25 @@ struct ShownBits {
     bool doubtful = false;
 };
 
-// One letter per outcome: L listed, A listed after the frame that waited, W waits, U not listed
+// One letter per outcome: L listed, A listed after the frames that waited, W waits, U not listed
 // (bits taken as they come, in a doubted frame); a lower-case letter when the bits are not shown,
-// '!' before it when the confirmed jump is dropped.
+// '?' before it when the confirmed jump's bits are not all confirmed, '+' when the frames waiting
+// go before it unconfirmed, and the groups not confirmed after it in hex ("L:01").
 std::string BitOutcomes(const std::vector<ShownBits>& in, std::int64_t* dropped = nullptr) {
     UserBitConfirmation u;
     std::string out;
     for (const ShownBits& f : in) {
         const UserBitConfirmation::Outcome o = u.OnShownFrame(f.bits, f.jump, f.doubtful);
-        if (o.dropConfirmedJump) {
-            out += '!';
-        }
+        out += o.jumpBitsUnconfirmed ? "?" : "";
+        out += o.releaseWaiting ? "+" : "";
         // In the order of Outcome::Kind.
         const char letter = "LAWU"[o.kind];
         out += o.showBits ? letter : static_cast<char>(letter + ('a' - 'A'));
+        if (o.unconfirmed != 0) {
+            char groups[8];
+            std::snprintf(groups, sizeof groups, ":%02X", o.unconfirmed);
+            out += groups;
+        }
     }
     if (dropped != nullptr) {
         *dropped = u.Dropped();
@@ -258,18 +265,34 @@ TEST(UserBitConfirmation, ListsBitsOnceTheyRepeat) {
          {{7, none}, {7, none}, {7, none}},
          "WAL",
          0},
-        {"a one-off hit waits and is dropped; a change needs three frames",
+        {"a one-off hit waits and goes unconfirmed; a change needs three frames, all listed",
          {{7, none}, {7, none}, {9, none}, {7, none}, {5, none}, {5, none}, {5, none}},
-         "WAwLwwA",
-         2},
-        {"bits counting with every frame are taken from the seventh frame on",
+         "WAw+LwwA",
+         0},
+        {"bits counting with every frame are taken from the seventh frame on, the first six "
+         "listed unconfirmed",
          {{1, none}, {2, none}, {3, none}, {4, none}, {5, none}, {6, none}, {7, none}, {8, none}},
-         "WwwwwwLL",
-         6},
-        {"a jump confirmed with other bits than this frame's goes",
+         "W+w+w+w+w+w+LL",
+         0},
+        {"taken as they come, a group is confirmed where it stays or counts on",
+         {{1, none},
+          {2, none},
+          {3, none},
+          {4, none},
+          {5, none},
+          {6, none},
+          {0x18, none},
+          {0x19, none},
+          {0x20, none},
+          {0x35, none},
+          {0xF0, none},
+          {0x01, none}},
+         "W+w+w+w+w+w+L:01LLL:01L:02L",
+         0},
+        {"a jump confirmed with other bits than this frame's is listed, its bits unconfirmed",
          {{7, none}, {7, none}, {7, 9}},
-         "WA!L",
-         1},
+         "WA?L",
+         0},
         {"a jump bringing new bits twice lists both",
          {{7, none}, {7, none}, {9, 9}, {9, none}},
          "WALL",
@@ -285,8 +308,8 @@ TEST(UserBitConfirmation, ListsBitsOnceTheyRepeat) {
           {8, none, doubted},
           {9, none},
           {9, none, doubted}},
-         "WwwwwwLuLL",
-         7},
+         "W+w+w+w+w+w+LuLL",
+         1},
         {"checked bits are listed from a doubted frame as from any",
          {{7, none}, {7, none, doubted}, {7, none, doubted}},
          "WAL",

@@ -127,8 +127,14 @@ Signal MakeLtcSignal(const SignalSpec& spec) {
                 u[static_cast<std::size_t>(g)] = v % 10;
             }
         }
+        if (spec.userBitsEverySecond) {
+            u[0] = (u[0] + i / nominal) % 16;
+        }
         const std::span<const std::uint8_t> encoded = encoder.Encode(t, u, spec.dropFrame);
         const auto n = encoded.size();
+        if (!extra && !spec.reverse) {
+            signal.frameStarts.push_back(signal.samples.size());
+        }
         if (extra) {
             extraBegin = signal.samples.size();
             extraEnd = extraBegin + static_cast<std::size_t>(n);

@@ -31,6 +31,9 @@ struct SignalSpec {
     Timecode start{10, 59, 58, 1};
     std::array<int, 8> userBits{1, 2, 3, 4, 5, 6, 7, 8};  // groups 1..8
     bool countingUserBits = false;  // instead: the frame's index in decimal, group 1 lowest
+    // Instead: the user bits given, group 1 plus the whole seconds since the first frame (mod
+    // 16), so they change once a second.
+    bool userBitsEverySecond = false;
     int frames = 50;
     bool reverse = false;     // the whole signal played backwards
     bool squareWave = false;  // no rise-time filter
@@ -51,6 +54,8 @@ struct EncodedFrame {
 struct Signal {
     std::vector<std::uint8_t> samples;
     std::vector<EncodedFrame> frames;  // in signal order (descending when reversed)
+    // Where each frame's samples begin, in forward signals (empty when reversed).
+    std::vector<std::size_t> frameStarts;
 };
 
 Signal MakeLtcSignal(const SignalSpec& spec);

@@ -186,20 +186,136 @@ std::vector<double> CameraImpulses(const FramePlan& plan, int rate, double area,
     return y;
 }
 
-void ButterworthHighPass(std::vector<double>& x, double rate, double cutoff) {
-    const double w = 2 * std::numbers::pi * cutoff / rate;
-    const double alpha = std::sin(w) / (2 * std::numbers::sqrt2 / 2);
-    const double c = std::cos(w);
-    const double a0 = 1 + alpha;
-    Biquad(x, (1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0);
+namespace {
+
+// The sections of an order-N Butterworth filter: its Q factors, and a first-order section for
+// an odd N.
+std::vector<double> ButterworthQs(int order) {
+    std::vector<double> qs;
+    for (int k = 0; k < order / 2; ++k) {
+        qs.push_back(1 / (2 * std::sin((2 * k + 1) * std::numbers::pi / (2 * order))));
+    }
+    return qs;
 }
 
-void ButterworthLowPass(std::vector<double>& x, double rate, double cutoff) {
+void FirstOrder(std::vector<double>& x, double rate, double cutoff, bool highPass) {
+    const double k = std::tan(std::numbers::pi * cutoff / rate);
+    const double a1 = (k - 1) / (k + 1);
+    const double b0 = highPass ? 1 / (1 + k) : k / (1 + k);
+    const double b1 = highPass ? -b0 : b0;
+    double x1 = 0, y1 = 0;
+    for (double& v : x) {
+        const double y = b0 * v + b1 * x1 - a1 * y1;
+        x1 = v;
+        y1 = y;
+        v = y;
+    }
+}
+
+void Butterworth(std::vector<double>& x, double rate, double cutoff, int order, bool highPass) {
     const double w = 2 * std::numbers::pi * cutoff / rate;
-    const double alpha = std::sin(w) / (2 * std::numbers::sqrt2 / 2);
     const double c = std::cos(w);
-    const double a0 = 1 + alpha;
-    Biquad(x, (1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0);
+    const auto section = [&](double twoQ) {
+        const double alpha = std::sin(w) / twoQ;
+        const double a0 = 1 + alpha;
+        const double b = (highPass ? 1 + c : 1 - c) / 2 / a0;
+        Biquad(x, b, highPass ? -2 * b : 2 * b, b, -2 * c / a0, (1 - alpha) / a0);
+    };
+    if (order == 2) {
+        section(2 * std::numbers::sqrt2 / 2);
+        return;
+    }
+    for (const double q : ButterworthQs(order)) {
+        section(2 * q);
+    }
+    if (order % 2 != 0) {
+        FirstOrder(x, rate, cutoff, highPass);
+    }
+}
+
+void NormaliseRms(std::vector<double>& x) {
+    double energy = 0;
+    for (const double v : x) {
+        energy += v * v;
+    }
+    const double rms = std::sqrt(energy / static_cast<double>(std::max<std::size_t>(1, x.size())));
+    for (double& v : x) {
+        v = rms > 0 ? v / rms : 0;
+    }
+}
+
+}  // namespace
+
+void ButterworthHighPass(std::vector<double>& x, double rate, double cutoff, int order) {
+    Butterworth(x, rate, cutoff, order, true);
+}
+
+void ButterworthLowPass(std::vector<double>& x, double rate, double cutoff, int order) {
+    Butterworth(x, rate, cutoff, order, false);
+}
+
+std::vector<double> MainsHum(std::size_t count, double rate, double mainsHz, bool buzz,
+                             unsigned seed) {
+    std::mt19937 random(seed * 7919 + 17);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    const double f0 = mainsHz * (1 + 0.006 * (uniform(random) - 0.5));
+    struct Partial {
+        int k;
+        double amplitude;
+        double phase;
+    };
+    std::vector<Partial> partials{{1, 1.0, 2 * std::numbers::pi * uniform(random)}};
+    const int last = buzz ? static_cast<int>(1000 / f0) : 7;
+    for (int k = 2; k <= last; ++k) {
+        double db = 0;
+        if (buzz) {
+            if (k % 2 == 0) {
+                continue;
+            }
+            db = -20.0 * (k - 1) / (last - 1);
+        } else {
+            db = -6 - 24 * uniform(random) - (k % 2 == 0 ? 6 : 0);
+        }
+        partials.push_back({k, std::pow(10, db / 20), 2 * std::numbers::pi * uniform(random)});
+    }
+    std::vector<double> hum(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        double v = 0;
+        for (const Partial& p : partials) {
+            v += p.amplitude * std::sin(2 * std::numbers::pi * f0 * p.k * t + p.phase);
+        }
+        hum[i] = v;
+    }
+    NormaliseRms(hum);
+    return hum;
+}
+
+std::vector<double> PinkNoise(std::size_t count, double rate, unsigned seed) {
+    std::mt19937 random(seed * 104729 + 3);
+    std::normal_distribution<double> gauss(0, 1);
+    // Paul Kellet's filter of white noise: within 0.05 dB of 1/f from 9 Hz up at 44.1 kHz (its
+    // poles are scaled to the rate); then a first-order high-pass at 10 Hz.
+    const double scale = 44100.0 / rate;
+    const auto pole = [scale](double p) { return std::pow(p, scale); };
+    const double p0 = pole(0.99886), p1 = pole(0.99332), p2 = pole(0.96900), p3 = pole(0.86650),
+                 p4 = pole(0.55000), p5 = 0.7616;  // (that one lies near the Nyquist frequency)
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    std::vector<double> x(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w = gauss(random);
+        b0 = p0 * b0 + w * 0.0555179;
+        b1 = p1 * b1 + w * 0.0750759;
+        b2 = p2 * b2 + w * 0.1538520;
+        b3 = p3 * b3 + w * 0.3104856;
+        b4 = p4 * b4 + w * 0.5329522;
+        b5 = -p5 * b5 - w * 0.0168980;
+        x[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+        b6 = w * 0.115926;
+    }
+    FirstOrder(x, rate, 10, true);
+    NormaliseRms(x);
+    return x;
 }
 
 std::vector<double> Resample(const std::vector<double>& x, int from, int to) {

@@ -62,9 +62,18 @@ std::vector<double> OverdrivenEightBit(const FramePlan& plan, int rate,
 std::vector<double> CameraImpulses(const FramePlan& plan, int rate, double area, double noise,
                                    double slowdown, unsigned seed, int padSamples);
 
-// Two-pole Butterworth filters (the audio cookbook's biquads at Q 1/sqrt 2), in place.
-void ButterworthHighPass(std::vector<double>& x, double rate, double cutoff);
-void ButterworthLowPass(std::vector<double>& x, double rate, double cutoff);
+// Butterworth filters of `order` 1 to 8 (the audio cookbook's biquads, at Q 1/sqrt 2 for the
+// two-pole one, and a bilinear first-order section for odd orders), in place.
+void ButterworthHighPass(std::vector<double>& x, double rate, double cutoff, int order = 2);
+void ButterworthLowPass(std::vector<double>& x, double rate, double cutoff, int order = 2);
+
+// Mains hum: a fundamental near `mainsHz` (within +/-0.3 %, seeded) with harmonics 2 to 7 at
+// -6 to -30 dB below it (the even ones a further 6 dB down), random phases; or, `buzz`, odd
+// harmonics up to 1 kHz falling evenly to -20 dB. `count` samples of RMS 1.
+std::vector<double> MainsHum(std::size_t count, double rate, double mainsHz, bool buzz,
+                             unsigned seed);
+// Pink noise (power falling as 1/f from 10 Hz up), `count` samples of RMS 1.
+std::vector<double> PinkNoise(std::size_t count, double rate, unsigned seed);
 
 // Band-limited resampling (windowed sinc) from `from` to `to` samples per second.
 std::vector<double> Resample(const std::vector<double>& x, int from, int to);

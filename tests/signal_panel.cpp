@@ -40,6 +40,34 @@ void HighPass(std::vector<double>& x, double tau) {
     }
 }
 
+// Forward playback of `signal` that jumps `back` seconds back at each time of `at` (seconds into
+// the playback, wherever in a frame that falls); the frames a jump cuts are not sent.
+Signal Spliced(const Signal& signal, const std::vector<double>& at, double back, int rate) {
+    std::vector<std::size_t> ends(signal.frameStarts.begin() + 1, signal.frameStarts.end());
+    ends.push_back(signal.samples.size() - 1);
+    Signal out;
+    std::size_t from = 0;  // in the original signal
+    double played = 0;     // seconds of playback before `from`
+    std::vector<double> cuts = at;
+    cuts.push_back(1e9);
+    for (const double cut : cuts) {
+        const std::size_t to = std::min(
+            signal.samples.size(),
+            from + static_cast<std::size_t>(std::max(0.0, (cut - played) * rate)));
+        for (std::size_t f = 0; f < signal.frames.size(); ++f) {
+            if (signal.frameStarts[f] >= from && ends[f] < to) {
+                out.frames.push_back(signal.frames[f]);
+            }
+        }
+        out.samples.insert(out.samples.end(),
+                           signal.samples.begin() + static_cast<std::ptrdiff_t>(from),
+                           signal.samples.begin() + static_cast<std::ptrdiff_t>(to));
+        played += static_cast<double>(to - from) / rate;
+        from = to - std::min(to, static_cast<std::size_t>(back * rate));
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -111,6 +139,7 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     spec.start = p.start;
     spec.userBits = p.userBits;
     spec.countingUserBits = p.countingUserBits;
+    spec.userBitsEverySecond = p.userBitsEverySecond;
     spec.keepParity = p.keepParity;
     Signal signal;
     if (p.speedAfter > 0) {
@@ -129,6 +158,9 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
         signal.frames.insert(signal.frames.end(), later.begin(), later.end());
     } else if (p.runs.empty()) {
         signal = MakeLtcSignal(spec);
+        if (!p.splicesAt.empty()) {
+            signal = Spliced(signal, p.splicesAt, p.spliceBackSeconds, spec.samplingRate);
+        }
     } else {
         const FramePlan plan = PlanOf(p);
         signal.samples = EncodePlan(plan, spec.samplingRate, p.overdriven);
@@ -192,10 +224,10 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
             v *= gain;
         }
         if (p.highPassHz > 0) {
-            ButterworthHighPass(x, p.rate, p.highPassHz);
+            ButterworthHighPass(x, p.rate, p.highPassHz, p.highPassOrder);
         }
         if (p.lowPassHz > 0) {
-            ButterworthLowPass(x, p.rate, p.lowPassHz);
+            ButterworthLowPass(x, p.rate, p.lowPassHz, p.lowPassOrder);
         }
         gain = 1;
         energy = 0;
@@ -220,9 +252,23 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
         const double ramp = std::min({into / 0.005, (0.1 - into) / 0.005, 1.0});
         return 1 - (1 - std::pow(10, -p.dropoutDb / 20)) * ramp;
     };
+    // Hum and pink noise over the whole recording, the pauses included.
+    std::vector<double> low(x.size(), 0.0);
+    if (p.humDb > -500) {
+        const std::vector<double> hum = MainsHum(x.size(), p.rate, p.humHz, p.buzz, p.seed);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            low[i] += hum[i] * rms * std::pow(10, p.humDb / 20);
+        }
+    }
+    if (p.pinkSnrDb < 500) {
+        const std::vector<double> pink = PinkNoise(x.size(), p.rate, p.seed);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            low[i] += pink[i] * rms / std::pow(10, p.pinkSnrDb / 20);
+        }
+    }
     std::vector<short> out(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double v = x[i] * gain * dropout(i) + (noise > 0 ? gauss(random) : 0);
+        const double v = x[i] * gain * dropout(i) + (noise > 0 ? gauss(random) : 0) + low[i];
         out[i] = static_cast<short>(std::clamp(std::lround(v * 32768), -32768L, 32767L));
     }
     return out;
@@ -241,7 +287,17 @@ PanelScore Score(const std::vector<std::string>& sent, const std::vector<std::st
     std::map<std::string, int> seen;
     std::size_t next = 0;  // in `sent`, after the last frame read in order
     for (std::size_t i = 0; i < read.size(); ++i) {
-        const std::string& r = read[i];
+        // User bits listed unconfirmed ('?' for a digit) match the frame of that time sent with
+        // those digits where they are given.
+        std::string r = read[i];
+        if (r.find('?') != std::string::npos) {
+            for (const auto& [key, count] : times) {
+                if (SameFrame(r, key)) {
+                    r = key;
+                    break;
+                }
+            }
+        }
         const auto known = times.find(r);
         if (known == times.end()) {
             ++score.wrong;
@@ -266,6 +322,19 @@ PanelScore Score(const std::vector<std::string>& sent, const std::vector<std::st
 }
 
 }  // namespace
+
+bool SameFrame(const std::string& read, const std::string& sent) {
+    if (read.size() != sent.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        // The time is "HH:MM:SS:FF " (12 characters); the user bits follow.
+        if (read[k] != sent[k] && !(read[k] == '?' && k >= 12)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 PanelScore ScoreOrvane(const PanelSignal& p) {
     std::vector<std::string> sent;
@@ -392,6 +461,89 @@ void AddEquipmentRows(std::vector<PanelSignal>& panel) {
                      .hardCuts = true});
 }
 
+// Hum, buzz and pink noise under the LTC, lines filtered near the bit rate, user bits that
+// change, and a recording looped back in mid-frame; the rates, start times and user bits vary
+// from row to row.
+void AddLowFrequencyAndFilterRows(std::vector<PanelSignal>& panel) {
+    const double df = 30000.0 / 1001;
+    struct Rate {
+        const char* name;
+        double fps;
+        bool dropFrame;
+    };
+    const Rate rates[] = {{"25 fps", 25, false},
+                          {"29.97 DF", df, true},
+                          {"24 fps", 24, false},
+                          {"30 fps", 30, false},
+                          {"23.976 fps", 24000.0 / 1001, false}};
+    const Timecode starts[] = {{10, 59, 58, 1}, {1, 23, 45, 6}, {23, 59, 50, 0}, {0, 9, 59, 20}};
+    const std::array<int, 8> bits[] = {{1, 2, 3, 4, 5, 6, 7, 8},
+                                       {0, 0, 0, 0, 0, 0, 0, 0},
+                                       {15, 15, 15, 15, 15, 15, 15, 15},
+                                       {9, 0, 10, 5, 3, 12, 6, 1}};
+    unsigned variant = 0;
+    const auto vary = [&](PanelSignal s, const Rate& r) {
+        ++variant;
+        s.name += std::string(" ") + r.name;
+        s.fps = r.fps;
+        s.dropFrame = r.dropFrame;
+        s.start = starts[variant % 4];
+        s.userBits = bits[(variant / 2) % 4];
+        s.seed = variant;
+        panel.push_back(std::move(s));
+    };
+    for (const double hz : {50.0, 60.0}) {
+        for (const double db : {-10.0, -5.0, 0.0, 3.0, 6.0}) {
+            char name[64];
+            std::snprintf(name, sizeof name, "E hum %.0f Hz %+.0f dB", hz, db);
+            vary({.name = name, .peakDb = -6, .humDb = db, .humHz = hz},
+                 rates[variant % 5]);
+        }
+    }
+    vary({.name = "E buzz to 1 kHz 0 dB", .peakDb = -6, .humDb = 0, .buzz = true}, rates[0]);
+    for (const double snr : {12.0, 9.0, 6.0}) {
+        for (int k = 0; k < 2; ++k) {
+            vary({.name = "F pink noise " + std::to_string(static_cast<int>(snr)) + " dB",
+                  .peakDb = -6,
+                  .pinkSnrDb = snr},
+                 rates[variant % 5]);
+        }
+    }
+    // Low-pass at 0.7 of the bit rate (80 bits a frame).
+    for (const int order : {5, 7}) {
+        for (const Rate& r : {rates[1], rates[3]}) {
+            vary({.name = "G lp 0.7 x bit rate order " + std::to_string(order),
+                  .peakDb = -6,
+                  .lowPassHz = 0.7 * 80 * r.fps,
+                  .lowPassOrder = order},
+                 r);
+        }
+    }
+    vary({.name = "G hp 500 order 4", .peakDb = -6, .highPassHz = 500, .highPassOrder = 4},
+         rates[0]);
+    vary({.name = "G hp 320 order 4 lp 2144 order 5",
+          .peakDb = -6,
+          .highPassHz = 320,
+          .lowPassHz = 2144,
+          .highPassOrder = 4,
+          .lowPassOrder = 5},
+         rates[1]);
+    vary({.name = "G hp 351 order 4 lp 2248 order 8",
+          .peakDb = -6,
+          .highPassHz = 351,
+          .lowPassHz = 2248,
+          .highPassOrder = 4,
+          .lowPassOrder = 8},
+         rates[3]);
+    vary({.name = "H user bits every second", .userBitsEverySecond = true}, rates[1]);
+    vary({.name = "H user bits every frame", .countingUserBits = true}, rates[2]);
+    vary({.name = "I loop back 2 s mid-frame twice in 3 s",
+          .rate = 44100,
+          .frames = 250,
+          .splicesAt = {2.5171, 4.0313}},
+         rates[0]);
+}
+
 }  // namespace
 
 std::vector<PanelSignal> StandardPanel() {
@@ -450,6 +602,7 @@ std::vector<PanelSignal> StandardPanel() {
         std::snprintf(name, sizeof name, "speed change %.1fx to %.1fx", from, to);
         add({.name = name, .speed = from, .speedAfter = to});
     }
+    AddLowFrequencyAndFilterRows(panel);
     return panel;
 }
 

@@ -43,6 +43,18 @@ struct PanelSignal {
     double impulseNoise = 0;
     double highPassHz = 0;  // two-pole Butterworth filters after the level is set
     double lowPassHz = 0;
+    int highPassOrder = 2;
+    int lowPassOrder = 2;
+    // Mains hum (see MainsHum): its RMS this many dB relative to the signal's (-1000: none).
+    double humDb = -1000;
+    double humHz = 50;
+    bool buzz = false;
+    double pinkSnrDb = 1000;  // the signal's RMS over pink noise's (see PinkNoise), as snrDb
+    bool userBitsEverySecond = false;  // see SignalSpec
+    // Forward playback that jumps back `spliceBackSeconds` at each of these times (seconds into
+    // the signal, anywhere in a frame); the frames cut by a jump are not sent.
+    std::vector<double> splicesAt{};
+    double spliceBackSeconds = 2;
     Timecode start{10, 59, 58, 1};
     std::array<int, 8> userBits{1, 2, 3, 4, 5, 6, 7, 8};
     // Looped or cut playback: runs of (first frame after `start`, count); empty: `frames` from
@@ -61,6 +73,10 @@ struct PanelScore {
     bool inOrder = true;  // the frames read that were sent came in the order they were sent
     double Recall() const { return sent ? static_cast<double>(read) / sent : 0; }
 };
+
+// A frame key as listed ("HH:MM:SS:FF 87654321") is the frame sent: the same, or with '?' for
+// the user-bit groups the decoder did not confirm.
+bool SameFrame(const std::string& read, const std::string& sent);
 
 // The signal as 16-bit samples.
 std::vector<short> MakePanelSignal(const PanelSignal& s, std::vector<std::string>* sentFrames);

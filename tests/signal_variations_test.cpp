@@ -52,8 +52,11 @@ Score Decode(const std::vector<double>& x, int rate, const FramePlan& plan) {
         std::set<std::string> seen;
         Score score;
         void OnFrame(const LtcFrame& f) override {
-            const std::string key =
+            std::string key =
                 Key(f.time.hours, f.time.minutes, f.time.seconds, f.time.frames, f.userBitsText);
+            for (const std::string& s : *sent) {
+                key = key.find('?') != std::string::npos && SameFrame(key, s) ? s : key;
+            }
             if (sent->count(key) == 0) {
                 ++score.wrong;
             } else if (seen.insert(key).second) {

@@ -101,7 +101,10 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
             }
             out_.Append(level);
         }
-        out_.Append("}\n");
+        // False where a group shows '?' in user_bits, and for bits taken as they come (see
+        // UserBitConfirmation).
+        out_.Append(frame.userBitsConfirmed ? ",\"userbits_confirmed\":true}\n"
+                                            : ",\"userbits_confirmed\":false}\n");
     }
 
   private:
