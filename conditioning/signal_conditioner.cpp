@@ -32,6 +32,7 @@ void SignalConditioner::SetSliceThreshold(int threshold) {
     wantedHalf_ = std::clamp(threshold / 4, 0, kHalfSpan - 1);
     edges_.SetSliceThreshold(threshold);
     threshold_ = threshold;
+    lowBand_.SetCell(threshold * 4.0 / 3.0);
 }
 
 std::size_t SignalConditioner::Process(const std::int16_t* in, std::size_t count,
@@ -65,6 +66,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
                 x[i] = v - dc_.Dc();
             }
         }
+        lowBand_.Run(x, n);
         xEnd_ += n;
         KeepRaw(n);
         if (kind_.Summing()) {
@@ -113,6 +115,7 @@ void SignalConditioner::KeepRaw(std::size_t n) {
 // The input's kind, and the classifier's verdict, at the end of each block of input.
 void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     verdict_ = block.verdict;
+    lowBand_.EndBlock(block.squareSum);
     const bool filteredLow = level_.PeakLevel() < 3 * level_.MeanAbs();
     if (kind_.FollowBlock(block, kBlock, filteredLow)) {
         integrator_.Reset();

@@ -3,7 +3,8 @@
 //
 // The slicer reads an 8-bit signal against a dead band of 122..132, which hides a quiet signal
 // and lets noise flip levels. So the signal is conditioned first:
-//  - DC is removed (a block mean followed slowly);
+//  - DC is removed (a block mean followed slowly), and what lies under the LTC band (mains
+//    hum, the low end of pink noise) while there is enough of it to move the baseline;
 //  - a moving average over about half a bit cell, the length following the bit cell the slicer
 //    measures (varispeed included), filters the noise: a matched filter for the half-cell
 //    symbols gains about 10 dB at 25 fps and 48000 Hz;
@@ -30,6 +31,7 @@
 #include "input_front.h"
 #include "input_kind.h"
 #include "level_change_queue.h"
+#include "low_band_filter.h"
 #include "schmitt_trigger.h"
 #include "spike_integrator.h"
 
@@ -119,6 +121,7 @@ class SignalConditioner {
     std::int64_t centre_ = 0;  // next sample to be filtered and decided
 
     DcFollower dc_;
+    LowBandFilter lowBand_;  // hum and low-frequency noise, while there is enough of it
     InputKind kind_;
     SpikeIntegrator integrator_;
     ImpulseClock impulses_;  // decides the changes of an impulse train once it has its clock

@@ -27,9 +27,9 @@ struct DecodedTimecode {
     int bit59 = 0;
     std::uint8_t forward = 1;  // 1: last sync word read in forward play, 0: reverse
     std::string timecodeText = "00:00:00:00";
-    std::string userBitsText;       // "%X" x 8, group 8 leftmost
-    int frameDecoded = 0;           // set at every frame end, cleared by a signal-loss reset
-    bool userBitsConfirmed = true;  // the shown frame's bits repeated (not taken as they come)
+    std::string userBitsText;            // "%X" x 8, group 8 leftmost
+    int frameDecoded = 0;                // set at every frame end, cleared by a signal-loss reset
+    bool userBitsConfirmed = true;       // the shown frame's bits repeated (not taken as they come)
     std::uint8_t unconfirmedGroups = 0;  // taken as they come: groups neither kept nor counted on
 };
 

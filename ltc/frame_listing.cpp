@@ -23,8 +23,7 @@ void FrameListing::ReleaseWaiting(bool confirmed, std::optional<std::uint32_t> l
         }
         w.released = true;
         w.frame.unconfirmedGroups =
-            confirmed ? 0
-                      : UserBitConfirmation::Unconfirmed(PackedUserBits(w.frame), listed, next);
+            confirmed ? 0 : UserBitConfirmation::Unconfirmed(PackedUserBits(w.frame), listed, next);
         w.frame.userBitsConfirmed = confirmed;
     }
 }
@@ -100,9 +99,9 @@ void FrameListing::List(const DecodedTimecode& frame, std::int64_t start, std::i
             bitsText[bitsText.size() - 1 - g] = '?';
         }
     }
-    listener_->OnFrame({TimeOf(frame), frame.userBits, bitsText, frame.colorFrameFlag,
-                        frame.bit27, frame.bit43, frame.bit58, frame.bit59, frame.forward != 0,
-                        start, end, frame.userBitsConfirmed && frame.unconfirmedGroups == 0});
+    listener_->OnFrame({TimeOf(frame), frame.userBits, bitsText, frame.colorFrameFlag, frame.bit27,
+                        frame.bit43, frame.bit58, frame.bit59, frame.forward != 0, start, end,
+                        frame.userBitsConfirmed && frame.unconfirmedGroups == 0});
 }
 
 }  // namespace orvane

@@ -18,8 +18,8 @@ struct LtcFrame {
     // "%X" x 8, group 8 leftmost; '?' for a group whose bits were not confirmed (see
     // UserBitConfirmation), its userBits entry then as received.
     std::string userBitsText;
-    int colorFrameFlag = 0;         // frame bit 11
-    int bit27 = 0;                  // the flag bits as received, 0 or 1
+    int colorFrameFlag = 0;  // frame bit 11
+    int bit27 = 0;           // the flag bits as received, 0 or 1
     int bit43 = 0;
     int bit58 = 0;
     int bit59 = 0;

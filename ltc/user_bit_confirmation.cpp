@@ -19,7 +19,21 @@ UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
     }
     const bool known = hasListed_ && bits == listed_;
     const bool repeated = hasPending_ && bits == pending_;
-    const bool confirmed = confirmedJumpBits == bits;
+    bool confirmed = confirmedJumpBits == bits;
+    if (confirmed && hasListed_ && bits != listed_ && !changing_) {
+        // A jump that brings new user bits has them twice; but two frames after lost ones can be
+        // misread alike (hum 3 dB over the LTC hit the same group of a jump and the frame after
+        // it). The jump is listed with the groups that differ unconfirmed, and this frame waits
+        // as the second with the new bits.
+        out.jumpBitsUnconfirmed = true;
+        out.releaseWaiting = hasPending_;
+        hasPending_ = true;
+        pending_ = bits;
+        pendingCount_ = 2;
+        out.kind = Outcome::kWaits;
+        out.showBits = false;
+        return out;
+    }
     const bool counting = changing_ && !known;
     const std::uint8_t notCounting = counting ? NotCounting(bits) : 0;
     hasPrevious_ = true;
@@ -68,8 +82,10 @@ std::uint8_t UserBitConfirmation::Unconfirmed(std::uint32_t bits,
     std::uint8_t mask = 0;
     for (int g = 0; g < 8; ++g) {
         const auto digit = [g](std::uint32_t b) { return (b >> (4 * g)) & 15; };
-        const bool alike = (listed && digit(*listed) == digit(bits)) ||
-                           (next && digit(*next) == digit(bits));
+        // The next frame vouches for a group only when no bits were listed yet: misread alike,
+        // two frames in a row agreed on a wrong group.
+        const bool alike =
+            listed ? digit(*listed) == digit(bits) : next && digit(*next) == digit(bits);
         mask |= alike ? 0 : static_cast<std::uint8_t>(1 << g);
     }
     return mask;
@@ -88,7 +104,8 @@ std::uint8_t UserBitConfirmation::NotCounting(std::uint32_t bits) {
     for (int g = 0; g < 8; ++g) {
         const int shift = 4 * g;
         const std::uint32_t now = (bits >> shift) & 15;
-        if (follows((previous_ >> shift) & 15, now) || follows((lastConfirmed_ >> shift) & 15, now)) {
+        if (follows((previous_ >> shift) & 15, now) ||
+            follows((lastConfirmed_ >> shift) & 15, now)) {
             lastConfirmed_ = (lastConfirmed_ & ~(15u << shift)) | (now << shift);
         } else {
             mask |= static_cast<std::uint8_t>(1 << g);

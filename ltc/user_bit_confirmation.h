@@ -11,14 +11,14 @@ namespace orvane {
 // frames in a row have them: two for the first bits of a signal, three to change from the bits
 // listed (noise hits the same bit of two frames in a row now and then). Meanwhile the frames are
 // shown and wait to be listed; if their bits do not repeat, they are listed all the same, with
-// each digit that neither the bits listed before nor the frame that ended the wait confirm
-// marked unconfirmed. User bits that change with every frame (a counter, a second timecode)
-// never repeat: after kChangingAfter frames in a row without the bits listed and without new
-// bits confirmed, they are taken as they come until two frames have the same again; a group is
+// each group that differs from the bits listed before (from the frame that ended the wait, when
+// none were listed) marked unconfirmed. User bits that change with every frame (a counter, a second
+// timecode) never repeat: after kChangingAfter frames in a row without the bits listed and without
+// new bits confirmed, they are taken as they come until two frames have the same again; a group is
 // then confirmed where it is the previous frame's or the last one confirmed, or counts on from
-// either (a group misread in one frame leaves the next one's confirmed). A frame in which the slicer
-// doubted a bit is then shown but not listed, and its bits are not shown (in noise such frames
-// carried most of the misread user bits, the time being right).
+// either (a group misread in one frame leaves the next one's confirmed). A frame in which the
+// slicer doubted a bit is then shown but not listed, and its bits are not shown (in noise such
+// frames carried most of the misread user bits, the time being right).
 class UserBitConfirmation {
   public:
     static constexpr int kChangingAfter = 6;
@@ -33,7 +33,7 @@ class UserBitConfirmation {
         // The jump this frame confirmed had other bits: it is listed with the groups that neither
         // this frame nor the bits listed have alike unconfirmed.
         bool jumpBitsUnconfirmed;
-        bool showBits;           // the frame's bits go to the panel
+        bool showBits;  // the frame's bits go to the panel
         // The frames waiting go before this one, their bits unconfirmed (see Unconfirmed).
         bool releaseWaiting = false;
         std::uint8_t unconfirmed = 0;  // listed now: the groups not confirmed (bit g: group g+1)
@@ -50,8 +50,8 @@ class UserBitConfirmation {
     // together look like a misread). True when some were waiting.
     bool DropWaiting();
 
-    // The groups of `bits` that neither `listed` nor `next` has alike (all when neither is
-    // known): how a frame that waited in vain is listed.
+    // The groups of `bits` that `listed` has not alike (`next`, when no bits were listed yet;
+    // all groups when neither is known): how a frame that waited in vain is listed.
     static std::uint8_t Unconfirmed(std::uint32_t bits, std::optional<std::uint32_t> listed,
                                     std::optional<std::uint32_t> next);
 

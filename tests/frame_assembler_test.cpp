@@ -239,8 +239,8 @@ FrameFields UserBitFrame(int i, bool counting) {
 TEST(FrameAssembler, MisreadUserBitsAreNeverListed) {
     struct Case {
         const char* name;
-        bool counting;  // the user bits count with the frames
-        bool doubted;   // the slicer doubts a bit of frame 15, whose user bits are misread
+        bool counting;          // the user bits count with the frames
+        bool doubted;           // the slicer doubts a bit of frame 15, whose user bits are misread
         const char* misreadAs;  // how frame 15 is listed; null: not at all
     };
     const Case cases[] = {

@@ -293,9 +293,10 @@ TEST(UserBitConfirmation, ListsBitsOnceTheyRepeat) {
          {{7, none}, {7, none}, {7, 9}},
          "WA?L",
          0},
-        {"a jump bringing new bits twice lists both",
+        {"a jump bringing new bits twice: the jump goes with the new groups unconfirmed, the "
+         "frame after it waits for a third",
          {{7, none}, {7, none}, {9, 9}, {9, none}},
-         "WALL",
+         "WA?wA",
          0},
         {"bits taken as they come are not listed from a doubted frame, unless they are listed",
          {{1, none},

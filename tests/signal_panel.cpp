@@ -41,19 +41,25 @@ void HighPass(std::vector<double>& x, double tau) {
 }
 
 // Forward playback of `signal` that jumps `back` seconds back at each time of `at` (seconds into
-// the playback, wherever in a frame that falls); the frames a jump cuts are not sent.
+// the playback, wherever in a frame that falls); a frame is sent when its bits 0 to 63 (its time
+// and user bits) are played whole: the sync word after them may come from the other side of the
+// jump, which puts one in the same place.
 Signal Spliced(const Signal& signal, const std::vector<double>& at, double back, int rate) {
-    std::vector<std::size_t> ends(signal.frameStarts.begin() + 1, signal.frameStarts.end());
-    ends.push_back(signal.samples.size() - 1);
+    std::vector<std::size_t> ends;
+    for (std::size_t f = 0; f < signal.frameStarts.size(); ++f) {
+        const std::size_t next =
+            f + 1 < signal.frameStarts.size() ? signal.frameStarts[f + 1] : signal.samples.size();
+        ends.push_back(signal.frameStarts[f] + (next - signal.frameStarts[f]) * 64 / 80);
+    }
     Signal out;
     std::size_t from = 0;  // in the original signal
     double played = 0;     // seconds of playback before `from`
     std::vector<double> cuts = at;
     cuts.push_back(1e9);
     for (const double cut : cuts) {
-        const std::size_t to = std::min(
-            signal.samples.size(),
-            from + static_cast<std::size_t>(std::max(0.0, (cut - played) * rate)));
+        const std::size_t to =
+            std::min(signal.samples.size(),
+                     from + static_cast<std::size_t>(std::max(0.0, (cut - played) * rate)));
         for (std::size_t f = 0; f < signal.frames.size(); ++f) {
             if (signal.frameStarts[f] >= from && ends[f] < to) {
                 out.frames.push_back(signal.frames[f]);
@@ -496,8 +502,7 @@ void AddLowFrequencyAndFilterRows(std::vector<PanelSignal>& panel) {
         for (const double db : {-10.0, -5.0, 0.0, 3.0, 6.0}) {
             char name[64];
             std::snprintf(name, sizeof name, "E hum %.0f Hz %+.0f dB", hz, db);
-            vary({.name = name, .peakDb = -6, .humDb = db, .humHz = hz},
-                 rates[variant % 5]);
+            vary({.name = name, .peakDb = -6, .humDb = db, .humHz = hz}, rates[variant % 5]);
         }
     }
     vary({.name = "E buzz to 1 kHz 0 dB", .peakDb = -6, .humDb = 0, .buzz = true}, rates[0]);

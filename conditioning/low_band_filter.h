@@ -1,0 +1,56 @@
+// Takes away what lies under the LTC band (mains hum and its first harmonics, the low end of pink
+// noise) before the trigger, while there is enough of it to move the baseline the trigger works
+// around.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvane {
+
+// Biphase-mark LTC carries its information between half the bit rate (a run of zeros) and the
+// bit rate (ones), and hardly anything below a quarter of it: over 8-block windows a clean
+// signal puts 0.1 to 1.5 % of its energy under a sixteenth of the bit rate (white noise at 0 dB
+// no more than 1.6 %), hum 10 dB below the LTC 7 to 11 %, pink noise 9 dB below it 1 to 5 %.
+// Once four windows in a row hold more than 4 %, a two-pole Butterworth high-pass at an eighth of
+// the bit rate takes 50 Hz down by 29 dB and leaves the cells' droop to the edge regularizer, as
+// for a band-limited line; it goes again after sixteen windows in a row below 1 %. A clean signal
+// never reaches it, so its edges stay where they were; steeper filters (a fourth order) left too
+// much droop and ringing for the trigger. The share is measured on sums of eight samples, so
+// watching costs a sixteenth of a filter.
+class LowBandFilter {
+  public:
+    static constexpr std::size_t kChunk = 8;
+
+    // The bit cell the slicer measures, in samples.
+    void SetCell(double cellSamples);
+    // `n` samples of the input after DC removal: measured, and filtered in place while the
+    // filter is on.
+    void Run(std::int32_t* x, std::size_t n);
+    // A block of the input ended; `squareSum` is its energy.
+    void EndBlock(std::int64_t squareSum);
+    bool On() const { return on_; }
+
+  private:
+    void Measure(const std::int32_t* x, std::size_t n);
+    void Filter(std::int32_t* x, std::size_t n);
+
+    double cell_ = 0;
+    // The measuring low-pass at a sixteenth of the bit rate, on the chunk sums.
+    double lb0_ = 0, lb1_ = 0, la1_ = 0, la2_ = 0;
+    double lx1_ = 0, lx2_ = 0, ly1_ = 0, ly2_ = 0;
+    std::int64_t chunkSum_ = 0;
+    std::size_t inChunk_ = 0;
+    double low_ = 0;    // energy under the band in the window so far
+    double total_ = 0;  // the input's energy in the window so far
+    int blocks_ = 0;    // blocks in the window so far
+    int above_ = 0;     // windows in a row above 4 %
+    int below_ = 0;     // windows in a row below 1 %
+    bool on_ = false;
+    // The high-pass at an eighth of the bit rate.
+    double hb0_ = 0, hb1_ = 0, ha1_ = 0, ha2_ = 0;
+    double hx1_ = 0, hx2_ = 0, hy1_ = 0, hy2_ = 0;
+    std::int32_t last_ = 0;  // the last input sample, for the high-pass's start
+};
+
+}  // namespace orvane
