@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 #include <numbers>
 
 namespace orvane {
@@ -29,6 +32,26 @@ Biquad HighPass(double w) {
     const double c = std::cos(w);
     const double a0 = 1 + alpha;
     return {(1 + c) / 2 / a0, -(1 + c) / a0, -2 * c / a0, (1 - alpha) / a0};
+}
+
+// The sum of kChunk samples (at most 32 x 1e6 in magnitude: within 32 bits), four lanes at a
+// time where the processor has them (every x86-64 does).
+std::int64_t ChunkSum(const std::int32_t* x) {
+#if defined(__x86_64__) || defined(_M_X64)
+    __m128i acc = _mm_setzero_si128();
+    for (std::size_t k = 0; k < LowBandFilter::kChunk; k += 4) {
+        acc = _mm_add_epi32(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k)));
+    }
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0x4E));
+    acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, 0xB1));
+    return _mm_cvtsi128_si32(acc);
+#else
+    std::int64_t sum = 0;
+    for (std::size_t k = 0; k < LowBandFilter::kChunk; ++k) {
+        sum += x[k];
+    }
+    return sum;
+#endif
 }
 
 }  // namespace
@@ -67,8 +90,12 @@ void LowBandFilter::Measure(const std::int32_t* x, std::size_t n) {
     while (i < n) {
         const std::size_t take = std::min(kChunk - inChunk_, n - i);
         std::int64_t sum = 0;
-        for (std::size_t k = 0; k < take; ++k) {
-            sum += x[i + k];
+        if (take == kChunk) {
+            sum = ChunkSum(x + i);
+        } else {
+            for (std::size_t k = 0; k < take; ++k) {
+                sum += x[i + k];
+            }
         }
         chunkSum_ += sum;
         inChunk_ += take;
@@ -80,7 +107,7 @@ void LowBandFilter::Measure(const std::int32_t* x, std::size_t n) {
             lx1_ = v;
             ly2_ = ly1_;
             ly1_ = y;
-            // The chunk's mean under the band, over its eight samples.
+            // The chunk's mean under the band, over its samples.
             const double mean = y / kChunk;
             low_ += mean * mean * kChunk;
             chunkSum_ = 0;

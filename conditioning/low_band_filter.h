@@ -16,11 +16,11 @@ namespace orvane {
 // the bit rate takes 50 Hz down by 29 dB and leaves the cells' droop to the edge regularizer, as
 // for a band-limited line; it goes again after sixteen windows in a row below 1 %. A clean signal
 // never reaches it, so its edges stay where they were; steeper filters (a fourth order) left too
-// much droop and ringing for the trigger. The share is measured on sums of eight samples, so
-// watching costs a sixteenth of a filter.
+// much droop and ringing for the trigger. The share is measured on sums of 32 samples (at most
+// two thirds of a bit cell at 96000 Hz), so watching costs about one instruction a sample.
 class LowBandFilter {
   public:
-    static constexpr std::size_t kChunk = 8;
+    static constexpr std::size_t kChunk = 32;
 
     // The bit cell the slicer measures, in samples.
     void SetCell(double cellSamples);
