@@ -1,0 +1,73 @@
+// The three ways the time leaves the reader: a MIDI timecode port (RtMidi), ArtTimeCode packets
+// (UDP) and OSC messages (liblo). Each opens on request, says why when it cannot, and sends
+// without blocking; the outputs' pacing thread is their one user.
+#pragma once
+
+#include "output_address.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class RtMidiOut;
+
+namespace orvane {
+
+// A virtual MIDI output, client "Orvane", port "MTC", on the ALSA sequencer or on JACK.
+class MtcSender {
+  public:
+    explicit MtcSender(bool jack);
+    ~MtcSender();
+    MtcSender(const MtcSender&) = delete;
+    MtcSender& operator=(const MtcSender&) = delete;
+    bool Open(std::string& error);
+    bool IsOpen() const { return out_ != nullptr; }
+    // False when the message could not go (the port is then closed, to be opened again).
+    bool Send(const std::uint8_t* bytes, std::size_t n, std::string& error);
+    std::string Where() const { return jack_ ? "JACK" : "the ALSA sequencer"; }
+
+  private:
+    bool jack_;
+    std::unique_ptr<RtMidiOut> out_;
+};
+
+// ArtTimeCode over UDP, to a unicast or broadcast address.
+class ArtNetSender {
+  public:
+    explicit ArtNetSender(OutputAddress to) : to_(std::move(to)) {}
+    ~ArtNetSender();
+    ArtNetSender(const ArtNetSender&) = delete;
+    ArtNetSender& operator=(const ArtNetSender&) = delete;
+    bool Open(std::string& error);
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Send(const std::array<std::uint8_t, 19>& packet, std::string& error);
+    std::string Where() const { return to_.host + ":" + std::to_string(to_.port); }
+
+  private:
+    OutputAddress to_;
+    int fd_ = -1;
+};
+
+// OSC over UDP: /orvane/timecode once a frame, /orvane/state when it changes.
+class OscSender {
+  public:
+    explicit OscSender(OutputAddress to) : to_(std::move(to)) {}
+    ~OscSender();
+    OscSender(const OscSender&) = delete;
+    OscSender& operator=(const OscSender&) = delete;
+    bool Open(std::string& error);
+    bool IsOpen() const { return address_ != nullptr; }
+    // The time as shown, its fields, the measured rate (0 while unknown), the drop-frame flag and
+    // the user bits.
+    bool SendTimecode(const std::string& text, int hours, int minutes, int seconds, int frames,
+                      float rate, bool dropFrame, const std::string& userBits, std::string& error);
+    bool SendState(const std::string& state, std::string& error);
+    std::string Where() const { return to_.host + ":" + std::to_string(to_.port); }
+
+  private:
+    OutputAddress to_;
+    void* address_ = nullptr;  // lo_address
+};
+
+}  // namespace orvane

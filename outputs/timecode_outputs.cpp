@@ -1,0 +1,259 @@
+#include "timecode_outputs.h"
+
+#include "timecode_messages.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+std::int64_t SteadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::int64_t kRetryNanos = 3'000'000'000;
+// Frames without a decoded one after which the time stops (a frame is decoded only after its
+// last bit, so one and a bit is the normal lag).
+constexpr double kLostAfterFrames = 4;
+
+}  // namespace
+
+TimecodeOutputs::TimecodeOutputs(const OutputSettings& settings, int samplingRate,
+                                 std::function<void(const std::string&)> report)
+    : settings_(settings), rate_(samplingRate), report_(std::move(report)), clock_(samplingRate) {
+    if (settings_.mtc) {
+        mtc_ = std::make_unique<MtcSender>(settings_.mtcJack);
+    }
+    if (settings_.artnet) {
+        artnet_ = std::make_unique<ArtNetSender>(settings_.artnetAddress);
+    }
+    if (settings_.osc) {
+        osc_ = std::make_unique<OscSender>(settings_.oscAddress);
+    }
+    thread_ = std::thread(&TimecodeOutputs::Run, this);
+}
+
+TimecodeOutputs::~TimecodeOutputs() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void TimecodeOutputs::OnFrame(const LtcFrame& frame) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int fps = frameRate_ ? FramesPerSecond(*frameRate_) : std::max(24, frame.time.frames + 1);
+    LockedFrame next{frame.time, fps, frame.forward, frame.firstSample, 0};
+    if (locked_) {
+        // The frame period, measured between frames in a row and followed slowly.
+        const std::int64_t apart = frame.firstSample - locked_->firstSample;
+        const Timecode expected =
+            Step(locked_->time, locked_->framesPerSecond, locked_->forward ? 1 : -1);
+        const bool continues = expected == frame.time && frame.forward == locked_->forward;
+        next.samplesPerFrame = locked_->samplesPerFrame;
+        if (continues && apart > 0) {
+            next.samplesPerFrame += (static_cast<double>(apart) - next.samplesPerFrame) / 8;
+        }
+        jumped_ = jumped_ || !continues;
+    }
+    if (next.samplesPerFrame <= 0) {
+        next.samplesPerFrame = static_cast<double>(rate_) / fps;
+    }
+    locked_ = next;
+    lastFrameEnd_ = frame.lastSample;
+    userBits_ = frame.userBitsText;
+}
+
+void TimecodeOutputs::OnBlock(std::int64_t endSample, std::int64_t arrivedNanos,
+                              std::int64_t latencyNanos) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clock_.OnBlock(endSample, arrivedNanos, latencyNanos);
+    }
+    wake_.notify_all();
+}
+
+void TimecodeOutputs::SetRate(std::optional<FrameRate> rate, double measuredFps) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frameRate_ = rate;
+    measuredFps_ = measuredFps;
+    if (locked_ && rate) {
+        locked_->framesPerSecond = FramesPerSecond(*rate);
+    }
+}
+
+std::optional<std::int64_t> TimecodeOutputs::NanosOf(double position) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clock_.NanosOf(position);
+}
+
+void TimecodeOutputs::Say(const std::string& what, const std::string& text) {
+    const std::size_t k = what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
+    if (lastSaid_[k] != text) {
+        lastSaid_[k] = text;
+        report_(what + ": " + text);
+    }
+}
+
+void TimecodeOutputs::OpenOutputs(std::int64_t now) {
+    if (now < nextOpenTry_) {
+        return;
+    }
+    nextOpenTry_ = now + kRetryNanos;
+    std::string error;
+    if (mtc_ && !mtc_->IsOpen()) {
+        if (mtc_->Open(error)) {
+            Say("MTC", "port Orvane:MTC open on " + mtc_->Where());
+        } else {
+            Say("MTC", "cannot open a port on " + mtc_->Where() + " (" + error +
+                           "); trying again every 3 s");
+        }
+    }
+    if (artnet_ && !artnet_->IsOpen()) {
+        if (artnet_->Open(error)) {
+            Say("Art-Net", "sending to " + artnet_->Where());
+        } else {
+            Say("Art-Net",
+                "cannot send to " + artnet_->Where() + " (" + error + "); trying again every 3 s");
+        }
+    }
+    if (osc_ && !osc_->IsOpen()) {
+        if (osc_->Open(error)) {
+            Say("OSC", "sending to " + osc_->Where());
+            osc_->SendState("Stopped", error);
+        } else {
+            Say("OSC",
+                "cannot send to " + osc_->Where() + " (" + error + "); trying again every 3 s");
+        }
+    }
+}
+
+void TimecodeOutputs::SendFullFrame(const Timecode& t, int rateCode) {
+    if (mtc_ && mtc_->IsOpen()) {
+        const auto message = FullFrame(t, rateCode);
+        std::string error;
+        if (!mtc_->Send(message.data(), message.size(), error)) {
+            Say("MTC", "send failed (" + error + "); trying again every 3 s");
+        }
+    }
+}
+
+void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarter, bool forward,
+                                  int rateCode) {
+    if (!mtc_ || !mtc_->IsOpen()) {
+        return;
+    }
+    // Sequences of eight pieces over two frames, on the even quarter count; each carries the time
+    // latched at its first piece.
+    const auto k = static_cast<std::size_t>(((quarter % 8) + 8) % 8);
+    if (k == 0) {
+        latched_ = at.time;
+    }
+    const auto pieces = QuarterFrames(latched_, rateCode, forward);
+    std::string error;
+    if (!mtc_->Send(pieces[k].data(), 2, error)) {
+        Say("MTC", "send failed (" + error + "); trying again every 3 s");
+    }
+}
+
+void TimecodeOutputs::SendFrame(const TimeAtInput& at, int rateCode, FrameRate rate, float fps) {
+    (void)rateCode;
+    std::string error;
+    if (artnet_ && artnet_->IsOpen()) {
+        if (!artnet_->Send(ArtTimeCode(at.time, ArtNetType(rate, at.time.dropFrame)), error)) {
+            Say("Art-Net", "send failed (" + error + "); trying again every 3 s");
+        }
+    }
+    if (osc_ && osc_->IsOpen()) {
+        std::string bits;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bits = userBits_;
+        }
+        if (!osc_->SendTimecode(Text(at.time), at.time.hours, at.time.minutes, at.time.seconds,
+                                at.time.frames, fps, at.time.dropFrame, bits, error)) {
+            Say("OSC", "send failed (" + error + ")");
+        }
+    }
+}
+
+void TimecodeOutputs::SetState(State state) {
+    if (state == state_) {
+        return;
+    }
+    state_ = state;
+    std::string error;
+    if (osc_ && osc_->IsOpen()) {
+        osc_->SendState(state == State::kExternal ? "External" : "Stopped", error);
+    }
+}
+
+void TimecodeOutputs::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        const std::int64_t now = SteadyNanos();
+        lock.unlock();
+        OpenOutputs(now);
+        lock.lock();
+        const std::optional<double> position = clock_.SampleAt(now);
+        if (!locked_ || !position) {
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        const LockedFrame frame = *locked_;
+        const bool jumped = jumped_;
+        jumped_ = false;
+        const double lostAt =
+            static_cast<double>(lastFrameEnd_) + kLostAfterFrames * frame.samplesPerFrame;
+        const FrameRate rate = frameRate_.value_or(frame.framesPerSecond == 24   ? FrameRate::k24
+                                                   : frame.framesPerSecond == 25 ? FrameRate::k25
+                                                                                 : FrameRate::k30);
+        const float fps = static_cast<float>(measuredFps_);
+        lock.unlock();
+
+        const double offset = settings_.offsetMs * rate_ / 1000.0;
+        const TimeAtInput at = TimeAt(frame, *position, offset);
+        const int rateCode = MtcRateCode(rate, at.time.dropFrame);
+        if (*position > lostAt) {
+            if (state_ == State::kExternal) {
+                SendFullFrame(at.time, rateCode);  // the time stops here
+                SetState(State::kStopped);
+            }
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        const std::int64_t quarter =
+            at.framesSinceLocked * 4 + static_cast<std::int64_t>(std::floor(at.phase * 4));
+        if (state_ == State::kStopped || jumped) {
+            SendFullFrame(at.time, rateCode);
+            SetState(State::kExternal);
+        }
+        if (quarter != lastQuarter_) {
+            SendQuarter(at, quarter, frame.forward, rateCode);
+            if (quarter % 4 == 0 || lastQuarter_ == INT64_MIN) {
+                SendFrame(at, rateCode, rate, fps);
+            }
+            lastQuarter_ = quarter;
+        }
+        // Until the next quarter frame's boundary at the input.
+        const double nextPosition = static_cast<double>(frame.firstSample) - offset +
+                                    static_cast<double>(quarter + 1) * frame.samplesPerFrame / 4;
+        lock.lock();
+        const std::optional<std::int64_t> due = clock_.NanosOf(nextPosition);
+        const std::int64_t wait =
+            due ? std::clamp<std::int64_t>(*due - SteadyNanos(), 0, 20'000'000) : 20'000'000;
+        if (wait > 0) {
+            wake_.wait_for(lock, std::chrono::nanoseconds(wait), [this] { return stop_; });
+        }
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,93 @@
+// The time read, sent on as MIDI timecode, ArtTimeCode and OSC: a frame listener that locks
+// the decoded frames to the capture's sample clock, and a thread of its own that sends the time
+// at the input now (shifted by the user's offset), quarter frame by quarter frame, never in
+// bursts as blocks arrive.
+#pragma once
+
+#include "input_timeline.h"
+#include "ltc_frame.h"
+#include "output_address.h"
+#include "output_senders.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace orvane {
+
+struct OutputSettings {
+    bool mtc = false;
+    bool mtcJack = false;  // JACK instead of the ALSA sequencer
+    bool artnet = false;
+    OutputAddress artnetAddress{"127.0.0.1", 6454};
+    bool osc = false;
+    OutputAddress oscAddress{"127.0.0.1", 9000};
+    int offsetMs = 0;  // -1000 .. 1000: the outputs run this much ahead (behind when negative)
+    bool Any() const { return mtc || artnet || osc; }
+};
+inline constexpr int kMaxOutputOffsetMs = 1000;
+
+class TimecodeOutputs final : public FrameListener {
+  public:
+    // `report` hears each output's start, failure and retry, once each, on the outputs' thread.
+    TimecodeOutputs(const OutputSettings& settings, int samplingRate,
+                    std::function<void(const std::string&)> report);
+    ~TimecodeOutputs() override;
+    TimecodeOutputs(const TimecodeOutputs&) = delete;
+    TimecodeOutputs& operator=(const TimecodeOutputs&) = delete;
+
+    // On the decoder's thread.
+    void OnFrame(const LtcFrame& frame) override;
+    // A capture block ending at sample `endSample` arrived at `arrivedNanos` (steady clock),
+    // its last sample `latencyNanos` after it was at the input.
+    void OnBlock(std::int64_t endSample, std::int64_t arrivedNanos, std::int64_t latencyNanos);
+    // The rate the estimate shows, and the measured frame rate (0 while unknown).
+    void SetRate(std::optional<FrameRate> rate, double measuredFps);
+
+    // The moment (steady clock) sample `position` was at the input; nothing before a block.
+    std::optional<std::int64_t> NanosOf(double position) const;
+
+  private:
+    enum class State { kStopped, kExternal };
+    void Run();
+    void OpenOutputs(std::int64_t now);
+    void SendQuarter(const TimeAtInput& at, std::int64_t quarter, bool forward, int rateCode);
+    void SendFrame(const TimeAtInput& at, int rateCode, FrameRate rate, float fps);
+    void SendFullFrame(const Timecode& t, int rateCode);
+    void SetState(State state);
+    void Say(const std::string& what, const std::string& text);
+
+    OutputSettings settings_;
+    int rate_;
+    std::function<void(const std::string&)> report_;
+    std::unique_ptr<MtcSender> mtc_;
+    std::unique_ptr<ArtNetSender> artnet_;
+    std::unique_ptr<OscSender> osc_;
+
+    mutable std::mutex mutex_;  // guards what follows up to the thread's own state
+    std::condition_variable wake_;
+    SampleClock clock_;
+    std::optional<LockedFrame> locked_;
+    std::int64_t lastFrameEnd_ = 0;  // where the last frame decoded ended
+    std::string userBits_;
+    bool jumped_ = false;  // the last frame did not continue the one before
+    std::optional<FrameRate> frameRate_;
+    double measuredFps_ = 0;
+    bool stop_ = false;
+
+    // The thread's own.
+    State state_ = State::kStopped;
+    std::int64_t lastQuarter_ = INT64_MIN;
+    Timecode latched_;
+    std::int64_t nextOpenTry_ = 0;
+    std::string lastSaid_[3];
+    std::thread thread_;
+};
+
+}  // namespace orvane
