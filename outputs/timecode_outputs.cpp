@@ -2,6 +2,7 @@
 
 #include "timecode_messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -49,23 +50,38 @@ TimecodeOutputs::~TimecodeOutputs() {
 
 void TimecodeOutputs::OnFrame(const LtcFrame& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const int fps = frameRate_ ? FramesPerSecond(*frameRate_) : std::max(24, frame.time.frames + 1);
-    LockedFrame next{frame.time, fps, frame.forward, frame.firstSample, 0};
+    LockedFrame next{frame.time, 30, frame.forward, frame.firstSample, 0};
+    bool continues = false;
     if (locked_) {
-        // The frame period, measured between frames in a row and followed slowly.
         const std::int64_t apart = frame.firstSample - locked_->firstSample;
         const Timecode expected =
             Step(locked_->time, locked_->framesPerSecond, locked_->forward ? 1 : -1);
-        const bool continues = expected == frame.time && frame.forward == locked_->forward;
+        continues = expected == frame.time && frame.forward == locked_->forward;
         next.samplesPerFrame = locked_->samplesPerFrame;
-        if (continues && apart > 0) {
+        // The frame period: the first one measured between two frames in a row, then followed
+        // slowly (a frame's first sample moves by a sample or so with its edges).
+        const bool inRow = frame.forward == locked_->forward && apart > 0 &&
+                           apart < 2 * rate_ / 23 && frame.time != locked_->time;
+        if (inRow && !periodKnown_) {
+            next.samplesPerFrame = static_cast<double>(apart);
+            periodKnown_ = true;
+        } else if (inRow && continues) {
             next.samplesPerFrame += (static_cast<double>(apart) - next.samplesPerFrame) / 8;
         }
         jumped_ = jumped_ || !continues;
     }
     if (next.samplesPerFrame <= 0) {
-        next.samplesPerFrame = static_cast<double>(rate_) / fps;
+        next.samplesPerFrame = static_cast<double>(rate_) / 30;
     }
+    // The frame count of a second: the rate the estimate shows, else the standard count
+    // nearest to the period measured (23.976 and 29.97 count as 24 and 30 do).
+    if (frameRate_) {
+        next.framesPerSecond = FramesPerSecond(*frameRate_);
+    } else {
+        const double fps = rate_ / next.samplesPerFrame;
+        next.framesPerSecond = fps < 24.5 ? 24 : fps < 27.5 ? 25 : 30;
+    }
+    next.framesPerSecond = std::max(next.framesPerSecond, frame.time.frames + 1);
     locked_ = next;
     lastFrameEnd_ = frame.lastSample;
     userBits_ = frame.userBitsText;

@@ -75,6 +75,7 @@ class TimecodeOutputs final : public FrameListener {
     SampleClock clock_;
     std::optional<LockedFrame> locked_;
     std::int64_t lastFrameEnd_ = 0;  // where the last frame decoded ended
+    bool periodKnown_ = false;       // the frame period has been measured
     std::string userBits_;
     bool jumped_ = false;  // the last frame did not continue the one before
     std::optional<FrameRate> frameRate_;

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # orvane-decode's live mode against a private PulseAudio server playing LTC.
-#   cli_live_test.sh ORVANE_DECODE MAKE_LTC_WAV
+#   cli_live_test.sh ORVANE_DECODE MAKE_LTC_WAV UDP_DUMP
 set -u
 source "$(dirname "$0")/check.sh"
 decode=$(realpath "$1")
 make_wav=$(realpath "$2")
+udp_dump=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 source "$here/private_pulse.sh"
-trap 'pulse_stop; rm -rf "$work"' EXIT
+trap 'pulse_stop; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 pulse_start 96000 || exit 1
 
 "$decode" --list-devices >"$work/list" 2>&1
@@ -37,6 +38,41 @@ check "frames consecutive" awk '
       last = n; seen++ }
     END { if (seen < 100 || bad) { print "frames " seen ", wrong " bad > "/dev/stderr"; exit 1 } }
 ' "$work/frames"
+
+# Art-Net and OSC on 127.0.0.1 from one live capture, with UTC stamps on the JSON lines.
+"$make_wav" "$work/ltc25.wav" 96000 25 12
+artnet_port=$((20000 + RANDOM % 20000))
+osc_port=$((artnet_port + 1))
+"$udp_dump" "$artnet_port" 9 >"$work/artnet" &
+artnet_dump=$!
+"$udp_dump" "$osc_port" 9 >"$work/osc" &
+osc_dump=$!
+paplay --device=ltcsink "$work/ltc25.wav" &
+player=$!
+"$decode" --device 1 --rate 96000 --seconds 5 --json --artnet "127.0.0.1:$artnet_port" \
+    --osc "127.0.0.1:$osc_port" --output-offset 0 >"$work/json" 2>"$work/status"
+status=$?
+kill "$player" 2>/dev/null
+wait "$artnet_dump" "$osc_dump"
+check "outputs: exit status" test "$status" -eq 0
+check "outputs: Art-Net started" grep -q "^outputs: Art-Net: sending to 127.0.0.1:$artnet_port$" "$work/status"
+check "outputs: OSC started" grep -q "^outputs: OSC: sending to 127.0.0.1:$osc_port$" "$work/status"
+check "utc stamps" grep -Eq '"utc":"20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z"' "$work/json"
+# ArtTimeCode: "Art-Net\0", OpCode 0x9700 low byte first, version 14, filler, stream 0, then
+# frames, seconds, minutes, hours (10:59:58 on) and type 1 (EBU 25).
+check "artnet packets" test "$(grep -Ec '^4172742d4e6574000097000e0000[0-9a-f]{8}01$' "$work/artnet")" -ge 50
+check "artnet one per frame, in order" awk '
+    function hex(at) { d = "0123456789abcdef"
+      return (index(d, substr($0, at, 1)) - 1) * 16 + index(d, substr($0, at + 1, 1)) - 1 }
+    { f = hex(29); s = hex(31); m = hex(33); h = hex(35)
+      n = ((h * 60 + m) * 60 + s) * 25 + f
+      if (seen && n != last + 1) bad++
+      last = n; seen++ }
+    END { if (seen < 50 || bad > 2) { print "packets " seen ", out of step " bad > "/dev/stderr"; exit 1 } }
+' "$work/artnet"
+# OSC: the address and type tags of /orvane/timecode, and the state.
+check "osc timecode" test "$(grep -c '^2f6f7276616e652f74696d65636f6465' "$work/osc")" -ge 50
+check "osc state external" grep -q "$(printf '/orvane/state' | od -An -tx1 | tr -d ' \n')" "$work/osc"
 
 "$decode" --device 4 --seconds 1 >/dev/null 2>"$work/err"
 check "missing slot" test $? -eq 2

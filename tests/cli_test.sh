@@ -59,6 +59,25 @@ check "bad channel" run 2 --channel x "$work/stereo.wav"
 check "bad channel reason" err_has "invalid channel 'x'"
 check "channel 0" run 2 --channel 0 "$data/ltc-25fps-48k.flac"
 check "channel 0 reason" err_has "invalid channel '0': expected a whole number, 1 or more"
+# The timecode outputs: their addresses and offset checked before anything runs, and refused
+# with files.
+flac=$data/ltc-25fps-48k.flac
+while IFS='|' read -r name args reason; do
+    # shellcheck disable=SC2086
+    check "outputs: $name" run 2 $args
+    check "outputs: $name reason" err_has "$reason"
+done <<CASES
+with files|--artnet 127.0.0.1 $flac|--mtc, --artnet, --osc, --output-offset and --utc go with --device, not with files
+utc with files|--utc $flac|go with --device, not with files
+osc without port|--device 1 --osc 127.0.0.1|--osc: '127.0.0.1': give the port as HOST:PORT
+port out of range|--device 1 --artnet 127.0.0.1:70000|the port must be a number from 1 to 65535
+port missing|--device 1 --osc 127.0.0.1:|the port is missing
+host missing|--device 1 --osc :9000|the host is missing
+host unresolved|--device 1 --osc no-such-host.invalid:9000|'no-such-host.invalid' does not resolve
+bad backend|--device 1 --mtc=coreaudio|invalid MIDI backend 'coreaudio': expected alsa or jack
+offset too large|--device 1 --artnet 127.0.0.1 --output-offset 1500|expected whole milliseconds from -1000 to 1000
+offset not a number|--device 1 --output-offset soon|invalid output offset 'soon'
+CASES
 check "unknown option" run 2 --frobnicate "$work/stereo.wav"
 check "unknown option reason" err_has "unknown option '--frobnicate'"
 check "no file" run 2

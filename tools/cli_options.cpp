@@ -1,5 +1,8 @@
 #include "cli_options.h"
 
+#include "output_address.h"
+#include "timecode_messages.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +49,13 @@ void PrintUsage(std::FILE* out) {
         "  -s, --seconds S     stop live capture after S seconds of captured audio\n"
         "      --stats         after live capture, print the notification delay and\n"
         "                      the input's peak level (min, median, max over the laps)\n"
+        "      --utc           end each live frame line with the UTC time its first\n"
+        "                      sample reached the sound card (JSON lines carry \"utc\")\n"
+        "      --mtc[=alsa|jack]  send MIDI timecode from a virtual port Orvane:MTC on\n"
+        "                      the ALSA sequencer (default) or JACK\n"
+        "      --artnet HOST[:PORT]  send ArtTimeCode packets (port 6454 by default)\n"
+        "      --osc HOST:PORT  send /orvane/timecode and /orvane/state over OSC\n"
+        "      --output-offset MS  run the outputs MS milliseconds ahead, -1000 to 1000\n"
         "  -h, --help          show this help and exit\n"
         "  -V, --version       show the version and exit\n"
         "\n"
@@ -108,6 +118,7 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     bool optionsEnded = false;
     bool rateGiven = false;
     bool captureOptionGiven = false;
+    bool outputOptionGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         std::string_view value;
@@ -134,6 +145,46 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
             listDevices = true;
         } else if (arg == "--stats") {
             liveOptions.stats = true;
+        } else if (arg == "--utc") {
+            liveOptions.utc = true;
+            outputOptionGiven = true;
+        } else if (arg == "--mtc" || arg.starts_with("--mtc=")) {
+            const std::string_view backend = arg == "--mtc" ? "alsa" : arg.substr(6);
+            if (backend != "alsa" && backend != "jack") {
+                return UsageError("invalid MIDI backend '" + std::string(backend) +
+                                  "': expected alsa or jack");
+            }
+            liveOptions.outputs.mtc = true;
+            liveOptions.outputs.mtcJack = backend == "jack";
+            outputOptionGiven = true;
+        } else if (TakeValue(arg, nullptr, "--artnet", argc, argv, i, value, missing) ||
+                   TakeValue(arg, nullptr, "--osc", argc, argv, i, value, missing)) {
+            const bool artnet = arg.starts_with("--artnet");
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs " +
+                                  (artnet ? "HOST[:PORT]" : "HOST:PORT"));
+            }
+            std::string error;
+            const auto address =
+                ParseOutputAddress(std::string(value), artnet ? kArtNetPort : 0, error);
+            if (!address || !Resolves(*address, error)) {
+                return UsageError(std::string(artnet ? "--artnet" : "--osc") + ": " + error);
+            }
+            (artnet ? liveOptions.outputs.artnet : liveOptions.outputs.osc) = true;
+            (artnet ? liveOptions.outputs.artnetAddress : liveOptions.outputs.oscAddress) =
+                *address;
+            outputOptionGiven = true;
+        } else if (TakeValue(arg, nullptr, "--output-offset", argc, argv, i, value, missing)) {
+            if (missing) {
+                return UsageError("option '" + std::string(arg) + "' needs milliseconds");
+            }
+            if (!ParseNumber(value, liveOptions.outputs.offsetMs) ||
+                liveOptions.outputs.offsetMs < -kMaxOutputOffsetMs ||
+                liveOptions.outputs.offsetMs > kMaxOutputOffsetMs) {
+                return UsageError("invalid output offset '" + std::string(value) +
+                                  "': expected whole milliseconds from -1000 to 1000");
+            }
+            outputOptionGiven = true;
         } else if (TakeValue(arg, "-c", "--channel", argc, argv, i, value, missing)) {
             if (missing) {
                 return UsageError("option '" + std::string(arg) + "' needs a channel number");
@@ -182,6 +233,10 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     }
     if (!live && !listDevices && (rateGiven || captureOptionGiven)) {
         return UsageError("--rate, --seconds and --stats go with --device");
+    }
+    if (!live && outputOptionGiven) {
+        return UsageError(
+            "--mtc, --artnet, --osc, --output-offset and --utc go with --device, not with files");
     }
     return -1;
 }

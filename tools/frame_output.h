@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +63,13 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
     FramePrinter(Output& out, bool json) : out_(out), json_(json) {}
 
     void SetFrameLevel(double dbfs) override { level_ = dbfs; }
+    // Live capture: the UTC time (milliseconds since 1970) at which a sample position reached
+    // the sound card. JSON lines then carry "utc"; text lines too when `inText`.
+    void SetUtc(std::function<std::optional<std::int64_t>(std::int64_t)> unixMillisOf,
+                bool inText) {
+        utcOf_ = std::move(unixMillisOf);
+        utcInText_ = inText;
+    }
     bool WantsLevels() const override { return json_; }  // the text lines show none
 
     void OnFrame(const LtcFrame& frame) override {
@@ -72,6 +82,10 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
             out_.Append(frame.firstSample);
             out_.Append(" ");
             out_.Append(frame.lastSample);
+            if (utcInText_) {
+                out_.Append(" ");
+                out_.Append(UtcText(frame.firstSample));
+            }
             out_.Append("\n");
             return;
         }
@@ -103,13 +117,37 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
         }
         // False where a group shows '?' in user_bits, and for bits taken as they come (see
         // UserBitConfirmation).
-        out_.Append(frame.userBitsConfirmed ? ",\"userbits_confirmed\":true}\n"
-                                            : ",\"userbits_confirmed\":false}\n");
+        out_.Append(frame.userBitsConfirmed ? ",\"userbits_confirmed\":true"
+                                            : ",\"userbits_confirmed\":false");
+        if (utcOf_) {
+            out_.Append(",\"utc\":\"");
+            out_.Append(UtcText(frame.firstSample));
+            out_.Append("\"");
+        }
+        out_.Append("}\n");
     }
 
   private:
+    // ISO 8601 with milliseconds, "2026-12-18T03:40:01.123Z"; "-" while the clock is not known.
+    std::string UtcText(std::int64_t sample) const {
+        const std::optional<std::int64_t> ms = utcOf_ ? utcOf_(sample) : std::nullopt;
+        if (!ms) {
+            return "-";
+        }
+        const std::time_t seconds = static_cast<std::time_t>(*ms / 1000);
+        std::tm t{};
+        gmtime_r(&seconds, &t);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                      static_cast<int>(*ms % 1000));
+        return text;
+    }
+
     Output& out_;
     bool json_;
+    std::function<std::optional<std::int64_t>(std::int64_t)> utcOf_;
+    bool utcInText_ = false;
     double level_ = NAN;  // of the frame about to be told; NaN when not measured
 };
 

@@ -3,6 +3,7 @@
 #include "capture_stream.h"
 #include "qt_capture_backend.h"
 #include "qt_capture_host.h"
+#include "signal_conditioner.h"
 #include "system_clock.h"
 
 #include <QCoreApplication>
@@ -152,7 +153,36 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     StderrPanel panel;
     SystemClock clock;
     LtcDecoder decoder({panel, ticks, panel, clock});
-    decoder.SetFrameListener(&printer);
+    // The capture's audio clock: which sample was at the sound card when, for the UTC stamps and
+    // the outputs. A block's samples come out of the conditioning kHalfSpan + kPlacement samples
+    // after they went in; the device's own latency is not reported, so it counts as none.
+    SampleClock sampleClock(options.samplingRate);
+    constexpr std::int64_t kConditioningDelay =
+        SignalConditioner::kHalfSpan + SignalConditioner::kPlacement;
+    std::unique_ptr<TimecodeOutputs> outputs;
+    FrameListeners listeners;
+    listeners.Add(&printer);
+    if (options.outputs.Any()) {
+        outputs = std::make_unique<TimecodeOutputs>(
+            options.outputs, options.samplingRate,
+            [](const std::string& s) { std::fprintf(stderr, "outputs: %s\n", s.c_str()); });
+        listeners.Add(outputs.get());
+    }
+    decoder.SetFrameListener(&listeners);
+    printer.SetUtc(
+        [&sampleClock](std::int64_t sample) -> std::optional<std::int64_t> {
+            const std::optional<std::int64_t> at =
+                sampleClock.NanosOf(static_cast<double>(sample));
+            if (!at) {
+                return std::nullopt;
+            }
+            const std::int64_t ago = SteadyNanos() - *at;
+            const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+            return (now - ago) / 1'000'000;
+        },
+        options.utc);
     // Kept only for --stats: a capture left running for days would grow it eight laps a second.
     LevelRecorder levels;
     if (options.stats) {
@@ -170,6 +200,16 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
             if (open != nullptr) {
                 latency.Measure(open->Buffer(), index);
                 open->OnCaptureMessage(index);
+                const CaptureBufferObject* buffer = open->Buffer();
+                const std::int64_t arrived =
+                    buffer != nullptr ? buffer->NotifiedAt(static_cast<int>(index)) : 0;
+                if (arrived != 0) {
+                    const std::int64_t end = decoder.Slicer().SamplesSliced() + kConditioningDelay;
+                    sampleClock.OnBlock(end, arrived, 0);
+                    if (outputs) {
+                        outputs->OnBlock(end, arrived, 0);
+                    }
+                }
             }
         },
         [&decoder](int id) { decoder.OnTimer(id); });
@@ -214,6 +254,15 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
         out.Flush();
+        if (outputs) {
+            const auto shown = decoder.RateEstimate().Shown();
+            const std::optional<FrameRate> rate =
+                shown ? std::optional<FrameRate>(shown->rate) : std::nullopt;
+            const double fps = rate ? static_cast<double>(ExactRate(*rate).numerator) /
+                                          ExactRate(*rate).denominator
+                                    : 0.0;
+            outputs->SetRate(rate, fps);
+        }
         if (interrupted || (wanted > 0 && decoder.Slicer().SamplesSliced() >= wanted)) {
             app.quit();
         }
@@ -227,6 +276,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
 
     stream->DecodeStop();
     stream->AudioClose();
+    outputs.reset();
     open = nullptr;
     stream.reset();
     out.Flush();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame_output.h"
+#include "timecode_outputs.h"
 
 namespace orvane {
 
@@ -10,6 +11,8 @@ struct LiveOptions {
     int samplingRate = 48000;
     double seconds = 0;  // 0: until interrupted
     bool stats = false;  // print notification latency figures at the end
+    bool utc = false;    // text lines end with the UTC time of each frame's first sample
+    OutputSettings outputs;
 };
 
 // Prints slot, description and identifier of every listed capture device. Returns the exit
