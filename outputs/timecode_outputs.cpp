@@ -161,20 +161,30 @@ void TimecodeOutputs::SendFullFrame(const Timecode& t, int rateCode) {
     }
 }
 
-void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarter, bool forward,
+// The quarter frame's place in the count of the day: four a frame, rising in forward play and
+// falling in reverse, so that eight-piece sequences start at even frames (pieces 0 to 7) going
+// forward and at odd ones (pieces 7 to 0) going back, however often the lock moves.
+std::int64_t QuarterOfDay(const TimeAtInput& at, int framesPerSecond, bool forward) {
+    const std::int64_t frame = FrameOfDay(at.time, framesPerSecond);
+    const auto q = static_cast<std::int64_t>(std::floor(at.phase * 4));
+    return forward ? frame * 4 + q : frame * 4 + 3 - q;
+}
+
+void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarterOfDay, bool forward,
                                   int rateCode) {
     if (!mtc_ || !mtc_->IsOpen()) {
         return;
     }
-    // Sequences of eight pieces over two frames, on the even quarter count; each carries the time
-    // latched at its first piece.
-    const auto k = static_cast<std::size_t>(((quarter % 8) + 8) % 8);
-    if (k == 0) {
+    // Each sequence carries the time latched at its first piece, never two times.
+    const int piece = static_cast<int>(((quarterOfDay % 8) + 8) % 8);
+    if (piece == (forward ? 0 : 7) || !latchedValid_) {
         latched_ = at.time;
+        latchedValid_ = true;
     }
     const auto pieces = QuarterFrames(latched_, rateCode, forward);
     std::string error;
-    if (!mtc_->Send(pieces[k].data(), 2, error)) {
+    if (!mtc_->Send(pieces[static_cast<std::size_t>(forward ? piece : 7 - piece)].data(), 2,
+                    error)) {
         Say("MTC", "send failed (" + error + "); trying again every 3 s");
     }
 }
@@ -238,6 +248,7 @@ void TimecodeOutputs::Run() {
         const TimeAtInput at = TimeAt(frame, *position, offset);
         const int rateCode = MtcRateCode(rate, at.time.dropFrame);
         if (*position > lostAt) {
+            lastFrame_ = -1;
             if (state_ == State::kExternal) {
                 SendFullFrame(at.time, rateCode);  // the time stops here
                 SetState(State::kStopped);
@@ -248,16 +259,20 @@ void TimecodeOutputs::Run() {
         }
         const std::int64_t quarter =
             at.framesSinceLocked * 4 + static_cast<std::int64_t>(std::floor(at.phase * 4));
+        const std::int64_t ofDay = QuarterOfDay(at, frame.framesPerSecond, frame.forward);
         if (state_ == State::kStopped || jumped) {
             SendFullFrame(at.time, rateCode);
             SetState(State::kExternal);
+            latchedValid_ = false;
         }
-        if (quarter != lastQuarter_) {
-            SendQuarter(at, quarter, frame.forward, rateCode);
-            if (quarter % 4 == 0 || lastQuarter_ == INT64_MIN) {
+        if (ofDay != lastQuarter_) {
+            SendQuarter(at, ofDay, frame.forward, rateCode);
+            const std::int64_t frameOfDay = FrameOfDay(at.time, frame.framesPerSecond);
+            if (frameOfDay != lastFrame_) {
                 SendFrame(at, rateCode, rate, fps);
+                lastFrame_ = frameOfDay;
             }
-            lastQuarter_ = quarter;
+            lastQuarter_ = ofDay;
         }
         // Until the next quarter frame's boundary at the input.
         const double nextPosition = static_cast<double>(frame.firstSample) - offset +
@@ -269,6 +284,14 @@ void TimecodeOutputs::Run() {
         if (wait > 0) {
             wake_.wait_for(lock, std::chrono::nanoseconds(wait), [this] { return stop_; });
         }
+    }
+    // The reader stops: so does the time sent.
+    if (state_ == State::kExternal && locked_) {
+        const Timecode last = locked_->time;
+        const int rateCode = MtcRateCode(frameRate_.value_or(FrameRate::k30), last.dropFrame);
+        lock.unlock();
+        SendFullFrame(last, rateCode);
+        SetState(State::kStopped);
     }
 }
 

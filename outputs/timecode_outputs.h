@@ -57,7 +57,7 @@ class TimecodeOutputs final : public FrameListener {
     enum class State { kStopped, kExternal };
     void Run();
     void OpenOutputs(std::int64_t now);
-    void SendQuarter(const TimeAtInput& at, std::int64_t quarter, bool forward, int rateCode);
+    void SendQuarter(const TimeAtInput& at, std::int64_t quarterOfDay, bool forward, int rateCode);
     void SendFrame(const TimeAtInput& at, int rateCode, FrameRate rate, float fps);
     void SendFullFrame(const Timecode& t, int rateCode);
     void SetState(State state);
@@ -84,8 +84,10 @@ class TimecodeOutputs final : public FrameListener {
 
     // The thread's own.
     State state_ = State::kStopped;
-    std::int64_t lastQuarter_ = INT64_MIN;
+    std::int64_t lastQuarter_ = INT64_MIN;  // of the day (see QuarterOfDay)
+    std::int64_t lastFrame_ = -1;           // frame of the day last sent once a frame
     Timecode latched_;
+    bool latchedValid_ = false;
     std::int64_t nextOpenTry_ = 0;
     std::string lastSaid_[3];
     std::thread thread_;

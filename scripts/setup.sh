@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins libqt6svg6 libgl-dev
   libsndfile1-dev libpugixml-dev
   fonts-dseg fonts-dejavu-core fonts-liberation2
-  librtmidi-dev liblo-dev
+  librtmidi-dev libjack-jackd2-dev jackd2 liblo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
   pulseaudio pulseaudio-utils
   xvfb xdotool x11-utils x11-apps imagemagick openbox

@@ -74,6 +74,58 @@ check "artnet one per frame, in order" awk '
 check "osc timecode" test "$(grep -c '^2f6f7276616e652f74696d65636f6465' "$work/osc")" -ge 50
 check "osc state external" grep -q "$(printf '/orvane/state' | od -An -tx1 | tr -d ' \n')" "$work/osc"
 
+# MIDI timecode from a JACK server with the dummy driver: quarter frames two frames per sequence,
+# the rate bits of 25 fps, and a full frame at the start.
+if command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null; then
+    export JACK_DEFAULT_SERVER=orvane-test-$$
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    wait_until 10 jack_lsp
+    stdbuf -oL jack_midi_dump -a >"$work/mtc" 2>&1 &
+    dump_pid=$!
+    wait_until 10 bash -c "jack_lsp | grep -q '^midi-monitor:input$'"
+    paplay --device=ltcsink "$work/ltc25.wav" &
+    player=$!
+    "$decode" --device 1 --rate 96000 --seconds 5 --mtc=jack >/dev/null 2>"$work/mtc-status" &
+    decoder=$!
+    wait_until 10 bash -c "jack_lsp | grep -q '^Orvane:MTC$'"
+    jack_connect Orvane:MTC midi-monitor:input
+    wait "$decoder"
+    status=$?
+    kill "$player" "$dump_pid" 2>/dev/null
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+    unset JACK_DEFAULT_SERVER
+    check "mtc: exit status" test "$status" -eq 0
+    check "mtc: port reported" grep -q '^outputs: MTC: port Orvane:MTC open on JACK$' "$work/mtc-status"
+    check "mtc: full frame at the start" grep -Eq '^ *[0-9]+: f0 7f 7f 01 01 2b [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} f7$' "$work/mtc"
+    # Whole sequences (pieces 0 to 7, each piece's number in its high nibble) two frames apart,
+    # rate bits 01 (25 fps); quarter frames 480 samples apart on average (10 ms at 48 kHz).
+    check "mtc: sequences and spacing" awk '
+        function hex(s) { d = "0123456789abcdef"
+          return (index(d, substr(s, 1, 1)) - 1) * 16 + index(d, substr(s, 2, 1)) - 1 }
+        $2 == "f1" { t = $1 + 0; v = hex($3); piece = int(v / 16); nib = v % 16
+          if (n++ > 0) { gaps += t - lastT; count++ }
+          lastT = t
+          if (piece != expect) { broken++; got = 0 }
+          expect = (piece + 1) % 8
+          val[piece] = nib
+          if (piece == 0) got = 1
+          if (piece == 7 && got) {
+            if (int(val[7] / 2) != 1) badRate++
+            f = val[0] + 16 * val[1]; s = val[2] + 16 * val[3]; m = val[4] + 16 * val[5]
+            h = val[6] + 16 * (val[7] % 2)
+            k = ((h * 60 + m) * 60 + s) * 25 + f
+            if (seqs++ > 0 && k != lastK + 2) apart++
+            lastK = k } }
+        END { mean = count ? gaps / count : 0
+          if (seqs < 40 || broken > 1 || badRate || apart > 1 || mean < 470 || mean > 490) {
+            printf "sequences %d, broken %d, rate %d, not two apart %d, mean spacing %.1f\n",
+                   seqs, broken, badRate, apart, mean > "/dev/stderr"; exit 1 } }
+    ' "$work/mtc"
+fi
+
 "$decode" --device 4 --seconds 1 >/dev/null 2>"$work/err"
 check "missing slot" test $? -eq 2
 check "missing slot reason" grep -q 'no capture device in slot 4 (1 listed' "$work/err"
