@@ -4,6 +4,7 @@
 #include "copy_menu.h"
 #include "properties_list.h"
 #include "stored_settings.h"
+#include "timecode_outputs_dialog.h"
 #include "timecode_view.h"
 #include "view_modes.h"
 #include "waveform_view.h"
@@ -65,7 +66,8 @@ const std::vector<MenuEntry>& MainMenu() {
             {kCmdRate48000, "&48000Hz (Lightness Priority)", {}}},
            kPopupSamplingRate},
           {0, "", {}},
-          {kCmdJamSync, "&Jam Sync", {}}}},
+          {kCmdJamSync, "&Jam Sync", {}},
+          {kCmdTimecodeOutputs, "&Timecode Outputs...", {}}}},
         {-1,
          "&Panel",
          {{-1,
@@ -134,6 +136,7 @@ const COrvane3Dlg::Route COrvane3Dlg::kRoutes[] = {
     {kCmdDevice1, kCmdDevice5, &COrvane3Dlg::OnDevice},
     {kCmdRate96000, kCmdRate48000, &COrvane3Dlg::OnSamplingRate},
     {kCmdJamSync, kCmdJamSync, &COrvane3Dlg::OnJamSync},
+    {kCmdTimecodeOutputs, kCmdTimecodeOutputs, &COrvane3Dlg::OnTimecodeOutputs},
     {kCmdColorTimecode, kCmdColorStatus, &COrvane3Dlg::OnColor},
     {kCmdColorWave, kCmdColorWave, &COrvane3Dlg::OnColor},
     {kCmdBackMainPanel, kCmdBackWave, &COrvane3Dlg::OnColor},
@@ -151,6 +154,7 @@ COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
           [this](long index) {
               if (stream_) {
                   stream_->OnCaptureMessage(index);
+                  outputs_.OnCaptureNotified(stream_->Buffer(), index);
               }
           },
           [this](int id) { decoder_.OnTimer(id); }),
@@ -353,6 +357,8 @@ void COrvane3Dlg::OnInitDialog() {
     stream_->SetDeviceIndex(stored.device);
     stream_->SetSamplingRate(stored.samplingRate);
     decoder_.SetJamSync(stored.jamSync);
+    outputs_.SetJamSync(stored.jamSync);
+    outputs_.Apply(stored.outputs, stream_->SamplingRate());
     views_->SetTopMost(stored.topMost);
 
     // Panel colours, and the clock tolerance for the internal clock.
@@ -416,6 +422,8 @@ void COrvane3Dlg::OnDestroy() {
     captureHost_.StopTimer(LtcDecoder::kStatusTimer);
     captureHost_.StopTimer(LtcDecoder::kInternalClockTimer);
     stream_->AudioClose();
+    const OutputSettings outputs = outputs_.Settings();
+    outputs_.Apply({}, stream_->SamplingRate());
     fonts_.UnloadDisplayFontFiles();
     if (!startupDone_) {
         return;  // nothing was read, so nothing is written over the stored values
@@ -438,6 +446,7 @@ void COrvane3Dlg::OnDestroy() {
     stored.colors = appearance_->Colors();
     stored.displayFont = appearance_->DisplayFont();
     stored.topMost = views_->TopMost();
+    stored.outputs = outputs;
     if (!stored.Save(services_.settings)) {
         // The window is going: only the terminal can still be told.
         const QString problem = services_.settings.WriteProblem();
@@ -671,6 +680,9 @@ void COrvane3Dlg::OnDevice(int id) {
 
 void COrvane3Dlg::OnSamplingRate(int id) {
     stream_->SelectSamplingRate(id == kCmdRate96000 ? 96000 : 48000);
+    if (outputs_.Running()) {
+        outputs_.Apply(outputs_.Settings(), stream_->SamplingRate());
+    }
 }
 
 void COrvane3Dlg::OnColor(int id) {
@@ -693,8 +705,20 @@ void COrvane3Dlg::OnJamSync(int) {
     const bool on = !decoder_.JamSync();
     stream_->SetJamSync(on);
     RefreshMenuState();
+    outputs_.SetJamSync(on);
     SetPaneText(1, on ? "True" : "False");
     SetPaneText(0, "fJamSync");
+}
+
+void COrvane3Dlg::OnTimecodeOutputs(int) {
+    TimecodeOutputsDialog dialog(outputs_.Settings(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        outputs_.Apply(dialog.Settings(), stream_->SamplingRate());
+        if (!outputs_.Settings().Any()) {
+            SetPaneText(0, "Timecode outputs off.");
+            SetPaneText(1, "True");
+        }
+    }
 }
 
 void COrvane3Dlg::OnView(int id) {

@@ -13,6 +13,7 @@
 #include "qt_capture_host.h"
 #include "settings_store.h"
 #include "view_modes.h"
+#include "window_outputs.h"
 
 #include <QDialog>
 
@@ -70,6 +71,7 @@ enum CommandId : int {
     kCmdColorUserBits = 32818,
     kCmdColorStatus = 32819,
     kCmdTopMost = 32821,
+    kCmdTimecodeOutputs = 32822,
 };
 
 struct DialogServices {
@@ -121,6 +123,7 @@ class COrvane3Dlg final : public QDialog,
     ViewModes& Views() { return *views_; }
     QtCaptureHost& Host() { return captureHost_; }
     int ClockTolerance() const { return decoder_.ClockState().Tolerance(); }
+    WindowOutputs& Outputs() { return outputs_; }
     const PanelLayout& LastLayout() const { return lastLayout_; }
 
   protected:
@@ -162,6 +165,7 @@ class COrvane3Dlg final : public QDialog,
     void OnColor(int id);
     void OnFont(int id);
     void OnJamSync(int);
+    void OnTimecodeOutputs(int);
     void OnView(int id);
     void OnTopMost(int);
 
@@ -169,6 +173,7 @@ class COrvane3Dlg final : public QDialog,
     LtcDecoder decoder_;
     QtCaptureHost captureHost_;
     std::unique_ptr<CaptureStream> stream_;
+    WindowOutputs outputs_{decoder_, *this};
     DisplayFontFiles fonts_;
 
     QWidget* client_ = nullptr;

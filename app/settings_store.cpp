@@ -45,6 +45,18 @@ void IniSettingsStore::WriteProfileInt(const QString& section, const QString& ke
     settings_->setValue(stored.isEmpty() ? section + "/" + key : stored, value);
 }
 
+QString IniSettingsStore::GetProfileString(const QString& section, const QString& key,
+                                           const QString& defaultValue) {
+    const QString stored = FindKey(section, key);
+    return stored.isEmpty() ? defaultValue : settings_->value(stored).toString();
+}
+
+void IniSettingsStore::WriteProfileString(const QString& section, const QString& key,
+                                          const QString& value) {
+    const QString stored = FindKey(section, key);
+    settings_->setValue(stored.isEmpty() ? section + "/" + key : stored, value);
+}
+
 void IniSettingsStore::KeepOnlySections(const QStringList& kept) {
     for (const QString& group : settings_->childGroups()) {
         if (!kept.contains(group, Qt::CaseInsensitive)) {
@@ -98,11 +110,28 @@ void MemorySettingsStore::WriteProfileInt(const QString& section, const QString&
     values[Fold(section, key)] = value;
 }
 
+QString MemorySettingsStore::GetProfileString(const QString& section, const QString& key,
+                                              const QString& defaultValue) {
+    reads << section + "/" + key;
+    const auto it = texts.find(Fold(section, key));
+    return it == texts.end() ? defaultValue : it->second;
+}
+
+void MemorySettingsStore::WriteProfileString(const QString& section, const QString& key,
+                                             const QString& value) {
+    writes << section + "/" + key;
+    texts[Fold(section, key)] = value;
+}
+
 void MemorySettingsStore::KeepOnlySections(const QStringList& kept) {
-    for (auto it = values.begin(); it != values.end();) {
-        const QString section = it->first.section('/', 0, 0);
-        it = kept.contains(section, Qt::CaseInsensitive) ? std::next(it) : values.erase(it);
-    }
+    const auto keep = [&kept](auto& map) {
+        for (auto it = map.begin(); it != map.end();) {
+            const QString section = it->first.section('/', 0, 0);
+            it = kept.contains(section, Qt::CaseInsensitive) ? std::next(it) : map.erase(it);
+        }
+    };
+    keep(values);
+    keep(texts);
 }
 
 void MemorySettingsStore::Set(const QString& section, const QString& key, int value) {

@@ -19,6 +19,11 @@ class SettingsStore {
     // The stored value, or `defaultValue` when the section or key is missing or unreadable.
     virtual int GetProfileInt(const QString& section, const QString& key, int defaultValue) = 0;
     virtual void WriteProfileInt(const QString& section, const QString& key, int value) = 0;
+    // Texts (a host name), the same way.
+    virtual QString GetProfileString(const QString& section, const QString& key,
+                                     const QString& defaultValue) = 0;
+    virtual void WriteProfileString(const QString& section, const QString& key,
+                                    const QString& value) = 0;
     // Makes the writes durable; false when they could not be written (a full disk, a file or
     // folder that cannot be written).
     virtual bool Flush() { return true; }
@@ -41,6 +46,10 @@ class IniSettingsStore final : public SettingsStore {
 
     int GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
     void WriteProfileInt(const QString& section, const QString& key, int value) override;
+    QString GetProfileString(const QString& section, const QString& key,
+                             const QString& defaultValue) override;
+    void WriteProfileString(const QString& section, const QString& key,
+                            const QString& value) override;
     bool Flush() override;
     QString WriteProblem() const override;
     QString Location() const override { return FileName(); }
@@ -59,6 +68,10 @@ class MemorySettingsStore final : public SettingsStore {
   public:
     int GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
     void WriteProfileInt(const QString& section, const QString& key, int value) override;
+    QString GetProfileString(const QString& section, const QString& key,
+                             const QString& defaultValue) override;
+    void WriteProfileString(const QString& section, const QString& key,
+                            const QString& value) override;
 
     void KeepOnlySections(const QStringList& kept) override;
     bool Flush() override { return !flushFails; }
@@ -68,7 +81,8 @@ class MemorySettingsStore final : public SettingsStore {
     int Get(const QString& section, const QString& key) const;
 
     std::map<QString, int> values;  // "section/key" folded to lower case
-    QStringList reads;              // "section/key" as asked for
+    std::map<QString, QString> texts;
+    QStringList reads;  // "section/key" as asked for
     QStringList writes;
     bool flushFails = false;  // as a full disk
     QString writeProblem;     // as a file that cannot be written

@@ -19,6 +19,23 @@ int InRange(SettingsStore& s, const char* section, const char* key, int fallback
     return v >= low && v <= high ? v : fallback;
 }
 
+constexpr const char* kOutputs = "Outputs";
+
+// A host name or address: printable, without spaces, at most 253 characters (a DNS name's
+// limit); anything else keeps the default.
+std::string Host(SettingsStore& s, const char* key, const std::string& fallback) {
+    const QString v = s.GetProfileString(kOutputs, key, QString::fromStdString(fallback)).trimmed();
+    if (v.isEmpty() || v.size() > 253) {
+        return fallback;
+    }
+    for (const QChar c : v) {
+        if (c.unicode() <= ' ' || c.unicode() >= 127) {
+            return fallback;
+        }
+    }
+    return v.toStdString();
+}
+
 // A window's edge: X11 places windows at 16-bit coordinates.
 int Edge(SettingsStore& s, const char* key, int fallback) {
     return InRange(s, "pos", key, fallback, -32768, 32767);
@@ -54,6 +71,17 @@ void StoredSettings::Load(SettingsStore& s) {
     jamSync = s.GetProfileInt("Config", "internal", jamSync ? 1 : 0) != 0;
     topMost = s.GetProfileInt("Config", "TopMost", topMost ? 1 : 0) != 0;
     titleBar = s.GetProfileInt("Config", "TitleBar", titleBar ? 1 : 0) != 0;
+    OutputSettings& o = outputs;
+    o.mtc = InRange(s, kOutputs, "mtc", 0, 0, 1) != 0;
+    o.mtcJack = InRange(s, kOutputs, "mtcJack", 0, 0, 1) != 0;
+    o.artnet = InRange(s, kOutputs, "artnet", 0, 0, 1) != 0;
+    o.artnetAddress.host = Host(s, "artnetHost", o.artnetAddress.host);
+    o.artnetAddress.port = InRange(s, kOutputs, "artnetPort", o.artnetAddress.port, 1, 65535);
+    o.osc = InRange(s, kOutputs, "osc", 0, 0, 1) != 0;
+    o.oscAddress.host = Host(s, "oscHost", o.oscAddress.host);
+    o.oscAddress.port = InRange(s, kOutputs, "oscPort", o.oscAddress.port, 1, 65535);
+    o.offsetMs =
+        InRange(s, kOutputs, "offset", o.offsetMs, -kMaxOutputOffsetMs, kMaxOutputOffsetMs);
     // The caption-less clock keeps its own 220 x 50 rectangle.
     if (titleBar) {
         normal.right = std::max(normal.right, normal.left + kNormalWidth);
@@ -84,7 +112,17 @@ bool StoredSettings::Save(SettingsStore& s) const {
     }
     s.WriteProfileInt("Config", "font", displayFont);
     s.WriteProfileInt("Config", "TopMost", topMost ? 1 : 0);
-    QStringList sections{"pos", "Config"};
+    s.WriteProfileInt(kOutputs, "mtc", outputs.mtc ? 1 : 0);
+    s.WriteProfileInt(kOutputs, "mtcJack", outputs.mtcJack ? 1 : 0);
+    s.WriteProfileInt(kOutputs, "artnet", outputs.artnet ? 1 : 0);
+    s.WriteProfileString(kOutputs, "artnetHost",
+                         QString::fromStdString(outputs.artnetAddress.host));
+    s.WriteProfileInt(kOutputs, "artnetPort", outputs.artnetAddress.port);
+    s.WriteProfileInt(kOutputs, "osc", outputs.osc ? 1 : 0);
+    s.WriteProfileString(kOutputs, "oscHost", QString::fromStdString(outputs.oscAddress.host));
+    s.WriteProfileInt(kOutputs, "oscPort", outputs.oscAddress.port);
+    s.WriteProfileInt(kOutputs, "offset", outputs.offsetMs);
+    QStringList sections{"pos", "Config", kOutputs};
     for (const char* section : PanelColors::kSections) {
         sections << section;
     }

@@ -4,6 +4,7 @@
 
 #include "panel_appearance.h"
 #include "settings_store.h"
+#include "timecode_outputs.h"
 #include "window_placement.h"
 
 #include <array>
@@ -25,6 +26,10 @@ struct StoredSettings {
     bool jamSync = false;
     bool topMost = false;
     bool titleBar = true;
+    // Config > Timecode Outputs..., in a section of its own ("Outputs"): all off until turned
+    // on, to 127.0.0.1; a port out of 1..65535, an offset beyond +/-1000 ms or an empty host
+    // falls back to its default.
+    OutputSettings outputs;
 
     // Reads every field. A missing or unreadable key, or a value out of its range, keeps the
     // field's default: a hand-edited or damaged file must not give a window the size of the

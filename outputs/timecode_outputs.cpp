@@ -25,7 +25,7 @@ constexpr double kLostAfterFrames = 4;
 }  // namespace
 
 TimecodeOutputs::TimecodeOutputs(const OutputSettings& settings, int samplingRate,
-                                 std::function<void(const std::string&)> report)
+                                 std::function<void(const std::string&, bool)> report)
     : settings_(settings), rate_(samplingRate), report_(std::move(report)), clock_(samplingRate) {
     if (settings_.mtc) {
         mtc_ = std::make_unique<MtcSender>(settings_.mtcJack);
@@ -105,16 +105,21 @@ void TimecodeOutputs::SetRate(std::optional<FrameRate> rate, double measuredFps)
     }
 }
 
+void TimecodeOutputs::SetFreewheel(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    freewheel_ = on;
+}
+
 std::optional<std::int64_t> TimecodeOutputs::NanosOf(double position) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return clock_.NanosOf(position);
 }
 
-void TimecodeOutputs::Say(const std::string& what, const std::string& text) {
+void TimecodeOutputs::Say(const std::string& what, const std::string& text, bool ok) {
     const std::size_t k = what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
     if (lastSaid_[k] != text) {
         lastSaid_[k] = text;
-        report_(what + ": " + text);
+        report_(what + ": " + text, ok);
     }
 }
 
@@ -126,27 +131,31 @@ void TimecodeOutputs::OpenOutputs(std::int64_t now) {
     std::string error;
     if (mtc_ && !mtc_->IsOpen()) {
         if (mtc_->Open(error)) {
-            Say("MTC", "port Orvane:MTC open on " + mtc_->Where());
+            Say("MTC", "port Orvane:MTC open on " + mtc_->Where(), true);
         } else {
-            Say("MTC", "cannot open a port on " + mtc_->Where() + " (" + error +
-                           "); trying again every 3 s");
+            Say("MTC",
+                "cannot open a port on " + mtc_->Where() + " (" + error +
+                    "); trying again every 3 s",
+                false);
         }
     }
     if (artnet_ && !artnet_->IsOpen()) {
         if (artnet_->Open(error)) {
-            Say("Art-Net", "sending to " + artnet_->Where());
+            Say("Art-Net", "sending to " + artnet_->Where(), true);
         } else {
             Say("Art-Net",
-                "cannot send to " + artnet_->Where() + " (" + error + "); trying again every 3 s");
+                "cannot send to " + artnet_->Where() + " (" + error + "); trying again every 3 s",
+                false);
         }
     }
     if (osc_ && !osc_->IsOpen()) {
         if (osc_->Open(error)) {
-            Say("OSC", "sending to " + osc_->Where());
+            Say("OSC", "sending to " + osc_->Where(), true);
             osc_->SendState("Stopped", error);
         } else {
             Say("OSC",
-                "cannot send to " + osc_->Where() + " (" + error + "); trying again every 3 s");
+                "cannot send to " + osc_->Where() + " (" + error + "); trying again every 3 s",
+                false);
         }
     }
 }
@@ -156,7 +165,7 @@ void TimecodeOutputs::SendFullFrame(const Timecode& t, int rateCode) {
         const auto message = FullFrame(t, rateCode);
         std::string error;
         if (!mtc_->Send(message.data(), message.size(), error)) {
-            Say("MTC", "send failed (" + error + "); trying again every 3 s");
+            Say("MTC", "send failed (" + error + "); trying again every 3 s", false);
         }
     }
 }
@@ -185,7 +194,7 @@ void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarterOfD
     std::string error;
     if (!mtc_->Send(pieces[static_cast<std::size_t>(forward ? piece : 7 - piece)].data(), 2,
                     error)) {
-        Say("MTC", "send failed (" + error + "); trying again every 3 s");
+        Say("MTC", "send failed (" + error + "); trying again every 3 s", false);
     }
 }
 
@@ -194,7 +203,7 @@ void TimecodeOutputs::SendFrame(const TimeAtInput& at, int rateCode, FrameRate r
     std::string error;
     if (artnet_ && artnet_->IsOpen()) {
         if (!artnet_->Send(ArtTimeCode(at.time, ArtNetType(rate, at.time.dropFrame)), error)) {
-            Say("Art-Net", "send failed (" + error + "); trying again every 3 s");
+            Say("Art-Net", "send failed (" + error + "); trying again every 3 s", false);
         }
     }
     if (osc_ && osc_->IsOpen()) {
@@ -205,7 +214,7 @@ void TimecodeOutputs::SendFrame(const TimeAtInput& at, int rateCode, FrameRate r
         }
         if (!osc_->SendTimecode(Text(at.time), at.time.hours, at.time.minutes, at.time.seconds,
                                 at.time.frames, fps, at.time.dropFrame, bits, error)) {
-            Say("OSC", "send failed (" + error + ")");
+            Say("OSC", "send failed (" + error + ")", false);
         }
     }
 }
@@ -217,7 +226,10 @@ void TimecodeOutputs::SetState(State state) {
     state_ = state;
     std::string error;
     if (osc_ && osc_->IsOpen()) {
-        osc_->SendState(state == State::kExternal ? "External" : "Stopped", error);
+        osc_->SendState(state == State::kExternal   ? "External"
+                        : state == State::kInternal ? "Internal"
+                                                    : "Stopped",
+                        error);
     }
 }
 
@@ -242,14 +254,16 @@ void TimecodeOutputs::Run() {
                                                    : frame.framesPerSecond == 25 ? FrameRate::k25
                                                                                  : FrameRate::k30);
         const float fps = static_cast<float>(measuredFps_);
+        const bool freewheel = freewheel_;
         lock.unlock();
 
         const double offset = settings_.offsetMs * rate_ / 1000.0;
         const TimeAtInput at = TimeAt(frame, *position, offset);
         const int rateCode = MtcRateCode(rate, at.time.dropFrame);
-        if (*position > lostAt) {
+        const bool lost = *position > lostAt;
+        if (lost && !freewheel) {
             lastFrame_ = -1;
-            if (state_ == State::kExternal) {
+            if (state_ != State::kStopped) {
                 SendFullFrame(at.time, rateCode);  // the time stops here
                 SetState(State::kStopped);
             }
@@ -262,10 +276,22 @@ void TimecodeOutputs::Run() {
         const std::int64_t ofDay = QuarterOfDay(at, frame.framesPerSecond, frame.forward);
         if (state_ == State::kStopped || jumped) {
             SendFullFrame(at.time, rateCode);
-            SetState(State::kExternal);
             latchedValid_ = false;
         }
+        SetState(lost ? State::kInternal : State::kExternal);
         if (ofDay != lastQuarter_) {
+            // Woken late (a loaded machine) by a quarter frame or two: the pieces missed go first,
+            // so that no sequence is left without them.
+            const std::int64_t step = frame.forward ? 1 : -1;
+            const std::int64_t missed = (ofDay - lastQuarter_) * step - 1;
+            if (lastQuarter_ != INT64_MIN && missed > 0 && missed <= 2) {
+                for (std::int64_t q = lastQuarter_ + step; q != ofDay; q += step) {
+                    TimeAtInput earlier = at;
+                    // Four quarters a frame in either direction (see QuarterOfDay).
+                    earlier.time = FromFrameOfDay(q / 4, frame.framesPerSecond, at.time.dropFrame);
+                    SendQuarter(earlier, q, frame.forward, rateCode);
+                }
+            }
             SendQuarter(at, ofDay, frame.forward, rateCode);
             const std::int64_t frameOfDay = FrameOfDay(at.time, frame.framesPerSecond);
             if (frameOfDay != lastFrame_) {
@@ -286,7 +312,7 @@ void TimecodeOutputs::Run() {
         }
     }
     // The reader stops: so does the time sent.
-    if (state_ == State::kExternal && locked_) {
+    if (state_ != State::kStopped && locked_) {
         const Timecode last = locked_->time;
         const int rateCode = MtcRateCode(frameRate_.value_or(FrameRate::k30), last.dropFrame);
         lock.unlock();

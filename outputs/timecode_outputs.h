@@ -35,9 +35,9 @@ inline constexpr int kMaxOutputOffsetMs = 1000;
 
 class TimecodeOutputs final : public FrameListener {
   public:
-    // `report` hears each output's start, failure and retry, once each, on the outputs' thread.
+    // `report` hears each output's start (ok) and failure, once each, on the outputs' thread.
     TimecodeOutputs(const OutputSettings& settings, int samplingRate,
-                    std::function<void(const std::string&)> report);
+                    std::function<void(const std::string&, bool ok)> report);
     ~TimecodeOutputs() override;
     TimecodeOutputs(const TimecodeOutputs&) = delete;
     TimecodeOutputs& operator=(const TimecodeOutputs&) = delete;
@@ -50,22 +50,26 @@ class TimecodeOutputs final : public FrameListener {
     // The rate the estimate shows, and the measured frame rate (0 while unknown).
     void SetRate(std::optional<FrameRate> rate, double measuredFps);
 
+    // Jam sync: through a loss the outputs run on from the last frame (state "Internal"),
+    // as the reader's internal clock does, instead of stopping.
+    void SetFreewheel(bool on);
+
     // The moment (steady clock) sample `position` was at the input; nothing before a block.
     std::optional<std::int64_t> NanosOf(double position) const;
 
   private:
-    enum class State { kStopped, kExternal };
+    enum class State { kStopped, kExternal, kInternal };
     void Run();
     void OpenOutputs(std::int64_t now);
     void SendQuarter(const TimeAtInput& at, std::int64_t quarterOfDay, bool forward, int rateCode);
     void SendFrame(const TimeAtInput& at, int rateCode, FrameRate rate, float fps);
     void SendFullFrame(const Timecode& t, int rateCode);
     void SetState(State state);
-    void Say(const std::string& what, const std::string& text);
+    void Say(const std::string& what, const std::string& text, bool ok);
 
     OutputSettings settings_;
     int rate_;
-    std::function<void(const std::string&)> report_;
+    std::function<void(const std::string&, bool)> report_;
     std::unique_ptr<MtcSender> mtc_;
     std::unique_ptr<ArtNetSender> artnet_;
     std::unique_ptr<OscSender> osc_;
@@ -80,6 +84,7 @@ class TimecodeOutputs final : public FrameListener {
     bool jumped_ = false;  // the last frame did not continue the one before
     std::optional<FrameRate> frameRate_;
     double measuredFps_ = 0;
+    bool freewheel_ = false;
     bool stop_ = false;
 
     // The thread's own.

@@ -269,7 +269,7 @@ TEST(TimecodeOutputs, ArtNetSendsOnePacketPerFrameInOrder) {
     settings.artnetAddress = {"127.0.0.1", receiver.port};
     std::vector<std::string> said;
     std::mutex saidMutex;
-    TimecodeOutputs outputs(settings, 48000, [&](const std::string& s) {
+    TimecodeOutputs outputs(settings, 48000, [&](const std::string& s, bool) {
         std::lock_guard<std::mutex> lock(saidMutex);
         said.push_back(s);
     });
@@ -333,7 +333,7 @@ TEST(TimecodeOutputs, OscSendsTheTimeOnceAFrameAndTheState) {
         OutputSettings settings;
         settings.osc = true;
         settings.oscAddress = {"127.0.0.1", port};
-        TimecodeOutputs outputs(settings, 48000, [](const std::string&) {});
+        TimecodeOutputs outputs(settings, 48000, [](const std::string&, bool) {});
         outputs.SetRate(FrameRate::k25, 25);
         LiveFeed feed(outputs);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -8,11 +8,13 @@
 #include "properties_list.h"
 #include "settings_store.h"
 #include "signal_panel.h"
+#include "timecode_outputs_dialog.h"
 #include "window_placement.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -21,11 +23,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -1398,3 +1402,92 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace orvane::test {
+namespace {
+
+// Runs `act` on the modal dialog as soon as it is up (checked every 10 ms).
+void WhenModal(const std::function<void(QDialog&)>& act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(*modal);
+        }
+    });
+    poll->start(10);
+}
+
+// Waits until the first status pane shows `text`, at most `ms`.
+bool PaneShows(COrvane3Dlg& d, const QString& text, int ms = 5000) {
+    for (int waited = 0; waited < ms && d.PaneText(0) != text; waited += 10) {
+        QTest::qWait(10);
+    }
+    return d.PaneText(0) == text;
+}
+
+TEST(TimecodeOutputsWindow, DialogStartsOutputsReportsThemAndKeepsTheSettings) {
+    WindowRig rig;
+    COrvane3Dlg& d = rig.Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_NE(d.Action(kCmdTimecodeOutputs), nullptr);
+    EXPECT_EQ(d.Action(kCmdTimecodeOutputs)->text(), "&Timecode Outputs...");
+    EXPECT_FALSE(d.Outputs().Running());  // off until turned on
+
+    bool drawnWhole = true;
+    WhenModal([&drawnWhole](QDialog& dialog) {
+        // Every label and box shows its whole text.
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr) {
+                if (w->isVisible() && w->width() < w->sizeHint().width()) {
+                    drawnWhole = false;
+                }
+            }
+        }
+        dialog.findChild<QCheckBox*>("artnet")->setChecked(true);
+        dialog.findChild<QLineEdit*>("artnetHost")->setText("127.0.0.1");
+        dialog.findChild<QSpinBox*>("artnetPort")->setValue(16454);
+        dialog.findChild<QCheckBox*>("osc")->setChecked(true);
+        dialog.findChild<QLineEdit*>("oscHost")->setText("no-such-host.invalid");
+        dialog.findChild<QSpinBox*>("offset")->setValue(-20);
+        dialog.accept();
+    });
+    d.Dispatch(kCmdTimecodeOutputs);
+    EXPECT_TRUE(drawnWhole);
+    EXPECT_TRUE(d.Outputs().Running());
+    EXPECT_TRUE(PaneShows(d, "Art-Net: sending to 127.0.0.1:16454")) << d.PaneText(0).toStdString();
+    EXPECT_EQ(d.PaneText(1), "True");
+
+    // An address that does not resolve is said, and that output stays off.
+    WhenModal([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("artnet")->setChecked(false);
+        dialog.accept();
+    });
+    d.Dispatch(kCmdTimecodeOutputs);
+    EXPECT_TRUE(d.PaneText(0).startsWith("OSC: 'no-such-host.invalid' does not resolve"))
+        << d.PaneText(0).toStdString();
+    EXPECT_EQ(d.PaneText(1), "Error");
+    EXPECT_FALSE(d.Outputs().Running());
+
+    rig.Stop();
+    EXPECT_EQ(rig.settings.Get("Outputs", "artnet"), 0);
+    EXPECT_EQ(rig.settings.Get("Outputs", "artnetPort"), 16454);
+    EXPECT_EQ(rig.settings.Get("Outputs", "osc"), 1);
+    EXPECT_EQ(rig.settings.texts.at("outputs/oschost"), "no-such-host.invalid");
+    EXPECT_EQ(rig.settings.Get("Outputs", "offset"), -20);
+
+    // They come back at the next start, and a damaged value falls back to its default.
+    rig.settings.Set("Outputs", "artnet", 1);
+    rig.settings.Set("Outputs", "oscPort", 70000);
+    rig.settings.texts["outputs/artnethost"] = "bad host";
+    COrvane3Dlg& again = rig.Start();
+    EXPECT_TRUE(again.Outputs().Running());
+    EXPECT_EQ(again.Outputs().Settings().artnetAddress.host, "127.0.0.1");
+    EXPECT_EQ(again.Outputs().Settings().oscAddress.port, 9000);
+    EXPECT_EQ(again.Outputs().Settings().offsetMs, -20);
+    rig.Stop();
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -165,14 +165,13 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     if (options.outputs.Any()) {
         outputs = std::make_unique<TimecodeOutputs>(
             options.outputs, options.samplingRate,
-            [](const std::string& s) { std::fprintf(stderr, "outputs: %s\n", s.c_str()); });
+            [](const std::string& s, bool) { std::fprintf(stderr, "outputs: %s\n", s.c_str()); });
         listeners.Add(outputs.get());
     }
     decoder.SetFrameListener(&listeners);
     printer.SetUtc(
         [&sampleClock](std::int64_t sample) -> std::optional<std::int64_t> {
-            const std::optional<std::int64_t> at =
-                sampleClock.NanosOf(static_cast<double>(sample));
+            const std::optional<std::int64_t> at = sampleClock.NanosOf(static_cast<double>(sample));
             if (!at) {
                 return std::nullopt;
             }

@@ -1,0 +1,108 @@
+#include "timecode_outputs_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace orvane {
+
+namespace {
+
+QSpinBox* PortBox(int port, QWidget* parent) {
+    auto* box = new QSpinBox(parent);
+    box->setRange(1, 65535);
+    box->setValue(port);
+    return box;
+}
+
+}  // namespace
+
+TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle("Timecode Outputs");
+    setObjectName("TimecodeOutputs");
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+
+    mtc_ = new QCheckBox("&MIDI timecode (port Orvane:MTC)", this);
+    mtc_->setObjectName("mtc");
+    mtc_->setChecked(s.mtc);
+    mtcBackend_ = new QComboBox(this);
+    mtcBackend_->setObjectName("mtcBackend");
+    mtcBackend_->addItems({"ALSA sequencer", "JACK"});
+    mtcBackend_->setCurrentIndex(s.mtcJack ? 1 : 0);
+    grid->addWidget(mtc_, row, 0, 1, 2);
+    grid->addWidget(mtcBackend_, row++, 2, 1, 2);
+
+    artnet_ = new QCheckBox("&Art-Net timecode", this);
+    artnet_->setObjectName("artnet");
+    artnet_->setChecked(s.artnet);
+    artnetHost_ = new QLineEdit(QString::fromStdString(s.artnetAddress.host), this);
+    artnetHost_->setObjectName("artnetHost");
+    artnetPort_ = PortBox(s.artnetAddress.port, this);
+    artnetPort_->setObjectName("artnetPort");
+    grid->addWidget(artnet_, row, 0, 1, 2);
+    grid->addWidget(new QLabel("Address:", this), row, 2);
+    grid->addWidget(artnetHost_, row, 3);
+    grid->addWidget(new QLabel("Port:", this), row, 4);
+    grid->addWidget(artnetPort_, row++, 5);
+
+    osc_ = new QCheckBox("&OSC", this);
+    osc_->setObjectName("osc");
+    osc_->setChecked(s.osc);
+    oscHost_ = new QLineEdit(QString::fromStdString(s.oscAddress.host), this);
+    oscHost_->setObjectName("oscHost");
+    oscPort_ = PortBox(s.oscAddress.port, this);
+    oscPort_->setObjectName("oscPort");
+    grid->addWidget(osc_, row, 0, 1, 2);
+    grid->addWidget(new QLabel("Host:", this), row, 2);
+    grid->addWidget(oscHost_, row, 3);
+    grid->addWidget(new QLabel("Port:", this), row, 4);
+    grid->addWidget(oscPort_, row++, 5);
+
+    offset_ = new QSpinBox(this);
+    offset_->setObjectName("offset");
+    offset_->setRange(-kMaxOutputOffsetMs, kMaxOutputOffsetMs);
+    offset_->setSuffix(" ms");
+    offset_->setValue(s.offsetMs);
+    grid->addWidget(new QLabel("O&ffset (ahead):", this), row, 0, 1, 2);
+    grid->addWidget(offset_, row++, 2, 1, 2);
+
+    problem_ = new QLabel(this);
+    problem_->setObjectName("problem");
+    grid->addWidget(problem_, row++, 0, 1, 6);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TimecodeOutputsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(buttons, row, 0, 1, 6);
+}
+
+OutputSettings TimecodeOutputsDialog::Settings() const {
+    OutputSettings s;
+    s.mtc = mtc_->isChecked();
+    s.mtcJack = mtcBackend_->currentIndex() == 1;
+    s.artnet = artnet_->isChecked();
+    s.artnetAddress = {artnetHost_->text().trimmed().toStdString(), artnetPort_->value()};
+    s.osc = osc_->isChecked();
+    s.oscAddress = {oscHost_->text().trimmed().toStdString(), oscPort_->value()};
+    s.offsetMs = offset_->value();
+    return s;
+}
+
+void TimecodeOutputsDialog::accept() {
+    const OutputSettings s = Settings();
+    if ((s.artnet && s.artnetAddress.host.empty()) || (s.osc && s.oscAddress.host.empty())) {
+        problem_->setText("Give the address to send to.");
+        return;
+    }
+    QDialog::accept();
+}
+
+}  // namespace orvane

@@ -1,0 +1,77 @@
+#include "window_outputs.h"
+
+#include "capture_backend.h"
+#include "signal_conditioner.h"
+
+#include <QMetaObject>
+
+namespace orvane {
+
+WindowOutputs::~WindowOutputs() {
+    if (outputs_) {
+        decoder_.SetFrameListener(nullptr);
+    }
+}
+
+void WindowOutputs::Apply(const OutputSettings& wanted, int samplingRate) {
+    if (outputs_) {
+        decoder_.SetFrameListener(nullptr);
+        outputs_.reset();
+    }
+    settings_ = wanted;
+    OutputSettings running = wanted;
+    std::string error;
+    const auto check = [&](bool& on, const OutputAddress& a, const char* name) {
+        if (on && !Resolves(a, error)) {
+            status_.SetPaneText(0, std::string(name) + ": " + error);
+            status_.SetPaneText(1, "Error");
+            on = false;
+        }
+    };
+    check(running.artnet, running.artnetAddress, "Art-Net");
+    check(running.osc, running.oscAddress, "OSC");
+    if (!running.Any()) {
+        return;
+    }
+    outputs_ = std::make_unique<TimecodeOutputs>(
+        running, samplingRate, [this](const std::string& text, bool ok) {
+            QMetaObject::invokeMethod(
+                &context_,
+                [this, text, ok] {
+                    status_.SetPaneText(0, text);
+                    status_.SetPaneText(1, ok ? "True" : "Error");
+                },
+                Qt::QueuedConnection);
+        });
+    outputs_->SetFreewheel(jamSync_);
+    decoder_.SetFrameListener(outputs_.get());
+}
+
+void WindowOutputs::OnCaptureNotified(const CaptureBufferObject* buffer, long index) {
+    if (!outputs_ || buffer == nullptr) {
+        return;
+    }
+    const std::int64_t arrived = buffer->NotifiedAt(static_cast<int>(index));
+    if (arrived == 0) {
+        return;
+    }
+    // The conditioning hands a sample on kHalfSpan + kPlacement samples after it came in.
+    constexpr std::int64_t kConditioningDelay =
+        SignalConditioner::kHalfSpan + SignalConditioner::kPlacement;
+    outputs_->OnBlock(decoder_.Slicer().SamplesSliced() + kConditioningDelay, arrived, 0);
+    const auto shown = decoder_.RateEstimate().Shown();
+    const std::optional<FrameRate> rate =
+        shown ? std::optional<FrameRate>(shown->rate) : std::nullopt;
+    outputs_->SetRate(
+        rate, rate ? static_cast<double>(ExactRate(*rate).numerator) / ExactRate(*rate).denominator
+                   : 0.0);
+}
+
+void WindowOutputs::SetJamSync(bool on) {
+    jamSync_ = on;
+    if (outputs_) {
+        outputs_->SetFreewheel(on);
+    }
+}
+
+}  // namespace orvane
