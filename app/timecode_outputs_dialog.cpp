@@ -39,31 +39,26 @@ TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s, QWidget* p
     grid->addWidget(mtc_, row, 0, 1, 2);
     grid->addWidget(mtcBackend_, row++, 2, 1, 2);
 
-    artnet_ = new QCheckBox("&Art-Net timecode", this);
-    artnet_->setObjectName("artnet");
-    artnet_->setChecked(s.artnet);
-    artnetHost_ = new QLineEdit(QString::fromStdString(s.artnetAddress.host), this);
-    artnetHost_->setObjectName("artnetHost");
-    artnetPort_ = PortBox(s.artnetAddress.port, this);
-    artnetPort_->setObjectName("artnetPort");
-    grid->addWidget(artnet_, row, 0, 1, 2);
-    grid->addWidget(new QLabel("Address:", this), row, 2);
-    grid->addWidget(artnetHost_, row, 3);
-    grid->addWidget(new QLabel("Port:", this), row, 4);
-    grid->addWidget(artnetPort_, row++, 5);
-
-    osc_ = new QCheckBox("&OSC", this);
-    osc_->setObjectName("osc");
-    osc_->setChecked(s.osc);
-    oscHost_ = new QLineEdit(QString::fromStdString(s.oscAddress.host), this);
-    oscHost_->setObjectName("oscHost");
-    oscPort_ = PortBox(s.oscAddress.port, this);
-    oscPort_->setObjectName("oscPort");
-    grid->addWidget(osc_, row, 0, 1, 2);
-    grid->addWidget(new QLabel("Host:", this), row, 2);
-    grid->addWidget(oscHost_, row, 3);
-    grid->addWidget(new QLabel("Port:", this), row, 4);
-    grid->addWidget(oscPort_, row++, 5);
+    // An output sent to an address: its box, host and port on one row.
+    const auto addressRow = [&](const char* text, const char* name, bool on, const OutputAddress& a,
+                                const char* hostLabel, QCheckBox*& box, QLineEdit*& host,
+                                QSpinBox*& port) {
+        box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        box->setChecked(on);
+        host = new QLineEdit(QString::fromStdString(a.host), this);
+        host->setObjectName(QString(name) + "Host");
+        port = PortBox(a.port, this);
+        port->setObjectName(QString(name) + "Port");
+        grid->addWidget(box, row, 0, 1, 2);
+        grid->addWidget(new QLabel(hostLabel, this), row, 2);
+        grid->addWidget(host, row, 3);
+        grid->addWidget(new QLabel("Port:", this), row, 4);
+        grid->addWidget(port, row++, 5);
+    };
+    addressRow("&Art-Net timecode", "artnet", s.artnet, s.artnetAddress, "Address:", artnet_,
+               artnetHost_, artnetPort_);
+    addressRow("&OSC", "osc", s.osc, s.oscAddress, "Host:", osc_, oscHost_, oscPort_);
 
     offset_ = new QSpinBox(this);
     offset_->setObjectName("offset");

@@ -1,7 +1,6 @@
 #include "window_outputs.h"
 
 #include "capture_backend.h"
-#include "signal_conditioner.h"
 
 #include <QMetaObject>
 
@@ -55,16 +54,8 @@ void WindowOutputs::OnCaptureNotified(const CaptureBufferObject* buffer, long in
     if (arrived == 0) {
         return;
     }
-    // The conditioning hands a sample on kHalfSpan + kPlacement samples after it came in.
-    constexpr std::int64_t kConditioningDelay =
-        SignalConditioner::kHalfSpan + SignalConditioner::kPlacement;
-    outputs_->OnBlock(decoder_.Slicer().SamplesSliced() + kConditioningDelay, arrived, 0);
-    const auto shown = decoder_.RateEstimate().Shown();
-    const std::optional<FrameRate> rate =
-        shown ? std::optional<FrameRate>(shown->rate) : std::nullopt;
-    outputs_->SetRate(
-        rate, rate ? static_cast<double>(ExactRate(*rate).numerator) / ExactRate(*rate).denominator
-                   : 0.0);
+    outputs_->OnBlock(InputPositionAfterBlock(decoder_), arrived, 0);
+    TellShownRate(*outputs_, decoder_);
 }
 
 void WindowOutputs::SetJamSync(bool on) {

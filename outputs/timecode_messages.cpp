@@ -47,18 +47,9 @@ std::array<std::uint8_t, 10> FullFrame(const Timecode& time, int rateCode) {
             0xF7};
 }
 
+// Art-Net numbers the four kinds as MTC does.
 int ArtNetType(FrameRate rate, bool dropFrame) {
-    switch (rate) {
-        case FrameRate::k23_976:
-        case FrameRate::k24:
-            return 0;
-        case FrameRate::k25:
-            return 1;
-        case FrameRate::k29_97:
-        case FrameRate::k30:
-            return dropFrame ? 2 : 3;
-    }
-    return 3;
+    return MtcRateCode(rate, dropFrame);
 }
 
 std::array<std::uint8_t, 19> ArtTimeCode(const Timecode& time, int type) {

@@ -1,5 +1,7 @@
 #include "timecode_outputs.h"
 
+#include "ltc_decoder.h"
+#include "signal_conditioner.h"
 #include "timecode_messages.h"
 
 #include <algorithm>
@@ -319,6 +321,21 @@ void TimecodeOutputs::Run() {
         SendFullFrame(last, rateCode);
         SetState(State::kStopped);
     }
+}
+
+std::int64_t InputPositionAfterBlock(const LtcDecoder& decoder) {
+    return decoder.Slicer().SamplesSliced() + SignalConditioner::kHalfSpan +
+           SignalConditioner::kPlacement;
+}
+
+void TellShownRate(TimecodeOutputs& outputs, const LtcDecoder& decoder) {
+    const auto shown = decoder.RateEstimate().Shown();
+    if (!shown) {
+        outputs.SetRate(std::nullopt, 0);
+        return;
+    }
+    const RateFraction exact = ExactRate(shown->rate);
+    outputs.SetRate(shown->rate, static_cast<double>(exact.numerator) / exact.denominator);
 }
 
 }  // namespace orvane

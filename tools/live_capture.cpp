@@ -3,7 +3,6 @@
 #include "capture_stream.h"
 #include "qt_capture_backend.h"
 #include "qt_capture_host.h"
-#include "signal_conditioner.h"
 #include "system_clock.h"
 
 #include <QCoreApplication>
@@ -154,11 +153,8 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     SystemClock clock;
     LtcDecoder decoder({panel, ticks, panel, clock});
     // The capture's audio clock: which sample was at the sound card when, for the UTC stamps and
-    // the outputs. A block's samples come out of the conditioning kHalfSpan + kPlacement samples
-    // after they went in; the device's own latency is not reported, so it counts as none.
+    // the outputs. The device's own latency is not reported, so it counts as none.
     SampleClock sampleClock(options.samplingRate);
-    constexpr std::int64_t kConditioningDelay =
-        SignalConditioner::kHalfSpan + SignalConditioner::kPlacement;
     std::unique_ptr<TimecodeOutputs> outputs;
     FrameListeners listeners;
     listeners.Add(&printer);
@@ -203,7 +199,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
                 const std::int64_t arrived =
                     buffer != nullptr ? buffer->NotifiedAt(static_cast<int>(index)) : 0;
                 if (arrived != 0) {
-                    const std::int64_t end = decoder.Slicer().SamplesSliced() + kConditioningDelay;
+                    const std::int64_t end = InputPositionAfterBlock(decoder);
                     sampleClock.OnBlock(end, arrived, 0);
                     if (outputs) {
                         outputs->OnBlock(end, arrived, 0);
@@ -254,13 +250,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
         out.Flush();
         if (outputs) {
-            const auto shown = decoder.RateEstimate().Shown();
-            const std::optional<FrameRate> rate =
-                shown ? std::optional<FrameRate>(shown->rate) : std::nullopt;
-            const double fps = rate ? static_cast<double>(ExactRate(*rate).numerator) /
-                                          ExactRate(*rate).denominator
-                                    : 0.0;
-            outputs->SetRate(rate, fps);
+            TellShownRate(*outputs, decoder);
         }
         if (interrupted || (wanted > 0 && decoder.Slicer().SamplesSliced() >= wanted)) {
             app.quit();
