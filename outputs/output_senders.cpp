@@ -16,6 +16,12 @@ MtcSender::MtcSender(bool jack) : jack_(jack) {}
 MtcSender::~MtcSender() = default;
 
 bool MtcSender::Open(std::string& error) {
+    // Without the sequencer's device, RtMidi and libasound would print their own complaint at
+    // every retry.
+    if (!jack_ && ::access("/dev/snd/seq", R_OK | W_OK) != 0) {
+        error = "no ALSA sequencer: /dev/snd/seq is missing or not writable";
+        return false;
+    }
     try {
         auto out =
             std::make_unique<RtMidiOut>(jack_ ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA, "Orvane");

@@ -183,7 +183,7 @@ std::int64_t QuarterOfDay(const TimeAtInput& at, int framesPerSecond, bool forwa
 
 void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarterOfDay, bool forward,
                                   int rateCode) {
-    if (!mtc_ || !mtc_->IsOpen()) {
+    if (!mtc_) {
         return;
     }
     // Each sequence carries the time latched at its first piece, never two times.
@@ -193,9 +193,12 @@ void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarterOfD
         latchedValid_ = true;
     }
     const auto pieces = QuarterFrames(latched_, rateCode, forward);
+    const auto& message = pieces[static_cast<std::size_t>(forward ? piece : 7 - piece)];
+    if (MtcTap* tap = tap_.load()) {
+        tap->OnMtc(message.data(), message.size(), SteadyNanos());
+    }
     std::string error;
-    if (!mtc_->Send(pieces[static_cast<std::size_t>(forward ? piece : 7 - piece)].data(), 2,
-                    error)) {
+    if (mtc_->IsOpen() && !mtc_->Send(message.data(), message.size(), error)) {
         Say("MTC", "send failed (" + error + "); trying again every 3 s", false);
     }
 }

@@ -33,6 +33,13 @@ struct OutputSettings {
 };
 inline constexpr int kMaxOutputOffsetMs = 1000;
 
+// Hears every MTC message the outputs send, when they send it (a timing benchmark's probe).
+class MtcTap {
+  public:
+    virtual ~MtcTap() = default;
+    virtual void OnMtc(const std::uint8_t* bytes, std::size_t n, std::int64_t steadyNanos) = 0;
+};
+
 class TimecodeOutputs final : public FrameListener {
   public:
     // `report` hears each output's start (ok) and failure, once each, on the outputs' thread.
@@ -49,6 +56,9 @@ class TimecodeOutputs final : public FrameListener {
     void OnBlock(std::int64_t endSample, std::int64_t arrivedNanos, std::int64_t latencyNanos);
     // The rate the estimate shows, and the measured frame rate (0 while unknown).
     void SetRate(std::optional<FrameRate> rate, double measuredFps);
+
+    // Every MTC message goes to `tap` as well (with MTC on, whether or not a port is open).
+    void SetMtcTap(MtcTap* tap) { tap_ = tap; }
 
     // Jam sync: through a loss the outputs run on from the last frame (state "Internal"),
     // as the reader's internal clock does, instead of stopping.
@@ -95,6 +105,7 @@ class TimecodeOutputs final : public FrameListener {
     bool latchedValid_ = false;
     std::int64_t nextOpenTry_ = 0;
     std::string lastSaid_[3];
+    std::atomic<MtcTap*> tap_{nullptr};
     std::thread thread_;
 };
 
