@@ -52,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [section, key] : kKeys) {
         store.GetProfileInt(section, key, 7);
     }
+    // The outputs' hosts are texts.
+    store.GetProfileString("Outputs", "artnetHost", "127.0.0.1");
+    store.GetProfileString("Outputs", "oscHost", "127.0.0.1");
+    store.WriteProfileString("Outputs", "oscHost", "console.local");
+    if (store.GetProfileString("outputs", "OSCHOST", "") != "console.local") {
+        std::abort();
+    }
     store.WriteProfileInt("Config", "Internal", 1);
     if (store.GetProfileInt("config", "INTERNAL", 0) != 1) {
         std::abort();  // a written value must read back, whatever the file held
