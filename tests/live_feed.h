@@ -12,10 +12,12 @@
 namespace orvane {
 
 // Feeds the outputs as a capture of a 25 fps signal at 48 kHz would, in real time: a block of
-// 480 samples every 10 ms, each frame told once its last sample has been captured.
+// 480 samples every 10 ms, each frame told once its last sample has been captured; after
+// `frames` frames the signal is lost, the blocks going on.
 class LiveFeed {
   public:
-    explicit LiveFeed(TimecodeOutputs& outputs) : outputs_(outputs) {
+    explicit LiveFeed(TimecodeOutputs& outputs, int frames = 1 << 30)
+        : outputs_(outputs), frames_(frames) {
         thread_ = std::thread([this] { Run(); });
     }
     ~LiveFeed() {
@@ -36,7 +38,8 @@ class LiveFeed {
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count(),
                              0);
-            while (nextFrame + 1920 <= end) {
+            while (nextFrame + 1920 <= end && told_ < frames_) {
+                ++told_;
                 LtcFrame f;
                 f.time = t;
                 f.userBitsText = "87654321";
@@ -49,6 +52,8 @@ class LiveFeed {
         }
     }
     TimecodeOutputs& outputs_;
+    int frames_;
+    int told_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

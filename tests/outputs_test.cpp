@@ -336,3 +336,42 @@ TEST(TimecodeOutputs, OscSendsTheTimeOnceAFrameAndTheState) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// After the signal goes, with jam sync the time runs on ("Internal") and without it it stops.
+TEST(TimecodeOutputs, ALossStopsTheTimeUnlessJamSyncRunsItOn) {
+    for (const bool jam : {false, true}) {
+        UdpReceiver receiver;
+        OutputSettings settings;
+        settings.artnet = true;
+        settings.artnetAddress = {"127.0.0.1", receiver.port};
+        TimecodeOutputs outputs(settings, 48000, [](const std::string&, bool) {});
+        outputs.SetRate(FrameRate::k25, 25);
+        outputs.SetFreewheel(jam);
+        LiveFeed feed(outputs, 10);  // ten frames, then nothing
+        std::vector<Bytes> packets;
+        // The ten frames and, with jam sync, the frames after them; without it the packets end.
+        while (packets.size() < 30) {
+            Bytes p = receiver.Receive(1000);
+            if (p.empty()) {
+                break;
+            }
+            packets.push_back(std::move(p));
+        }
+        if (jam) {
+            ASSERT_EQ(packets.size(), 30u);
+            for (std::size_t i = 1; i < packets.size(); ++i) {
+                EXPECT_EQ(FrameNumber(packets[i]), FrameNumber(packets[i - 1]) + 1) << i;
+            }
+        } else {
+            // The frames decoded and the four after the last before the time stops.
+            EXPECT_GE(packets.size(), 9u);
+            EXPECT_LE(packets.size(), 16u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvane
