@@ -39,18 +39,39 @@ check "frames consecutive" awk '
     END { if (seen < 100 || bad) { print "frames " seen ", wrong " bad > "/dev/stderr"; exit 1 } }
 ' "$work/frames"
 
-# Art-Net and OSC on 127.0.0.1 from one live capture, with UTC stamps on the JSON lines.
+# MTC (from a JACK server with the dummy driver, recorded by jack_midi_dump), Art-Net and OSC
+# (on 127.0.0.1) from one live capture, with UTC stamps on the JSON lines.
 "$make_wav" "$work/ltc25.wav" 96000 25 12
 artnet_port=$((20000 + RANDOM % 20000))
 osc_port=$((artnet_port + 1))
+mtc=()
+if command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null; then
+    export JACK_DEFAULT_SERVER=orvane-test-$$
+    export JACK_NO_AUDIO_RESERVATION=1
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    wait_until 10 jack_lsp
+    stdbuf -oL jack_midi_dump -a >"$work/mtc" 2>&1 &
+    dump_pid=$!
+    wait_until 10 bash -c "jack_lsp | grep -q '^midi-monitor:input$'"
+    mtc=(--mtc=jack)
+else
+    echo "outputs: no jackd or jack_midi_dump, MTC not tested" >&2
+fi
 "$udp_dump" "$artnet_port" 9 >"$work/artnet" &
 artnet_dump=$!
 "$udp_dump" "$osc_port" 9 >"$work/osc" &
 osc_dump=$!
 paplay --device=ltcsink "$work/ltc25.wav" &
 player=$!
-"$decode" --device 1 --rate 96000 --seconds 5 --json --artnet "127.0.0.1:$artnet_port" \
-    --osc "127.0.0.1:$osc_port" --output-offset 0 >"$work/json" 2>"$work/status"
+"$decode" --device 1 --rate 96000 --seconds 5 --json "${mtc[@]}" --artnet "127.0.0.1:$artnet_port" \
+    --osc "127.0.0.1:$osc_port" --output-offset 0 >"$work/json" 2>"$work/status" &
+decoder=$!
+if [ ${#mtc[@]} -gt 0 ]; then
+    wait_until 10 bash -c "jack_lsp | grep -q '^Orvane:MTC$'"
+    jack_connect Orvane:MTC midi-monitor:input
+fi
+wait "$decoder"
 status=$?
 kill "$player" 2>/dev/null
 wait "$artnet_dump" "$osc_dump"
@@ -74,31 +95,12 @@ check "artnet one per frame, in order" awk '
 check "osc timecode" test "$(grep -c '^2f6f7276616e652f74696d65636f6465' "$work/osc")" -ge 50
 check "osc state external" grep -q "$(printf '/orvane/state' | od -An -tx1 | tr -d ' \n')" "$work/osc"
 
-# MIDI timecode from a JACK server with the dummy driver: quarter frames two frames per sequence,
-# the rate bits of 25 fps, and a full frame at the start.
-if command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null; then
-    export JACK_DEFAULT_SERVER=orvane-test-$$
-    export JACK_NO_AUDIO_RESERVATION=1
-    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-    jackd_pid=$!
-    wait_until 10 jack_lsp
-    stdbuf -oL jack_midi_dump -a >"$work/mtc" 2>&1 &
-    dump_pid=$!
-    wait_until 10 bash -c "jack_lsp | grep -q '^midi-monitor:input$'"
-    paplay --device=ltcsink "$work/ltc25.wav" &
-    player=$!
-    "$decode" --device 1 --rate 96000 --seconds 5 --mtc=jack >/dev/null 2>"$work/mtc-status" &
-    decoder=$!
-    wait_until 10 bash -c "jack_lsp | grep -q '^Orvane:MTC$'"
-    jack_connect Orvane:MTC midi-monitor:input
-    wait "$decoder"
-    status=$?
-    kill "$player" "$dump_pid" 2>/dev/null
+if [ ${#mtc[@]} -gt 0 ]; then
+    kill "$dump_pid" 2>/dev/null
     kill "$jackd_pid" 2>/dev/null
     wait "$jackd_pid" 2>/dev/null
     unset JACK_DEFAULT_SERVER
-    check "mtc: exit status" test "$status" -eq 0
-    check "mtc: port reported" grep -q '^outputs: MTC: port Orvane:MTC open on JACK$' "$work/mtc-status"
+    check "mtc: port reported" grep -q '^outputs: MTC: port Orvane:MTC open on JACK$' "$work/status"
     check "mtc: full frame at the start" grep -Eq '^ *[0-9]+: f0 7f 7f 01 01 2b [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} f7$' "$work/mtc"
     # Whole sequences (pieces 0 to 7, each piece's number in its high nibble) two frames apart,
     # rate bits 01 (25 fps); quarter frames 480 samples apart on average (10 ms at 48 kHz).
