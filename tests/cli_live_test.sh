@@ -47,7 +47,7 @@ osc_port=$((artnet_port + 1))
 mtc=()
 if command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null; then
     export JACK_DEFAULT_SERVER=orvane-test-$$
-    export JACK_NO_AUDIO_RESERVATION=1
+    export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
     wait_until 10 jack_lsp
@@ -58,9 +58,9 @@ if command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null; then
 else
     echo "outputs: no jackd or jack_midi_dump, MTC not tested" >&2
 fi
-"$udp_dump" "$artnet_port" 9 >"$work/artnet" &
+"$udp_dump" "$artnet_port" >"$work/artnet" &
 artnet_dump=$!
-"$udp_dump" "$osc_port" 9 >"$work/osc" &
+"$udp_dump" "$osc_port" >"$work/osc" &
 osc_dump=$!
 paplay --device=ltcsink "$work/ltc25.wav" &
 player=$!
@@ -73,8 +73,8 @@ if [ ${#mtc[@]} -gt 0 ]; then
 fi
 wait "$decoder"
 status=$?
-kill "$player" 2>/dev/null
-wait "$artnet_dump" "$osc_dump"
+kill "$player" "$artnet_dump" "$osc_dump" 2>/dev/null
+wait "$artnet_dump" "$osc_dump" 2>/dev/null
 check "outputs: exit status" test "$status" -eq 0
 check "outputs: Art-Net started" grep -q "^outputs: Art-Net: sending to 127.0.0.1:$artnet_port$" "$work/status"
 check "outputs: OSC started" grep -q "^outputs: OSC: sending to 127.0.0.1:$osc_port$" "$work/status"

@@ -1,5 +1,5 @@
-// udp-dump PORT SECONDS: prints every UDP datagram received on 127.0.0.1:PORT within SECONDS,
-// one per line, as hex bytes; for tests of the network outputs.
+// udp-dump PORT [SECONDS]: prints every UDP datagram received on 127.0.0.1:PORT, one per line
+// as hex bytes, for SECONDS or until terminated; for tests of the network outputs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: udp-dump PORT SECONDS\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: udp-dump PORT [SECONDS]\n");
         return 2;
     }
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -24,14 +24,16 @@ int main(int argc, char** argv) {
         std::perror("udp-dump");
         return 2;
     }
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(static_cast<int>(std::atof(argv[2]) * 1000));
+    const bool forever = argc == 2;
+    const auto until =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(forever ? 0 : static_cast<long>(std::atof(argv[2]) * 1000));
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               until - std::chrono::steady_clock::now())
                               .count();
         pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
+        if ((!forever && left <= 0) || ::poll(&p, 1, forever ? -1 : static_cast<int>(left)) <= 0) {
             break;
         }
         unsigned char buffer[1500];
