@@ -18,22 +18,13 @@ void WindowOutputs::Apply(const OutputSettings& wanted, int samplingRate) {
         outputs_.reset();
     }
     settings_ = wanted;
-    OutputSettings running = wanted;
-    std::string error;
-    const auto check = [&](bool& on, const OutputAddress& a, const char* name) {
-        if (on && !Resolves(a, error)) {
-            status_.SetPaneText(0, std::string(name) + ": " + error);
-            status_.SetPaneText(1, "Error");
-            on = false;
-        }
-    };
-    check(running.artnet, running.artnetAddress, "Art-Net");
-    check(running.osc, running.oscAddress, "OSC");
-    if (!running.Any()) {
+    // The addresses are resolved on the outputs' own thread, which says in the status bar when
+    // one does not resolve and tries again: a slow resolver never holds up the window.
+    if (!settings_.Any()) {
         return;
     }
     outputs_ = std::make_unique<TimecodeOutputs>(
-        running, samplingRate, [this](const std::string& text, bool ok) {
+        settings_, samplingRate, [this](const std::string& text, bool ok) {
             QMetaObject::invokeMethod(
                 &context_,
                 [this, text, ok] {

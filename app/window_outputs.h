@@ -19,8 +19,9 @@ class WindowOutputs {
     WindowOutputs(LtcDecoder& decoder, StatusSink& status) : decoder_(decoder), status_(status) {}
     ~WindowOutputs();
 
-    // Starts the outputs the settings turn on (all stop first); an address that does not
-    // resolve is said in the status bar and its output stays off. `samplingRate`: the capture's.
+    // Starts the outputs the settings turn on (all stop first); each one's start or failure
+    // (an address that does not resolve, no MIDI sequencer) reaches the status bar from the
+    // outputs' thread. `samplingRate`: the capture's.
     void Apply(const OutputSettings& settings, int samplingRate);
     const OutputSettings& Settings() const { return settings_; }
     bool Running() const { return outputs_ != nullptr; }

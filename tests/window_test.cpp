@@ -1419,12 +1419,12 @@ void WhenModal(const std::function<void(QDialog&)>& act) {
     poll->start(10);
 }
 
-// Waits until the first status pane shows `text`, at most `ms`.
-bool PaneShows(COrvane3Dlg& d, const QString& text, int ms = 5000) {
-    for (int waited = 0; waited < ms && d.PaneText(0) != text; waited += 10) {
+// Waits until the first status pane shows a text starting with `text`, at most `ms`.
+bool PaneShows(COrvane3Dlg& d, const QString& text, int ms = 30000) {
+    for (int waited = 0; waited < ms && !d.PaneText(0).startsWith(text); waited += 10) {
         QTest::qWait(10);
     }
-    return d.PaneText(0) == text;
+    return d.PaneText(0).startsWith(text);
 }
 
 TEST(TimecodeOutputsWindow, DialogStartsOutputsReportsThemAndKeepsTheSettings) {
@@ -1448,7 +1448,6 @@ TEST(TimecodeOutputsWindow, DialogStartsOutputsReportsThemAndKeepsTheSettings) {
         dialog.findChild<QCheckBox*>("artnet")->setChecked(true);
         dialog.findChild<QLineEdit*>("artnetHost")->setText("127.0.0.1");
         dialog.findChild<QSpinBox*>("artnetPort")->setValue(16454);
-        dialog.findChild<QCheckBox*>("osc")->setChecked(true);
         dialog.findChild<QLineEdit*>("oscHost")->setText("no-such-host.invalid");
         dialog.findChild<QSpinBox*>("offset")->setValue(-20);
         dialog.accept();
@@ -1459,16 +1458,19 @@ TEST(TimecodeOutputsWindow, DialogStartsOutputsReportsThemAndKeepsTheSettings) {
     EXPECT_TRUE(PaneShows(d, "Art-Net: sending to 127.0.0.1:16454")) << d.PaneText(0).toStdString();
     EXPECT_EQ(d.PaneText(1), "True");
 
-    // An address that does not resolve is said, and that output stays off.
+    // An address that does not resolve is said (from the outputs' thread, so a slow resolver
+    // never holds up the window), and tried again.
     WhenModal([](QDialog& dialog) {
         dialog.findChild<QCheckBox*>("artnet")->setChecked(false);
+        dialog.findChild<QCheckBox*>("osc")->setChecked(true);
         dialog.accept();
     });
     d.Dispatch(kCmdTimecodeOutputs);
-    EXPECT_TRUE(d.PaneText(0).startsWith("OSC: 'no-such-host.invalid' does not resolve"))
+    EXPECT_TRUE(PaneShows(
+        d,
+        "OSC: cannot send to no-such-host.invalid:9000 ('no-such-host.invalid' does not resolve"))
         << d.PaneText(0).toStdString();
     EXPECT_EQ(d.PaneText(1), "Error");
-    EXPECT_FALSE(d.Outputs().Running());
 
     rig.Stop();
     EXPECT_EQ(rig.settings.Get("Outputs", "artnet"), 0);
