@@ -288,8 +288,9 @@ void TimecodeOutputs::Run() {
             // Woken late (a loaded machine) by a quarter frame or two: the pieces missed go first,
             // so that no sequence is left without them.
             const std::int64_t step = frame.forward ? 1 : -1;
-            const std::int64_t missed = (ofDay - lastQuarter_) * step - 1;
-            if (lastQuarter_ != INT64_MIN && missed > 0 && missed <= 2) {
+            const std::int64_t missed =
+                lastQuarter_ == INT64_MIN ? 0 : (ofDay - lastQuarter_) * step - 1;
+            if (missed > 0 && missed <= 2) {
                 for (std::int64_t q = lastQuarter_ + step; q != ofDay; q += step) {
                     TimeAtInput earlier = at;
                     // Four quarters a frame in either direction (see QuarterOfDay).

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -270,15 +271,17 @@ TEST(TimecodeOutputs, OscSendsTheTimeOnceAFrameAndTheState) {
            void* data) -> int {
             auto* m = static_cast<std::pair<std::mutex*, std::vector<OscMessage>*>*>(data);
             OscMessage msg{path, types, {}, {}, -1};
+            // OSC aligns arguments to four bytes, liblo's union to eight: read them as bytes.
             for (int i = 0; i < argc; ++i) {
-                if (types[i] == 's' && msg.text.empty()) {
-                    msg.text = &argv[i]->s;
-                } else if (types[i] == 's') {
-                    msg.text += std::string(" ") + &argv[i]->s;
+                const char* at = reinterpret_cast<const char*>(argv[i]);
+                if (types[i] == 's') {
+                    msg.text += (msg.text.empty() ? "" : " ") + std::string(at);
                 } else if (types[i] == 'i') {
-                    msg.ints.push_back(argv[i]->i);
+                    std::int32_t v = 0;
+                    std::memcpy(&v, at, sizeof v);
+                    msg.ints.push_back(v);
                 } else if (types[i] == 'f') {
-                    msg.rate = argv[i]->f;
+                    std::memcpy(&msg.rate, at, sizeof msg.rate);
                 }
             }
             std::lock_guard<std::mutex> lock(*m->first);
