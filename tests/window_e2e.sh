@@ -2,13 +2,15 @@
 # The real program in a real X11 window (Xvfb) against a private PulseAudio server playing LTC:
 # the window appears with class "Orvane" and an icon, Enter starts decoding, the timecode shown
 # advances and equals the signal, drop-frame digits are drawn whole, the audio server can die
-# and come back, and File > Exit stores the settings.
-#   window_e2e.sh ORVANE MAKE_LTC_WAV ARTIFACT_DIR
+# and come back, the Art-Net output stored in the settings sends the time to 127.0.0.1, and
+# File > Exit stores the settings.
+#   window_e2e.sh ORVANE MAKE_LTC_WAV ARTIFACT_DIR UDP_DUMP
 set -u
 source "$(dirname "$0")/check.sh"
 orvane=$(realpath "$1")
 make_wav=$(realpath "$2")
 artifacts=$3
+udp_dump=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$artifacts"
 work=$(mktemp -d)
@@ -18,6 +20,7 @@ cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
     [ -n "${player_pid:-}" ] && kill "$player_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "${dump_pid:-}" ] && kill "$dump_pid" 2>/dev/null
     pulse_stop
     rm -rf "$work"
 }
@@ -54,10 +57,16 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 "$make_wav" "$work/df.wav" 48000 29.97 40 df
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# Stored settings: jam sync on, a red trace on a dark blue waveform background.
+# Stored settings: jam sync on, a red trace on a dark blue waveform background, the Art-Net
+# output on to 127.0.0.1 at a port of the test's.
+artnet_port=$((20000 + RANDOM % 20000))
 mkdir -p "$XDG_CONFIG_HOME/Local AppWizard-Generated Applications"
 printf '[Config]\ninternal=1\n\n[wa]\nr=255\ng=0\nb=0\n\n[bkw]\nr=0\ng=0\nb=128\n' \
     >"$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
+printf '\n[Outputs]\nartnet=1\nartnetHost=127.0.0.1\nartnetPort=%d\n' "$artnet_port" \
+    >>"$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
+"$udp_dump" "$artnet_port" >"$work/artnet" &
+dump_pid=$!
 ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
 app_pid=$!
 
@@ -126,6 +135,20 @@ check "timecode advances with the signal" awk -F'\t' '
     END { if (seen < 100 || bad) { print "shown " seen ", wrong " bad > "/dev/stderr"; exit 1 } }
 ' "$work/panel.log"
 check "rate measured" grep -q $'\t25fps NDF$' "$work/panel.log"
+
+# The Art-Net output, started from the stored settings: reported, and one ArtTimeCode packet a
+# frame (type 1, EBU 25), in order.
+check "art-net reported" grep -q "^#pane0 Art-Net: sending to 127.0.0.1:$artnet_port$" "$work/panel.log"
+artnet_packets() { grep -Ec '^4172742d4e6574000097000e0000[0-9a-f]{8}01$' "$work/artnet"; }
+check "art-net packets" wait_until 10 at_least artnet_packets 100
+check "art-net in order" awk '
+    function hex(at) { d = "0123456789abcdef"
+      return (index(d, substr($0, at, 1)) - 1) * 16 + index(d, substr($0, at + 1, 1)) - 1 }
+    substr($0, 37, 2) == "01" { n = ((hex(35) * 60 + hex(33)) * 60 + hex(31)) * 25 + hex(29)
+      if (seen && n != last + 1) bad++
+      last = n; seen++ }
+    END { if (seen < 100 || bad > 2) { print "packets " seen ", out of step " bad > "/dev/stderr"; exit 1 } }
+' "$work/artnet"
 
 # Drop-frame: the separator is drawn, and no digit reaches the top or bottom row of the
 # timecode widget (a clipped digit would).
@@ -225,6 +248,7 @@ check "program ended" bash -c "! kill -0 $app_pid 2>/dev/null"
 app_pid=
 ini="$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
 check "settings stored" grep -q '^sampling=48000' "$ini"
+check "outputs stored" grep -q "^artnetPort=$artnet_port$" "$ini"
 
 # A logout (SIGTERM) ends the program as File > Exit does: jam sync switched off is stored.
 check "jam sync stored on" grep -qi '^internal=1' "$ini"
