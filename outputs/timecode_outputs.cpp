@@ -285,12 +285,12 @@ void TimecodeOutputs::Run() {
         }
         SetState(lost ? State::kInternal : State::kExternal);
         if (ofDay != lastQuarter_) {
-            // Woken late (a loaded machine) by a quarter frame or two: the pieces missed go first,
-            // so that no sequence is left without them.
+            // Woken late (a loaded machine) by up to three quarter frames: the pieces missed go
+            // first, so that no sequence is left without them.
             const std::int64_t step = frame.forward ? 1 : -1;
             const std::int64_t missed =
                 lastQuarter_ == INT64_MIN ? 0 : (ofDay - lastQuarter_) * step - 1;
-            if (missed > 0 && missed <= 2) {
+            if (missed > 0 && missed <= 3) {
                 for (std::int64_t q = lastQuarter_ + step; q != ofDay; q += step) {
                     TimeAtInput earlier = at;
                     // Four quarters a frame in either direction (see QuarterOfDay).

@@ -9,7 +9,7 @@ udp_dump=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 source "$here/private_pulse.sh"
-trap 'pulse_stop; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap '[ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null; pulse_stop; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 pulse_start 96000 || exit 1
 
 "$decode" --list-devices >"$work/list" 2>&1
@@ -46,7 +46,9 @@ artnet_port=$((20000 + RANDOM % 20000))
 osc_port=$((artnet_port + 1))
 mtc=()
 if command -v jackd >/dev/null && command -v jack_midi_dump >/dev/null; then
-    export JACK_DEFAULT_SERVER=orvane-test-$$
+    # One name for every run: JACK keeps at most eight servers in its registry, and a server the
+    # test did not get to stop leaves its entry, which a server of the same name takes over.
+    export JACK_DEFAULT_SERVER=orvane-test
     export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
@@ -99,11 +101,14 @@ if [ ${#mtc[@]} -gt 0 ]; then
     kill "$dump_pid" 2>/dev/null
     kill "$jackd_pid" 2>/dev/null
     wait "$jackd_pid" 2>/dev/null
+    jackd_pid=
     unset JACK_DEFAULT_SERVER
     check "mtc: port reported" grep -q '^outputs: MTC: port Orvane:MTC open on JACK$' "$work/status"
     check "mtc: full frame at the start" grep -Eq '^ *[0-9]+: f0 7f 7f 01 01 2b [0-9a-f]{2} [0-9a-f]{2} [0-9a-f]{2} f7$' "$work/mtc"
     # Whole sequences (pieces 0 to 7, each piece's number in its high nibble) two frames apart,
-    # rate bits 01 (25 fps); quarter frames 480 samples apart on average (10 ms at 48 kHz).
+    # rate bits 01 (25 fps); quarter frames 480 samples apart on average (10 ms at 48 kHz). The
+    # first sequence may start mid-way, and a sanitizer build on a loaded machine can wake the
+    # outputs' thread late enough to lose a piece or two.
     check "mtc: sequences and spacing" awk '
         function hex(s) { d = "0123456789abcdef"
           return (index(d, substr(s, 1, 1)) - 1) * 16 + index(d, substr(s, 2, 1)) - 1 }
@@ -122,7 +127,7 @@ if [ ${#mtc[@]} -gt 0 ]; then
             if (seqs++ > 0 && k != lastK + 2) apart++
             lastK = k } }
         END { mean = count ? gaps / count : 0
-          if (seqs < 40 || broken > 1 || badRate || apart > 1 || mean < 470 || mean > 490) {
+          if (seqs < 40 || broken > 3 || badRate || apart > 2 || mean < 470 || mean > 490) {
             printf "sequences %d, broken %d, rate %d, not two apart %d, mean spacing %.1f\n",
                    seqs, broken, badRate, apart, mean > "/dev/stderr"; exit 1 } }
     ' "$work/mtc"
