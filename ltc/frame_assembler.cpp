@@ -239,6 +239,9 @@ void LtcFrameAssembler::FinishFrame() {
     if (bits.jumpBitsUnconfirmed) {
         listing_.MarkKeptBits(bits.listedBefore, packed);
     }
+    if (bits.jumpGroupsUnconfirmed != 0) {
+        listing_.MarkKeptGroups(bits.jumpGroupsUnconfirmed);
+    }
     if (bits.releaseWaiting) {
         listing_.ReleaseWaiting(false, bits.listedBefore, packed);
     }

@@ -34,6 +34,8 @@ class FrameListing {
     // The held jump kept goes with the groups of its user bits that neither `listed` nor `next`
     // has alike marked unconfirmed.
     void MarkKeptBits(std::optional<std::uint32_t> listed, std::uint32_t next);
+    // The held jump kept goes with these groups (bit g: group g + 1) marked unconfirmed too.
+    void MarkKeptGroups(std::uint8_t groups) { kept_.frame.unconfirmedGroups |= groups; }
 
     // The frames waiting for their bits go to the listener before the next frame: with their
     // bits (`confirmed`), or with the groups that neither `listed` nor `next` has alike marked

@@ -4,8 +4,11 @@ namespace orvane {
 
 UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
     std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits, bool doubtful) {
-    Outcome out{Outcome::kListed, false, false, false, 0, std::nullopt};
+    Outcome out{Outcome::kListed, false, false, false, 0, std::nullopt, 0};
     out.listedBefore = Listed();
+    if (confirmedJumpBits && changing_) {
+        out.jumpGroupsUnconfirmed = NotFollowing(*confirmedJumpBits, bits);
+    }
     // The first frame's bits show at once, as its time does.
     const bool first = !hasListed_ && !hasPending_;
     if (confirmedJumpBits && !changing_ && *confirmedJumpBits != bits &&
@@ -91,22 +94,37 @@ std::uint8_t UserBitConfirmation::Unconfirmed(std::uint32_t bits,
     return mask;
 }
 
+namespace {
+
+// A decimal digit counts on to the next, 9 to 0; a hex digit likewise to 15 and 0.
+bool Follows(std::uint32_t was, std::uint32_t now) {
+    const std::uint32_t on = was < 9 ? was + 1 : was == 9 ? 0 : (was + 1) & 15;
+    return now == was || now == on;
+}
+
+std::uint32_t Group(std::uint32_t bits, int g) {
+    return (bits >> (4 * g)) & 15;
+}
+
+}  // namespace
+
+std::uint8_t UserBitConfirmation::NotFollowing(std::uint32_t earlier, std::uint32_t later) {
+    std::uint8_t mask = 0;
+    for (int g = 0; g < 8; ++g) {
+        mask |= Follows(Group(earlier, g), Group(later, g)) ? 0 : static_cast<std::uint8_t>(1 << g);
+    }
+    return mask;
+}
+
 std::uint8_t UserBitConfirmation::NotCounting(std::uint32_t bits) {
     if (!hasPrevious_) {
         return 0xFF;
     }
-    // A decimal digit counts on to the next, 9 to 0; a hex digit likewise to 15 and 0.
-    const auto follows = [](std::uint32_t was, std::uint32_t now) {
-        const std::uint32_t on = was < 9 ? was + 1 : was == 9 ? 0 : (was + 1) & 15;
-        return now == was || now == on;
-    };
     std::uint8_t mask = 0;
     for (int g = 0; g < 8; ++g) {
-        const int shift = 4 * g;
-        const std::uint32_t now = (bits >> shift) & 15;
-        if (follows((previous_ >> shift) & 15, now) ||
-            follows((lastConfirmed_ >> shift) & 15, now)) {
-            lastConfirmed_ = (lastConfirmed_ & ~(15u << shift)) | (now << shift);
+        const std::uint32_t now = Group(bits, g);
+        if (Follows(Group(previous_, g), now) || Follows(Group(lastConfirmed_, g), now)) {
+            lastConfirmed_ = (lastConfirmed_ & ~(15u << (4 * g))) | (now << (4 * g));
         } else {
             mask |= static_cast<std::uint8_t>(1 << g);
         }

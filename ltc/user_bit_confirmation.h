@@ -38,6 +38,9 @@ class UserBitConfirmation {
         bool releaseWaiting = false;
         std::uint8_t unconfirmed = 0;  // listed now: the groups not confirmed (bit g: group g+1)
         std::optional<std::uint32_t> listedBefore;  // the bits listed before this frame
+        // Bits taken as they come: the groups of the confirmed jump's bits from which this
+        // frame's neither stay nor count on (nothing else checks a held frame's bits).
+        std::uint8_t jumpGroupsUnconfirmed = 0;
     };
 
     // `bits`: the shown frame's user bits, group 8 highest. `confirmedJumpBits`: the bits of a
@@ -67,6 +70,8 @@ class UserBitConfirmation {
 
   private:
     void List(std::uint32_t bits);
+    // The groups of `later` that neither stay at nor count on from those of `earlier`.
+    static std::uint8_t NotFollowing(std::uint32_t earlier, std::uint32_t later);
     // Taken as they come: the groups that neither stay nor count on (see the class comment);
     // the groups confirmed become the last confirmed.
     std::uint8_t NotCounting(std::uint32_t bits);

@@ -227,7 +227,8 @@ struct ShownBits {
 // One letter per outcome: L listed, A listed after the frames that waited, W waits, U not listed
 // (bits taken as they come, in a doubted frame); a lower-case letter when the bits are not shown,
 // '?' before it when the confirmed jump's bits are not all confirmed, '+' when the frames waiting
-// go before it unconfirmed, and the groups not confirmed after it in hex ("L:01").
+// go before it unconfirmed, and the groups not confirmed after it in hex ("L:01"), those of the
+// jump it confirmed after '^'.
 std::string BitOutcomes(const std::vector<ShownBits>& in, std::int64_t* dropped = nullptr) {
     UserBitConfirmation u;
     std::string out;
@@ -241,6 +242,11 @@ std::string BitOutcomes(const std::vector<ShownBits>& in, std::int64_t* dropped 
         if (o.unconfirmed != 0) {
             char groups[8];
             std::snprintf(groups, sizeof groups, ":%02X", o.unconfirmed);
+            out += groups;
+        }
+        if (o.jumpGroupsUnconfirmed != 0) {
+            char groups[8];
+            std::snprintf(groups, sizeof groups, "^%02X", o.jumpGroupsUnconfirmed);
             out += groups;
         }
     }
@@ -288,6 +294,18 @@ TEST(UserBitConfirmation, ListsBitsOnceTheyRepeat) {
           {0xF0, none},
           {0x01, none}},
          "W+w+w+w+w+w+L:01LLL:01L:02L",
+         0},
+        {"taken as they come, a confirmed jump's groups that this frame does not follow are "
+         "unconfirmed",
+         {{1, none},
+          {2, none},
+          {3, none},
+          {4, none},
+          {5, none},
+          {6, none},
+          {7, none},
+          {0x09, 0x28}},
+         "W+w+w+w+w+w+LL:01^02",
          0},
         {"a jump confirmed with other bits than this frame's is listed, its bits unconfirmed",
          {{7, none}, {7, none}, {7, 9}},
