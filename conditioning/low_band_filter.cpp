@@ -17,21 +17,17 @@ constexpr int kOffAfter = 16;
 constexpr double kOnShare = 0.05;
 constexpr double kOffShare = 0.01;
 
-// The audio cookbook's two-pole Butterworth sections (Q 1/sqrt 2) at `w` radians per sample.
-struct Biquad {
-    double b0, b1, a1, a2;  // b2 is b0
+// The audio cookbook's two-pole Butterworth sections (Q 1/sqrt 2) at `w` radians per sample:
+// b0, b1, a1, a2 (b2 is b0).
+struct Coefficients {
+    double b0, b1, a1, a2;
 };
-Biquad LowPass(double w) {
+Coefficients Butterworth(double w, bool highPass) {
     const double alpha = std::sin(w) / std::numbers::sqrt2;
     const double c = std::cos(w);
     const double a0 = 1 + alpha;
-    return {(1 - c) / 2 / a0, (1 - c) / a0, -2 * c / a0, (1 - alpha) / a0};
-}
-Biquad HighPass(double w) {
-    const double alpha = std::sin(w) / std::numbers::sqrt2;
-    const double c = std::cos(w);
-    const double a0 = 1 + alpha;
-    return {(1 + c) / 2 / a0, -(1 + c) / a0, -2 * c / a0, (1 - alpha) / a0};
+    return highPass ? Coefficients{(1 + c) / 2 / a0, -(1 + c) / a0, -2 * c / a0, (1 - alpha) / a0}
+                    : Coefficients{(1 - c) / 2 / a0, (1 - c) / a0, -2 * c / a0, (1 - alpha) / a0};
 }
 
 // The sum of kChunk samples (at most 32 x 1e6 in magnitude: within 32 bits), four lanes at a
@@ -61,17 +57,15 @@ void LowBandFilter::SetCell(double cellSamples) {
         return;
     }
     cell_ = cellSamples;
+    const auto set = [](Biquad& section, const Coefficients& k) {
+        section.b0 = k.b0;
+        section.b1 = k.b1;
+        section.a1 = k.a1;
+        section.a2 = k.a2;
+    };
     // A sixteenth of the bit rate, at the chunks' rate: 2 pi kChunk / (16 cell).
-    const Biquad lp = LowPass(2 * std::numbers::pi * kChunk / (16 * cell_));
-    lb0_ = lp.b0;
-    lb1_ = lp.b1;
-    la1_ = lp.a1;
-    la2_ = lp.a2;
-    const Biquad hp = HighPass(2 * std::numbers::pi / (8 * cell_));
-    hb0_ = hp.b0;
-    hb1_ = hp.b1;
-    ha1_ = hp.a1;
-    ha2_ = hp.a2;
+    set(lowPass_, Butterworth(2 * std::numbers::pi * kChunk / (16 * cell_), false));
+    set(highPass_, Butterworth(2 * std::numbers::pi / (8 * cell_), true));
 }
 
 void LowBandFilter::Run(std::int32_t* x, std::size_t n) {
@@ -101,12 +95,7 @@ void LowBandFilter::Measure(const std::int32_t* x, std::size_t n) {
         inChunk_ += take;
         i += take;
         if (inChunk_ == kChunk) {
-            const auto v = static_cast<double>(chunkSum_);
-            const double y = lb0_ * v + lb1_ * lx1_ + lb0_ * lx2_ - la1_ * ly1_ - la2_ * ly2_;
-            lx2_ = lx1_;
-            lx1_ = v;
-            ly2_ = ly1_;
-            ly1_ = y;
+            const double y = lowPass_.Step(static_cast<double>(chunkSum_));
             // The chunk's mean under the band, over its samples.
             const double mean = y / kChunk;
             low_ += mean * mean * kChunk;
@@ -118,13 +107,7 @@ void LowBandFilter::Measure(const std::int32_t* x, std::size_t n) {
 
 void LowBandFilter::Filter(std::int32_t* x, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        const auto v = static_cast<double>(x[i]);
-        const double y = hb0_ * v + hb1_ * hx1_ + hb0_ * hx2_ - ha1_ * hy1_ - ha2_ * hy2_;
-        hx2_ = hx1_;
-        hx1_ = v;
-        hy2_ = hy1_;
-        hy1_ = y;
-        x[i] = static_cast<std::int32_t>(std::lround(y));
+        x[i] = static_cast<std::int32_t>(std::lround(highPass_.Step(static_cast<double>(x[i]))));
     }
 }
 
@@ -139,8 +122,8 @@ void LowBandFilter::EndBlock(std::int64_t squareSum) {
     if (!on_ && above_ >= kOnAfter) {
         on_ = true;
         // As if the input had stayed at its last value: the filter starts at rest.
-        hx1_ = hx2_ = last_;
-        hy1_ = hy2_ = 0;
+        highPass_.x1 = highPass_.x2 = last_;
+        highPass_.y1 = highPass_.y2 = 0;
     } else if (on_ && below_ >= kOffAfter) {
         on_ = false;
     }

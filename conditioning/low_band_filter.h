@@ -29,27 +29,35 @@ class LowBandFilter {
     void Run(std::int32_t* x, std::size_t n);
     // A block of the input ended; `squareSum` is its energy.
     void EndBlock(std::int64_t squareSum);
-    bool On() const { return on_; }
 
   private:
+    // A two-pole section (b2 is b0) and its state.
+    struct Biquad {
+        double b0 = 0, b1 = 0, a1 = 0, a2 = 0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double Step(double v) {
+            const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
     void Measure(const std::int32_t* x, std::size_t n);
     void Filter(std::int32_t* x, std::size_t n);
 
     double cell_ = 0;
-    // The measuring low-pass at a sixteenth of the bit rate, on the chunk sums.
-    double lb0_ = 0, lb1_ = 0, la1_ = 0, la2_ = 0;
-    double lx1_ = 0, lx2_ = 0, ly1_ = 0, ly2_ = 0;
+    Biquad lowPass_;  // the measure at a sixteenth of the bit rate, on the chunk sums
     std::int64_t chunkSum_ = 0;
     std::size_t inChunk_ = 0;
     double low_ = 0;    // energy under the band in the window so far
     double total_ = 0;  // the input's energy in the window so far
     int blocks_ = 0;    // blocks in the window so far
-    int above_ = 0;     // windows in a row above 4 %
-    int below_ = 0;     // windows in a row below 1 %
+    int above_ = 0;     // windows in a row above the share that turns the filter on
+    int below_ = 0;     // windows in a row below the share that turns it off
     bool on_ = false;
-    // The high-pass at an eighth of the bit rate.
-    double hb0_ = 0, hb1_ = 0, ha1_ = 0, ha2_ = 0;
-    double hx1_ = 0, hx2_ = 0, hy1_ = 0, hy2_ = 0;
+    Biquad highPass_;        // at an eighth of the bit rate
     std::int32_t last_ = 0;  // the last input sample, for the high-pass's start
 };
 
