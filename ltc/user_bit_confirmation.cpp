@@ -2,6 +2,20 @@
 
 namespace orvane {
 
+namespace {
+
+// A decimal digit counts on to the next, 9 to 0; a hex digit likewise to 15 and 0.
+bool Follows(std::uint32_t was, std::uint32_t now) {
+    const std::uint32_t on = was < 9 ? was + 1 : was == 9 ? 0 : (was + 1) & 15;
+    return now == was || now == on;
+}
+
+std::uint32_t Group(std::uint32_t bits, int g) {
+    return (bits >> (4 * g)) & 15;
+}
+
+}  // namespace
+
 UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
     std::uint32_t bits, std::optional<std::uint32_t> confirmedJumpBits, bool doubtful) {
     Outcome out{Outcome::kListed, false, false, false, 0, std::nullopt, 0};
@@ -84,29 +98,14 @@ std::uint8_t UserBitConfirmation::Unconfirmed(std::uint32_t bits,
                                               std::optional<std::uint32_t> next) {
     std::uint8_t mask = 0;
     for (int g = 0; g < 8; ++g) {
-        const auto digit = [g](std::uint32_t b) { return (b >> (4 * g)) & 15; };
         // The next frame vouches for a group only when no bits were listed yet: misread alike,
         // two frames in a row agreed on a wrong group.
-        const bool alike =
-            listed ? digit(*listed) == digit(bits) : next && digit(*next) == digit(bits);
+        const bool alike = listed ? Group(*listed, g) == Group(bits, g)
+                                  : next && Group(*next, g) == Group(bits, g);
         mask |= alike ? 0 : static_cast<std::uint8_t>(1 << g);
     }
     return mask;
 }
-
-namespace {
-
-// A decimal digit counts on to the next, 9 to 0; a hex digit likewise to 15 and 0.
-bool Follows(std::uint32_t was, std::uint32_t now) {
-    const std::uint32_t on = was < 9 ? was + 1 : was == 9 ? 0 : (was + 1) & 15;
-    return now == was || now == on;
-}
-
-std::uint32_t Group(std::uint32_t bits, int g) {
-    return (bits >> (4 * g)) & 15;
-}
-
-}  // namespace
 
 std::uint8_t UserBitConfirmation::NotFollowing(std::uint32_t earlier, std::uint32_t later) {
     std::uint8_t mask = 0;

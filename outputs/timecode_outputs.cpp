@@ -112,11 +112,6 @@ void TimecodeOutputs::SetFreewheel(bool on) {
     freewheel_ = on;
 }
 
-std::optional<std::int64_t> TimecodeOutputs::NanosOf(double position) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return clock_.NanosOf(position);
-}
-
 void TimecodeOutputs::Say(const std::string& what, const std::string& text, bool ok) {
     const std::size_t k = what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
     if (lastSaid_[k] != text) {
@@ -203,8 +198,7 @@ void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarterOfD
     }
 }
 
-void TimecodeOutputs::SendFrame(const TimeAtInput& at, int rateCode, FrameRate rate, float fps) {
-    (void)rateCode;
+void TimecodeOutputs::SendFrame(const TimeAtInput& at, FrameRate rate, float fps) {
     std::string error;
     if (artnet_ && artnet_->IsOpen()) {
         if (!artnet_->Send(ArtTimeCode(at.time, ArtNetType(rate, at.time.dropFrame)), error)) {
@@ -299,9 +293,10 @@ void TimecodeOutputs::Run() {
                 }
             }
             SendQuarter(at, ofDay, frame.forward, rateCode);
-            const std::int64_t frameOfDay = FrameOfDay(at.time, frame.framesPerSecond);
+            // Four quarters a frame in either direction (see QuarterOfDay).
+            const std::int64_t frameOfDay = ofDay / 4;
             if (frameOfDay != lastFrame_) {
-                SendFrame(at, rateCode, rate, fps);
+                SendFrame(at, rate, fps);
                 lastFrame_ = frameOfDay;
             }
             lastQuarter_ = ofDay;

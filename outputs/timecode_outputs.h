@@ -64,15 +64,12 @@ class TimecodeOutputs final : public FrameListener {
     // as the reader's internal clock does, instead of stopping.
     void SetFreewheel(bool on);
 
-    // The moment (steady clock) sample `position` was at the input; nothing before a block.
-    std::optional<std::int64_t> NanosOf(double position) const;
-
   private:
     enum class State { kStopped, kExternal, kInternal };
     void Run();
     void OpenOutputs(std::int64_t now);
     void SendQuarter(const TimeAtInput& at, std::int64_t quarterOfDay, bool forward, int rateCode);
-    void SendFrame(const TimeAtInput& at, int rateCode, FrameRate rate, float fps);
+    void SendFrame(const TimeAtInput& at, FrameRate rate, float fps);
     void SendFullFrame(const Timecode& t, int rateCode);
     void SetState(State state);
     void Say(const std::string& what, const std::string& text, bool ok);
