@@ -1,7 +1,10 @@
 // Takes away what lies under the LTC band (mains hum and its first harmonics, the low end of pink
 // noise) before the trigger, while there is enough of it to move the baseline the trigger works
-// around.
+// around; mains hum found in it has its harmonics cancelled first (see MainsHum), up to those
+// that reach into the band.
 #pragma once
+
+#include "mains_hum.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +25,12 @@ class LowBandFilter {
   public:
     static constexpr std::size_t kChunk = 32;
 
+    explicit LowBandFilter(int samplingRate) : hum_(samplingRate, kChunk) {}
+
     // The bit cell the slicer measures, in samples.
     void SetCell(double cellSamples);
     // `n` samples of the input after DC removal: measured, and filtered in place while the
-    // filter is on.
+    // filter is on (mains hum cancelled first while it is found).
     void Run(std::int32_t* x, std::size_t n);
     // A block of the input ended; `squareSum` is its energy.
     void EndBlock(std::int64_t squareSum);
@@ -59,6 +64,8 @@ class LowBandFilter {
     bool on_ = false;
     Biquad highPass_;        // at an eighth of the bit rate
     std::int32_t last_ = 0;  // the last input sample, for the high-pass's start
+    double chunks_ = 0;      // chunks measured in the window so far
+    MainsHum hum_;
 };
 
 }  // namespace orvane

@@ -12,7 +12,7 @@
 namespace orvane {
 
 SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
-    : kernels_(kernels) {
+    : kernels_(kernels), lowBand_(samplingRate) {
     SetSliceThreshold(StartingSliceThreshold(samplingRate));
     half_ = wantedHalf_;
     x_.resize(kCapacity);

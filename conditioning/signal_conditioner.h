@@ -4,7 +4,8 @@
 // The slicer reads an 8-bit signal against a dead band of 122..132, which hides a quiet signal
 // and lets noise flip levels. So the signal is conditioned first:
 //  - DC is removed (a block mean followed slowly), and what lies under the LTC band (mains
-//    hum, the low end of pink noise) while there is enough of it to move the baseline;
+//    hum, the low end of pink noise) while there is enough of it to move the baseline; mains
+//    hum's harmonics are cancelled, those in the band too;
 //  - a moving average over about half a bit cell, the length following the bit cell the slicer
 //    measures (varispeed included), filters the noise: a matched filter for the half-cell
 //    symbols gains about 10 dB at 25 fps and 48000 Hz;

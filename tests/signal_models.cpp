@@ -255,10 +255,10 @@ void ButterworthLowPass(std::vector<double>& x, double rate, double cutoff, int 
 }
 
 std::vector<double> MainsHum(std::size_t count, double rate, double mainsHz, bool buzz,
-                             unsigned seed) {
+                             unsigned seed, double spread) {
     std::mt19937 random(seed * 7919 + 17);
     std::uniform_real_distribution<double> uniform(0, 1);
-    const double f0 = mainsHz * (1 + 0.006 * (uniform(random) - 0.5));
+    const double f0 = mainsHz * (1 + spread * (uniform(random) - 0.5));
     struct Partial {
         int k;
         double amplitude;

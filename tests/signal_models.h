@@ -67,11 +67,12 @@ std::vector<double> CameraImpulses(const FramePlan& plan, int rate, double area,
 void ButterworthHighPass(std::vector<double>& x, double rate, double cutoff, int order = 2);
 void ButterworthLowPass(std::vector<double>& x, double rate, double cutoff, int order = 2);
 
-// Mains hum: a fundamental near `mainsHz` (within +/-0.3 %, seeded) with harmonics 2 to 7 at
-// -6 to -30 dB below it (the even ones a further 6 dB down), random phases; or, `buzz`, odd
-// harmonics up to 1 kHz falling evenly to -20 dB. `count` samples of RMS 1.
+// Mains hum: a fundamental near `mainsHz` (within +/-`spread`/2, seeded: 0.6 % by default, 0
+// for mains at exactly its frequency) with harmonics 2 to 7 at -6 to -30 dB below it (the even
+// ones a further 6 dB down), random phases; or, `buzz`, odd harmonics up to 1 kHz falling evenly
+// to -20 dB. `count` samples of RMS 1.
 std::vector<double> MainsHum(std::size_t count, double rate, double mainsHz, bool buzz,
-                             unsigned seed);
+                             unsigned seed, double spread = 0.006);
 // Pink noise (power falling as 1/f from 10 Hz up), `count` samples of RMS 1.
 std::vector<double> PinkNoise(std::size_t count, double rate, unsigned seed);
 

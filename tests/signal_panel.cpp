@@ -261,7 +261,8 @@ std::vector<short> MakePanelSignal(const PanelSignal& p, std::vector<std::string
     // Hum and pink noise over the whole recording, the pauses included.
     std::vector<double> low(x.size(), 0.0);
     if (p.humDb > -500) {
-        const std::vector<double> hum = MainsHum(x.size(), p.rate, p.humHz, p.buzz, p.seed);
+        const std::vector<double> hum =
+            MainsHum(x.size(), p.rate, p.humHz, p.buzz, p.seed, p.humSpread);
         for (std::size_t i = 0; i < x.size(); ++i) {
             low[i] += hum[i] * rms * std::pow(10, p.humDb / 20);
         }
@@ -467,6 +468,14 @@ void AddEquipmentRows(std::vector<PanelSignal>& panel) {
                      .hardCuts = true});
 }
 
+}  // namespace
+
+double HeadroomDb(double addedDb, double crest) {
+    return std::min(-6.0, -1 - 20 * std::log10(1 + crest * std::pow(10, addedDb / 20)));
+}
+
+namespace {
+
 // Hum, buzz and pink noise under the LTC, lines filtered near the bit rate, user bits that
 // change, and a recording looped back in mid-frame; the rates, start times and user bits vary
 // from row to row.
@@ -502,14 +511,16 @@ void AddLowFrequencyAndFilterRows(std::vector<PanelSignal>& panel) {
         for (const double db : {-10.0, -5.0, 0.0, 3.0, 6.0}) {
             char name[64];
             std::snprintf(name, sizeof name, "E hum %.0f Hz %+.0f dB", hz, db);
-            vary({.name = name, .peakDb = -6, .humDb = db, .humHz = hz}, rates[variant % 5]);
+            vary({.name = name, .peakDb = HeadroomDb(db, 3), .humDb = db, .humHz = hz},
+                 rates[variant % 5]);
         }
     }
-    vary({.name = "E buzz to 1 kHz 0 dB", .peakDb = -6, .humDb = 0, .buzz = true}, rates[0]);
+    vary({.name = "E buzz to 1 kHz 0 dB", .peakDb = HeadroomDb(0, 3), .humDb = 0, .buzz = true},
+         rates[0]);
     for (const double snr : {12.0, 9.0, 6.0}) {
         for (int k = 0; k < 2; ++k) {
             vary({.name = "F pink noise " + std::to_string(static_cast<int>(snr)) + " dB",
-                  .peakDb = -6,
+                  .peakDb = HeadroomDb(-snr, 5),
                   .pinkSnrDb = snr},
                  rates[variant % 5]);
         }

@@ -48,6 +48,7 @@ struct PanelSignal {
     // Mains hum (see MainsHum): its RMS this many dB relative to the signal's (-1000: none).
     double humDb = -1000;
     double humHz = 50;
+    double humSpread = 0.006;  // see MainsHum
     bool buzz = false;
     double pinkSnrDb = 1000;  // the signal's RMS over pink noise's (see PinkNoise), as snrDb
     bool userBitsEverySecond = false;  // see SignalSpec
@@ -83,6 +84,11 @@ std::vector<short> MakePanelSignal(const PanelSignal& s, std::vector<std::string
 
 PanelScore ScoreOrvane(const PanelSignal& s);
 PanelScore ScoreLibltc(const PanelSignal& s);
+
+// The peak level for LTC with a signal `addedDb` relative to its RMS added, whose peak is `crest`
+// times its RMS: -6 dBFS, or lower where the sum would clip (a recording's gain is set for the
+// sum). A hum's partials add up to under three times its RMS, Gaussian noise stays within five.
+double HeadroomDb(double addedDb, double crest);
 
 // The panel the goals are measured on.
 std::vector<PanelSignal> StandardPanel();

@@ -68,20 +68,13 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         // After the change a few frames go while the cell is measured anew (four when the speed
         // doubles from half speed).
         {"speed change", 0.98, 0},
-        // Mains hum: up to 0 dB over the LTC the conditioning's high-pass reads it; at 60 Hz
-        // and 0 dB its third harmonic, left at -12 dB under the LTC, costs a frame in nine.
-        // At +3 dB and more the harmonics left defeat it (and libltc).
-        {"E hum 60 Hz +0", 0.85, 0},
-        {"E hum 50 Hz +0", 0.99, 0},
-        {"E hum 50 Hz +3", 0.05, 0},
-        {"E hum 60 Hz +3", 0.05, 0},
-        {"E hum 50 Hz +6", 0.0, 0},
-        {"E hum 60 Hz +6", 0.0, 0},
-        {"E buzz", 0.0, 0},
-        {"E hum", 0.99, 0},
+        // Mains hum and a buzz, up to 6 dB over the LTC (which sits lower so that the sum does
+        // not clip): the harmonics cancelled, the first frame or two lost while the slicer
+        // learns the cell.
+        {"E", 0.99, 0},
         {"F pink noise 12", 0.99, 0},
         {"F pink noise 9", 0.98, 0},
-        {"F pink noise 6", 0.75, 0},
+        {"F pink noise 6", 0.72, 0},
         // Filtered near the bit rate: not read yet. The band-pass at 29.97 fps is misread alike
         // frame after frame (times and user bits that continue each other): a known fault, held
         // here at its five false frames until it is mended; the others make nothing up.

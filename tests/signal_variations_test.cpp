@@ -260,5 +260,51 @@ TEST(SignalVariations, BandLimitedLines) {
     }
 }
 
+TEST(SignalVariations, MainsHum) {
+    // Mains from 1 % slow to 1 % fast, and exactly on 50 or 60 Hz with LTC at 25 or 30 fps (the
+    // frames then locked to the mains), hum from -5 to +6 dB relative to the LTC with its
+    // harmonics and phases seeded, a buzz; five frame rates, two sampling rates.
+    struct Case {
+        double hz;
+        double spread;
+        double db;
+        bool buzz;
+    };
+    const Case cases[] = {{49.5, 0, 6, false},   {50.5, 0, 3, false},    {50, 0, 6, false},
+                          {50, 0.006, 0, false}, {59.4, 0, 3, false},    {60.6, 0, 6, false},
+                          {60, 0, 6, false},     {60, 0.006, -5, false}, {50, 0.006, 3, true},
+                          {60, 0.006, 0, true},  {50, 0, 0, true}};
+    const double df = 30000.0 / 1001;
+    const double rates[] = {24000.0 / 1001, 24.0, 25.0, df, 30.0};
+    unsigned variant = 0;
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            ++variant;
+            // Mains exactly on its frequency goes with the frame rate locked to it.
+            const double fps =
+                c.spread == 0 && (c.hz == 50 || c.hz == 60) ? c.hz / 2 : rates[variant % 5];
+            char name[112];
+            std::snprintf(name, sizeof name, "%s %.1f Hz spread %.3f %+.0f dB %.3f fps seed %u",
+                          c.buzz ? "buzz" : "hum", c.hz, c.spread, c.db, fps, seed);
+            const PanelSignal s{.name = name,
+                                .rate = variant % 3 == 0 ? 44100 : 48000,
+                                .fps = fps,
+                                .dropFrame = fps == df,
+                                .peakDb = HeadroomDb(c.db, 3),
+                                .frames = kFrames,
+                                .seed = seed + 10 * variant,
+                                .humDb = c.db,
+                                .humHz = c.hz,
+                                .humSpread = c.spread,
+                                .buzz = c.buzz,
+                                .start = kContents[variant % 3].start,
+                                .userBits = kContents[variant % 3].userBits};
+            const PanelScore score = ScoreOrvane(s);
+            EXPECT_GE(score.Recall(), 0.99) << name;
+            EXPECT_EQ(score.wrong, 0) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test
