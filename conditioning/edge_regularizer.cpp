@@ -44,6 +44,7 @@ void EdgeRegularizer::TakeBackFrom(std::int64_t at) {
 }
 
 void EdgeRegularizer::Edge(std::int64_t at, int level) {
+    ++counts_.edges;
     at = std::max(at, out_.LastQueued());
     if (silent_) {
         // The output starts at the trigger's level.

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace orvane {
 
@@ -55,12 +56,22 @@ class EdgeRegularizer {
     // signal, not one whose edges noise moves, drops or adds. Each such edge counts 16, each
     // edge on the clock takes 1 off.
     bool Steady() const { return unsteady_ < 64; }
+    // Edges judged, and of them those that Steady() counts against the signal, since the last
+    // call.
+    struct EdgeCounts {
+        int edges = 0;
+        int off = 0;
+    };
+    EdgeCounts TakeEdgeCounts() { return std::exchange(counts_, {}); }
     // The slicer's threshold fits the whole cells seen.
     bool Settled() const { return settled_; }
 
   private:
     void Queue(std::int64_t at);
-    void Unsteady() { unsteady_ = std::min(unsteady_ + 16, 1000); }
+    void Unsteady() {
+        unsteady_ = std::min(unsteady_ + 16, 1000);
+        ++counts_.off;
+    }
     void FollowClockCell(std::int64_t run, int halves);
 
     LevelChangeQueue& out_;
@@ -85,6 +96,7 @@ class EdgeRegularizer {
     // See Steady(); at most 1000, and from the start as after sixteen unsteady edges (a tape's
     // first dropout came before a thousand clean edges had made up for more).
     int unsteady_ = 256;
+    EdgeCounts counts_;
 };
 
 }  // namespace orvane

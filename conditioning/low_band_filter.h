@@ -32,6 +32,8 @@ class LowBandFilter {
     // `n` samples of the input after DC removal: measured, and filtered in place while the
     // filter is on (mains hum cancelled first while it is found).
     void Run(std::int32_t* x, std::size_t n);
+    // Mains hum is being cancelled.
+    bool HumOn() const { return hum_.On(); }
     // A block of the input ended; `squareSum` is its energy.
     void EndBlock(std::int64_t squareSum);
 

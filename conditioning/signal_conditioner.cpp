@@ -12,7 +12,7 @@
 namespace orvane {
 
 SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
-    : kernels_(kernels), lowBand_(samplingRate) {
+    : kernels_(kernels), samplingRate_(samplingRate), lowBand_(samplingRate) {
     SetSliceThreshold(StartingSliceThreshold(samplingRate));
     half_ = wantedHalf_;
     x_.resize(kCapacity);
@@ -33,6 +33,7 @@ void SignalConditioner::SetSliceThreshold(int threshold) {
     edges_.SetSliceThreshold(threshold);
     threshold_ = threshold;
     lowBand_.SetCell(threshold * 4.0 / 3.0);
+    equalizer_.SetCell(threshold * 4.0 / 3.0);
 }
 
 std::size_t SignalConditioner::Process(const std::int16_t* in, std::size_t count,
@@ -67,6 +68,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
             }
         }
         lowBand_.Run(x, n);
+        equalizer_.Run(x, n);
         xEnd_ += n;
         KeepRaw(n);
         if (kind_.Summing()) {
@@ -90,7 +92,8 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         in += n;
         count -= n;
         // Every sample whose window is complete is filtered and decided.
-        const std::int64_t ready = samplesIn_ - kHalfSpan;
+        // (The equaliser's output stands Lag() samples behind its input.)
+        const std::int64_t ready = samplesIn_ - kHalfSpan - equalizer_.Lag();
         if (ready > centre_) {
             Condition(static_cast<std::size_t>(ready - centre_));
         }
@@ -120,10 +123,55 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     if (kind_.FollowBlock(block, kBlock, filteredLow)) {
         integrator_.Reset();
     }
+    FollowEqualizer();
+}
+
+// A line whose edges mostly fall off the cell clock is equalised until the signal ends: in two
+// quarters of a second of signal in a row, more than two in five of its edges were off the clock,
+// dropped or lost (a clean line none, lines through two-pole filters at 300 and 3000 Hz or an
+// overdriven capture up to a third, and they read as they are; noise at 0 dB, pink noise at 6 dB
+// and lines filtered near the bit rate 0.41 to 0.72, which the trigger alone reads badly or not at
+// all). Never a camera's impulses or a high-pass's spikes, which have paths of their own, hiss, or
+// a line whose mains hum is being cancelled (its edges wander with what is left of the hum, which
+// the equaliser cannot take away: at 6 dB it lost a frame in thirty).
+void SignalConditioner::FollowEqualizer() {
+    const EdgeRegularizer::EdgeCounts counts = edges_.TakeEdgeCounts();
+    const bool ownPath = kind_.Summing() || kind_.ShortImpulses() || verdict_.impulseTrain ||
+                         impulses_.Locked() || lowBand_.HumOn();
+    if (equalizer_.On()) {
+        if (!active_ || ownPath) {
+            equalizer_.Stop();
+        }
+        return;
+    }
+    if (!active_ || ownPath || kind_.White()) {
+        troubled_ = {};
+        troubledSamples_ = 0;
+        troubledQuarters_ = 0;
+        return;
+    }
+    troubled_.edges += counts.edges;
+    troubled_.off += counts.off;
+    troubledSamples_ += kBlock;
+    if (4 * troubledSamples_ < samplingRate_) {
+        return;
+    }
+    troubledQuarters_ = troubled_.off * 5 > troubled_.edges * 2 ? troubledQuarters_ + 1 : 0;
+    if (troubledQuarters_ >= 2) {
+        equalizer_.Start(x_.data() + xEnd_);
+    }
+    troubled_ = {};
+    troubledSamples_ = 0;
 }
 
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
-    // The filter looks past the end into silence.
+    // The equaliser's last outputs, from silence after the end; the filter looks past the end
+    // into silence.
+    if (equalizer_.On()) {
+        const auto lag = static_cast<std::size_t>(equalizer_.Lag());
+        std::fill_n(x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), lag, 0);
+        equalizer_.Run(x_.data() + xEnd_, lag);
+    }
     std::fill_n(x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
     if (keepingRaw_) {
         std::fill_n(raw_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);

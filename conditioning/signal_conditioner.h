@@ -25,6 +25,7 @@
 // The output is a square wave at 128 +/- 100, or 128 while silent.
 #pragma once
 
+#include "blind_equalizer.h"
 #include "conditioner_kernels.h"
 #include "edge_regularizer.h"
 #include "filtered_level.h"
@@ -93,12 +94,14 @@ class SignalConditioner {
     void Condition(std::size_t centres);
     void KeepRaw(std::size_t n);
     void FollowBlock(const InputBlockMeasures& block);
+    void FollowEqualizer();
     bool FellBelowTrigger(const std::int32_t* y, std::ptrdiff_t from, std::size_t n,
                           std::int32_t hysteresis);
     void FollowImpulses(const ImpulseClock::Samples& input);
     void ClockEdge(const ImpulseClock::Change& change);
 
     const ConditionerKernels& kernels_;
+    int samplingRate_;
     InputFront front_{kernels_};  // the input's measures, unless they are taken ahead
     bool measuredAhead_ = false;
     // Of the blocks not yet complete here, from measuresRead_ on.
@@ -122,7 +125,12 @@ class SignalConditioner {
     std::int64_t centre_ = 0;  // next sample to be filtered and decided
 
     DcFollower dc_;
-    LowBandFilter lowBand_;  // hum and low-frequency noise, while there is enough of it
+    LowBandFilter lowBand_;     // hum and low-frequency noise, while there is enough of it
+    BlindEqualizer equalizer_;  // a line bent out of shape, once its edges fall off the clock
+    // The edges of the signal since it started or the last quarter second was judged.
+    EdgeRegularizer::EdgeCounts troubled_;
+    int troubledSamples_ = 0;
+    int troubledQuarters_ = 0;  // quarters in a row judged troubled
     InputKind kind_;
     SpikeIntegrator integrator_;
     ImpulseClock impulses_;  // decides the changes of an impulse train once it has its clock

@@ -45,7 +45,7 @@ bool FrameContinuity::InTime(int step, std::int64_t from, std::int64_t at) const
 
 FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readBack,
                                                   std::int64_t at, bool doubtful, bool troubled) {
-    if (readBack || (doubtful && !shown_)) {
+    if (readBack || (!shown_ && (doubtful || (troubled && !held_)))) {
         HoldJump(f, at);
         return Judgement::kHold;
     }

@@ -33,7 +33,9 @@ class FrameContinuity {
     // `doubtful`: some of the frame's bits may be misread or out of place (see
     // LtcFrameAssembler::MarkDoubt); it is shown only if it continues the frame shown, and
     // confirms no held one.
-    // `troubled`: frames were misread shortly before (rejected or doubted); then a held jump that
+    // `troubled`: frames were misread shortly before (rejected or doubted); then the first frame
+    // is held like a jump (pink noise at 6 dB misread one bit of the hours and one user-bit group
+    // of a signal's first frame), and a held jump that
     // is one misread bit of its hours, minutes or seconds away from a frame that would continue
     // the frame shown waits for a second frame to continue it: two frames misread alike (a bit
     // that the bits around it spoil the same way in every frame) looked like a jump and its

@@ -555,12 +555,12 @@ TEST(FrameValidation, RangesJumpsAndReversePlay) {
          {"10:00:00:00", "10:00:00:01", "10:05:00:01", "10:05:00:02"},
          {"10:00:00:00", "10:00:00:01", "10:05:00:00", "10:05:00:01", "10:05:00:02"},
          0},
-        {"after a misread frame, a jump one bit of the hours away shows two frames late, "
-         "every frame listed",
+        {"after a misread frame, the first frame waits for the next and a jump one bit of the "
+         "hours away shows two frames late, every frame listed",
          true,
          {badUnits, at(10, 0, 0, 4), at(10, 0, 0, 5), at(11, 0, 0, 6), at(11, 0, 0, 7),
           at(11, 0, 0, 8)},
-         {"10:00:00:04", "10:00:00:05", "11:00:00:08"},
+         {"10:00:00:05", "11:00:00:08"},
          {"10:00:00:04", "10:00:00:05", "11:00:00:06", "11:00:00:07", "11:00:00:08"},
          1},
         {"a dropout loses a frame: the next still continues",

@@ -21,7 +21,7 @@ FrameTime T(int h, int m, int s, int f, int forward = 1, int df = 0) {
 // One letter per judgement: S shown, C shown confirming the held frame, H held.
 // `at`: where each frame was complete, in samples (none: not known).
 // `doubtful`: 'd' for each frame whose bits the slicer doubted.
-// `troubled`: every frame judged as following misread ones.
+// `troubled`: every frame after the first judged as following misread ones.
 std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack = false,
                        const std::vector<std::int64_t>& at = {}, const std::string& doubtful = {},
                        bool troubled = false) {
@@ -29,8 +29,8 @@ std::string Judgements(const std::vector<FrameTime>& times, bool firstReadBack =
     std::string out;
     for (std::size_t i = 0; i < times.size(); ++i) {
         const bool doubt = i < doubtful.size() && doubtful[i] == 'd';
-        switch (
-            c.Judge(times[i], firstReadBack && i == 0, at.empty() ? 0 : at[i], doubt, troubled)) {
+        switch (c.Judge(times[i], firstReadBack && i == 0, at.empty() ? 0 : at[i], doubt,
+                        troubled && i > 0)) {
             case FrameContinuity::Judgement::kShow:
                 out += 'S';
                 break;
@@ -206,6 +206,19 @@ TEST(FrameContinuity, NearJumpsWaitForASecondFrameWhereFramesWereMisread) {
     for (const Case& c : cases) {
         EXPECT_EQ(Judgements(c.times, false, {}, {}, c.troubled), c.judged) << c.name;
     }
+}
+
+TEST(FrameContinuity, TheFirstFrameAfterMisreadFramesWaitsForTheNext) {
+    // Two frames misread alike start a noisy signal's listing only if the second continues the
+    // first; here it does not, and the frames due are shown from the next two.
+    FrameContinuity c;
+    using J = FrameContinuity::Judgement;
+    EXPECT_EQ(c.Judge(T(20, 59, 58, 2), false, 0, false, true), J::kHold);
+    EXPECT_EQ(c.Judge(T(10, 59, 58, 5), false, 0, false, true), J::kHold);
+    EXPECT_EQ(c.Judge(T(10, 59, 58, 6), false, 0, false, true), J::kShowConfirmingHeld);
+    // On a clean signal the first frame is shown at once.
+    FrameContinuity clean;
+    EXPECT_EQ(clean.Judge(T(10, 59, 58, 5), false, 0, false, false), J::kShow);
 }
 
 TEST(FrameContinuity, CountsHeldFramesNothingContinued) {

@@ -32,15 +32,15 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         int falseFrames;  // at most
     };
     // Clean signals lose no frame at any level, the first included (a quiet one starts late in
-    // a block whose level stays below the floor). At 0 dB SNR the decoder still loses about a
-    // tenth of the frames. User bits that count
-    // with every frame are listed from the seventh frame on (six frames tell them from noise).
+    // a block whose level stays below the floor). At 0 dB SNR the decoder still loses about
+    // one frame in twenty. User bits that count with every frame are listed from the seventh frame
+    // on (six frames tell them from noise).
     const Floor floors[] = {
         {"clean", 1.0, 0},
         {"noise 10", 0.99, 0},
         {"noise 6", 0.99, 0},
         {"noise 3", 0.95, 0},
-        {"noise 0", 0.85, 0},
+        {"noise 0", 0.94, 0},
         {"1", 0.99, 0},
         {"2", 0.99, 0},
         {"3", 0.99, 0},
@@ -73,13 +73,15 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         // learns the cell.
         {"E", 0.99, 0},
         {"F pink noise 12", 0.99, 0},
-        {"F pink noise 9", 0.98, 0},
-        {"F pink noise 6", 0.72, 0},
-        // Filtered near the bit rate: not read yet. The band-pass at 29.97 fps is misread alike
-        // frame after frame (times and user bits that continue each other): a known fault, held
-        // here at its five false frames until it is mended; the others make nothing up.
-        {"G hp 320 order 4 lp 2144 order 5", 0.0, 5},
-        {"G", 0.0, 0},
+        {"F pink noise 9", 0.99, 0},
+        // Noise at 0 dB, pink noise at 6 dB and the lines filtered near the bit rate are read
+        // through the blind equaliser, from half a second or so after the signal starts. The
+        // low-passes at 0.7 of the bit rate: of the fifth order most frames, of the seventh none
+        // yet (nor does libltc).
+        {"F pink noise 6", 0.95, 0},
+        {"G lp 0.7 x bit rate order 5", 0.7, 0},
+        {"G lp 0.7 x bit rate order 7", 0.0, 0},
+        {"G", 0.95, 0},
         {"H", 1.0, 0},
         {"I", 1.0, 0},
     };

@@ -306,5 +306,44 @@ TEST(SignalVariations, MainsHum) {
     }
 }
 
+TEST(SignalVariations, NoiseOnTenSeeds) {
+    // White noise at 0 dB at 25 fps and pink noise at 6 dB at five frame rates and two sampling
+    // rates, over ten seeds each and three bit contents, 300 frames a signal: white 94 to 97 %
+    // of the frames (95.7 on average), pink 96.7 to 98.7 % (the first half second or so goes
+    // before the equaliser starts), none made up. (White noise at 0 dB at 29.97 and 30 fps reads
+    // 77 to 91 %.)
+    const double df = 30000.0 / 1001;
+    const double rates[] = {25.0, df, 24.0, 30.0, 24000.0 / 1001};
+    double sum[2] = {0, 0};
+    for (const bool pink : {false, true}) {
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            const double fps = pink ? rates[seed % 5] : 25.0;
+            char name[96];
+            std::snprintf(name, sizeof name, "%s %.3f fps seed %u",
+                          pink ? "pink 6 dB" : "white 0 dB", fps, seed);
+            PanelSignal s{.name = name,
+                          .rate = pink && seed % 3 == 0 ? 44100 : 48000,
+                          .fps = fps,
+                          .dropFrame = fps == df,
+                          .frames = kFrames,
+                          .seed = seed + (pink ? 100 : 0),
+                          .start = kContents[seed % 3].start,
+                          .userBits = kContents[seed % 3].userBits};
+            if (pink) {
+                s.peakDb = HeadroomDb(-6, 5);
+                s.pinkSnrDb = 6;
+            } else {
+                s.snrDb = 0;
+            }
+            const PanelScore score = ScoreOrvane(s);
+            EXPECT_GE(score.Recall(), pink ? 0.95 : 0.93) << name;
+            EXPECT_EQ(score.wrong, 0) << name;
+            sum[pink] += score.Recall();
+        }
+    }
+    EXPECT_GE(sum[0] / 10, 0.95);
+    EXPECT_GE(sum[1] / 10, 0.97);
+}
+
 }  // namespace
 }  // namespace orvane::test

@@ -1,0 +1,76 @@
+#include "blind_equalizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orvane {
+
+namespace {
+
+// The step of the fit, over the taps: converged in a few hundred cells, steady on noise at 0 dB.
+constexpr double kStep = 0.03;
+// The input's power is followed over about 4096 samples, a rise faster (a signal starting).
+constexpr double kPowerFall = 1.0 / 4096;
+constexpr double kPowerRise = 1.0 / 64;
+
+}  // namespace
+
+void BlindEqualizer::Start(const std::int32_t* x) {
+    // Two cells: enough for a ring or a droop across one, and noise at 0 dB filtered over as many
+    // samples as the symbols allow (over 1.2 cells a frame in forty more was lost; over 2.5 or 3
+    // a low-passed line read worse).
+    taps_ = std::clamp(static_cast<int>(std::lround(2 * cell_)), 8, kMaxTaps);
+    lag_ = taps_ / 2;
+    const auto taps = static_cast<std::size_t>(taps_);
+    // The newest input is the last tap; the spike lag_ taps before it.
+    weights_.assign(taps, 0.0);
+    weights_[taps - 1 - static_cast<std::size_t>(lag_)] = 1;
+    // Seeded with the input before x, at its power over those samples.
+    const std::int32_t* before = x - taps_;
+    double sum = 0;
+    for (std::size_t k = 0; k < taps; ++k) {
+        sum += static_cast<double>(before[k]) * before[k];
+    }
+    power_ = sum / taps_;
+    const double scale = Scale();
+    history_.assign(2 * taps, 0.0);
+    for (std::size_t k = 0; k < taps; ++k) {
+        history_[k] = history_[k + taps] = before[k] / scale;
+    }
+    at_ = 0;
+    on_ = true;
+}
+
+void BlindEqualizer::Run(std::int32_t* x, std::size_t n) {
+    if (!on_) {
+        return;
+    }
+    const auto taps = static_cast<std::size_t>(taps_);
+    const double step = kStep / taps_;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = x[i];
+        const double q = v * v;
+        power_ += (q - power_) * (q > power_ ? kPowerRise : kPowerFall);
+        const double scale = Scale();
+        // The newest input goes to history_[at_] and history_[at_ + taps]: the window from
+        // at_ + 1 on then holds the inputs oldest first.
+        history_[static_cast<std::size_t>(at_)] = v / scale;
+        history_[static_cast<std::size_t>(at_) + taps] = v / scale;
+        at_ = at_ + 1 == taps_ ? 0 : at_ + 1;
+        const double* h = history_.data() + at_;
+        double y = 0;
+        for (std::size_t k = 0; k < taps; ++k) {
+            y += weights_[k] * h[k];
+        }
+        const double e = std::clamp(y * (1 - y * y), -1.0, 1.0) * step;
+        for (std::size_t k = 0; k < taps; ++k) {
+            weights_[k] += e * h[k];
+        }
+        constexpr double kMax = std::numeric_limits<std::int32_t>::max() / 4;
+        x[static_cast<std::ptrdiff_t>(i) - lag_] =
+            static_cast<std::int32_t>(std::lround(std::clamp(y * scale, -kMax, kMax)));
+    }
+}
+
+}  // namespace orvane
