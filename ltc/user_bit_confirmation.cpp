@@ -1,5 +1,7 @@
 #include "user_bit_confirmation.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 namespace {
@@ -52,7 +54,9 @@ UserBitConfirmation::Outcome UserBitConfirmation::OnShownFrame(
         return out;
     }
     const bool counting = changing_ && !known;
-    const std::uint8_t notCounting = counting ? NotCounting(bits) : 0;
+    // (The bits listed again end the counting, but are judged as counting first: a counter's
+    // digit misread as the one before looks like bits that stopped changing.)
+    const std::uint8_t notCounting = changing_ ? NotCounting(bits) : 0;
     hasPrevious_ = true;
     previous_ = bits;
     if (counting && doubtful) {
@@ -122,10 +126,20 @@ std::uint8_t UserBitConfirmation::NotCounting(std::uint32_t bits) {
     std::uint8_t mask = 0;
     for (int g = 0; g < 8; ++g) {
         const std::uint32_t now = Group(bits, g);
-        if (Follows(Group(previous_, g), now) || Follows(Group(lastConfirmed_, g), now)) {
+        const std::uint32_t was = Group(previous_, g);
+        // Counting on is judged from the frame before only: from an older confirmed value a
+        // misread digit one on (333 read as 332 two frames after 331) passed for the count. A
+        // group that counted on in each of the last two frames counts with every frame: the
+        // same value again is its next one misread by a bit (163 read as 162 after 162).
+        const bool counting = counted_[g] >= 2;
+        const bool countsOn = now != was && Follows(was, now);
+        const bool stays = now == was || now == Group(lastConfirmed_, g);
+        if (countsOn || (stays && !counting)) {
             lastConfirmed_ = (lastConfirmed_ & ~(15u << (4 * g))) | (now << (4 * g));
+            counted_[g] = countsOn ? std::min(counted_[g] + 1, 2) : 0;
         } else {
             mask |= static_cast<std::uint8_t>(1 << g);
+            counted_[g] = 0;
         }
     }
     return mask;

@@ -1,6 +1,7 @@
 // Whether a shown frame's user bits are confirmed, so that the frame can be listed with them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -15,8 +16,9 @@ namespace orvane {
 // none were listed) marked unconfirmed. User bits that change with every frame (a counter, a second
 // timecode) never repeat: after kChangingAfter frames in a row without the bits listed and without
 // new bits confirmed, they are taken as they come until two frames have the same again; a group is
-// then confirmed where it is the previous frame's or the last one confirmed, or counts on from
-// either (a group misread in one frame leaves the next one's confirmed). A frame in which the
+// then confirmed where it counts on from the previous frame's, or stays at it or at the last one
+// confirmed unless it counted on in each of the two frames before (a group misread in one frame
+// leaves the one after next confirmed). A frame in which the
 // slicer doubted a bit is then shown but not listed, and its bits are not shown (in noise such
 // frames carried most of the misread user bits, the time being right).
 class UserBitConfirmation {
@@ -86,6 +88,8 @@ class UserBitConfirmation {
     bool hasPrevious_ = false;
     std::uint32_t previous_ = 0;       // the last shown frame's bits
     std::uint32_t lastConfirmed_ = 0;  // each group as last confirmed
+    // Of each group, the frames in a row (up to two) in which it was confirmed counting on.
+    std::array<int, 8> counted_{};
     std::int64_t dropped_ = 0;
 };
 
