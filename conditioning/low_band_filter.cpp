@@ -100,7 +100,9 @@ void LowBandFilter::Measure(const std::int32_t* x, std::size_t n) {
             // The chunk's mean under the band, over its samples.
             const double mean = y / kChunk;
             low_ += mean * mean * kChunk;
-            hum_.Watch(static_cast<double>(chunkSum_) / kChunk);
+            if (hum_.Watching()) {
+                hum_.Watch(static_cast<double>(chunkSum_) / kChunk);
+            }
             ++chunks_;
             chunkSum_ = 0;
             inChunk_ = 0;
@@ -120,7 +122,7 @@ void LowBandFilter::EndBlock(std::int64_t squareSum) {
         return;
     }
     const double share = total_ > 0 ? low_ / total_ : 0;
-    hum_.EndWindow(chunks_ > 0 ? total_ / (chunks_ * kChunk) : 0);
+    hum_.EndWindow(chunks_ > 0 ? total_ / (chunks_ * kChunk) : 0, share);
     chunks_ = 0;
     above_ = share > kOnShare ? above_ + 1 : 0;
     below_ = share < kOffShare ? below_ + 1 : 0;

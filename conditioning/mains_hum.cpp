@@ -13,6 +13,7 @@ constexpr double kAverageSeconds = 0.25;  // the demodulator's averaging
 constexpr double kFitSeconds = 0.1;       // the canceller's weights settle in about this long
 constexpr double kOnShare = 0.02;
 constexpr double kOffShare = 0.005;
+constexpr double kWatchShare = 0.01;
 constexpr int kOnAfter = 4;
 constexpr int kOffAfter = 16;
 // The harmonics cancelled reach 1 kHz, whatever the signal's rate (a change in their number
@@ -27,7 +28,7 @@ constexpr double kMaxOff = 0.03;
 MainsHum::MainsHum(int samplingRate, std::size_t chunk)
     : rate_(samplingRate),
       chunk_(chunk),
-      alpha_(static_cast<double>(chunk) / (kAverageSeconds * samplingRate)),
+      alpha_(static_cast<double>(chunk) * kGroup / (kAverageSeconds * samplingRate)),
       // An LMS weight on a reference of mean square 1/2 settles with a time constant of 2 / mu
       // samples.
       mu_(2.0 / (kFitSeconds * samplingRate)) {
@@ -50,19 +51,44 @@ int MainsHum::HarmonicsWanted() const {
 }
 
 void MainsHum::Watch(double chunkMean) {
-    for (Line& line : lines_) {
-        line.d += alpha_ * (chunkMean * line.phase - line.d);
-        line.phase *= line.step;
-    }
-    ++chunks_;
-}
-
-void MainsHum::EndWindow(double inputPower) {
-    if (chunks_ == 0) {
+    // Demodulated over groups of kGroup chunks (128 samples, at least 344 a second: far above
+    // 60 Hz, and a sum over 128 samples has its nulls where what would fold onto the mains lies).
+    groupSum_ += chunkMean;
+    if (++inGroup_ < kGroup) {
         return;
     }
-    const double seconds = static_cast<double>(chunks_) * static_cast<double>(chunk_) / rate_;
-    chunks_ = 0;
+    const double mean = groupSum_ / kGroup;
+    groupSum_ = 0;
+    inGroup_ = 0;
+    for (Line& line : lines_) {
+        // (Written out: std::complex's product checks for infinities on every call.)
+        const double pr = line.phase.real();
+        const double pi = line.phase.imag();
+        line.d += alpha_ * (std::complex<double>(mean * pr, mean * pi) - line.d);
+        line.phase = {pr * line.step.real() - pi * line.step.imag(),
+                      pr * line.step.imag() + pi * line.step.real()};
+    }
+    ++groups_;
+}
+
+void MainsHum::EndWindow(double inputPower, double lowShare) {
+    // Hum holding 2 % of the input's power puts at least that under a sixteenth of the bit rate;
+    // below 1 % (where a clean signal's share mostly lies) the line is not looked for, and is
+    // looked for afresh once the share rises.
+    const bool watch = On() || lowShare > kWatchShare;
+    if (watch && !watching_) {
+        for (Line& line : lines_) {
+            line.d = line.dBefore = 0;
+        }
+        above_ = 0;
+    }
+    watching_ = watch;
+    if (groups_ == 0) {
+        return;
+    }
+    const double seconds =
+        static_cast<double>(groups_) * kGroup * static_cast<double>(chunk_) / rate_;
+    groups_ = 0;
     power_ = inputPower;
     double best = 0;
     int bestLine = 0;

@@ -34,8 +34,11 @@ class MainsHum {
 
     // The mean of the input over the next chunk.
     void Watch(double chunkMean);
-    // A window of chunks ended; `inputPower`: the input's mean square over it.
-    void EndWindow(double inputPower);
+    // A window of chunks ended; `inputPower`: the input's mean square over it, `lowShare`: the
+    // share of it under a sixteenth of the bit rate.
+    void EndWindow(double inputPower, double lowShare);
+    // The chunk means are wanted (see EndWindow).
+    bool Watching() const { return watching_; }
 
     bool On() const { return harmonics_ > 0; }
     double Frequency() const { return lines_[line_].hz; }
@@ -59,7 +62,11 @@ class MainsHum {
     double alpha_;  // the demodulator's averaging per chunk
     std::array<Line, 2> lines_;
     int line_ = 0;  // the one cancelled (or last cancelled)
-    int chunks_ = 0;
+    static constexpr int kGroup = 1;
+    double groupSum_ = 0;
+    int inGroup_ = 0;
+    int groups_ = 0;  // demodulated since the last window
+    bool watching_ = true;  // from the start: hum is there before the LTC
     int above_ = 0;
     int below_ = 0;
     double power_ = 0;  // the input's, followed per window
