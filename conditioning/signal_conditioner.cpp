@@ -157,7 +157,9 @@ void SignalConditioner::FollowEqualizer() {
         return;
     }
     troubledQuarters_ = troubled_.off * 5 > troubled_.edges * 2 ? troubledQuarters_ + 1 : 0;
-    if (troubledQuarters_ >= 2) {
+    // (x_ holds far more than the filter's length before its end once a signal has run this
+    // long; the check keeps the seed within it whatever the rate.)
+    if (troubledQuarters_ >= 2 && xEnd_ >= static_cast<std::size_t>(BlindEqualizer::kMaxTaps)) {
         equalizer_.Start(x_.data() + xEnd_);
     }
     troubled_ = {};
