@@ -306,6 +306,55 @@ TEST(SignalVariations, MainsHum) {
     }
 }
 
+TEST(SignalVariations, LinesFilteredNearTheBitRate) {
+    // Fourth-order high-passes from a fifth to a quarter of the bit rate, and band-passes with
+    // their low-pass from 0.9 to 0.95 of it at orders 5 to 8, around the panel's rows, at four
+    // frame rates with other starts, bit contents and sampling rates: at least nine frames in
+    // ten, none made up. The one exception, held at its figure: at 30 fps behind 528 Hz, a
+    // signal of 23:59:5x with user bits 00000000 (nearly all zeros) reads 29 %, its edges too
+    // close to the clock (26 to 40 % off it) for the equaliser to start; with other bits, 98 %.
+    const double df = 30000.0 / 1001;
+    struct Case {
+        double fps;
+        double highPassOfBitRate;
+        double lowPassOfBitRate;
+        int lowPassOrder;
+        double floor[2];  // the recall of each seed, at least
+    };
+    const Case cases[] = {{25, 0.2, 0, 2, {0.9, 0.9}},       {25, 0.25, 0, 2, {0.9, 0.9}},
+                          {24, 0.25, 0, 2, {0.9, 0.9}},      {30, 0.22, 0, 2, {0.9, 0.25}},
+                          {df, 0.13, 0.9, 5, {0.9, 0.9}},    {df, 0.15, 0.95, 6, {0.9, 0.9}},
+                          {30, 0.146, 0.936, 8, {0.9, 0.9}}, {25, 0.15, 0.9, 6, {0.9, 0.9}},
+                          {24, 0.13, 0.92, 7, {0.9, 0.9}}};
+    unsigned variant = 0;
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            ++variant;
+            const double bitRate = 80 * c.fps;
+            char name[112];
+            std::snprintf(name, sizeof name, "%.3f fps hp %.0f order 4 lp %.0f order %d seed %u",
+                          c.fps, c.highPassOfBitRate * bitRate, c.lowPassOfBitRate * bitRate,
+                          c.lowPassOrder, seed);
+            const PanelSignal s{.name = name,
+                                .rate = variant % 3 == 0 ? 44100 : 48000,
+                                .fps = c.fps,
+                                .dropFrame = c.fps == df,
+                                .peakDb = -6,
+                                .frames = kFrames,
+                                .seed = seed + 20 * variant,
+                                .highPassHz = c.highPassOfBitRate * bitRate,
+                                .lowPassHz = c.lowPassOfBitRate * bitRate,
+                                .highPassOrder = 4,
+                                .lowPassOrder = c.lowPassOrder,
+                                .start = kContents[variant % 3].start,
+                                .userBits = kContents[variant % 3].userBits};
+            const PanelScore score = ScoreOrvane(s);
+            EXPECT_GE(score.Recall(), c.floor[seed - 1]) << name;
+            EXPECT_EQ(score.wrong, 0) << name;
+        }
+    }
+}
+
 TEST(SignalVariations, NoiseOnTenSeeds) {
     // White noise at 0 dB at 25 fps and pink noise at 6 dB at five frame rates and two sampling
     // rates, over ten seeds each and three bit contents, 300 frames a signal: white 94 to 97 %
