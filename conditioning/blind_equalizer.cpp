@@ -38,6 +38,7 @@ void BlindEqualizer::Start(const std::int32_t* x) {
     for (std::size_t k = 0; k < taps; ++k) {
         history_[k] = history_[k + taps] = before[k] / scale;
     }
+    scales_.assign(taps, scale);
     at_ = 0;
     on_ = true;
 }
@@ -57,6 +58,7 @@ void BlindEqualizer::Run(std::int32_t* x, std::size_t n) {
         // at_ + 1 on then holds the inputs oldest first.
         history_[static_cast<std::size_t>(at_)] = v / scale;
         history_[static_cast<std::size_t>(at_) + taps] = v / scale;
+        scales_[static_cast<std::size_t>(at_)] = scale;
         at_ = at_ + 1 == taps_ ? 0 : at_ + 1;
         const double* h = history_.data() + at_;
         double y = 0;
@@ -68,8 +70,10 @@ void BlindEqualizer::Run(std::int32_t* x, std::size_t n) {
             weights_[k] += e * h[k];
         }
         constexpr double kMax = std::numeric_limits<std::int32_t>::max() / 4;
+        // Back at the scale of the sample it stands for, so that the first outputs are the input.
+        const double outScale = scales_[static_cast<std::size_t>((at_ + taps_ - 1 - lag_) % taps_)];
         x[static_cast<std::ptrdiff_t>(i) - lag_] =
-            static_cast<std::int32_t>(std::lround(std::clamp(y * scale, -kMax, kMax)));
+            static_cast<std::int32_t>(std::lround(std::clamp(y * outScale, -kMax, kMax)));
     }
 }
 

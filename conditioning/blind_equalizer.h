@@ -50,6 +50,7 @@ class BlindEqualizer {
     std::vector<double> weights_;
     // The last taps_ inputs, scaled, twice over so that each filter reads one contiguous stretch.
     std::vector<double> history_;
+    std::vector<double> scales_;  // the scale each of those inputs was taken at
     int at_ = 0;
 };
 
