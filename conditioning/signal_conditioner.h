@@ -6,6 +6,9 @@
 //  - DC is removed (a block mean followed slowly), and what lies under the LTC band (mains
 //    hum, the low end of pink noise) while there is enough of it to move the baseline; mains
 //    hum's harmonics are cancelled, those in the band too;
+//  - a line whose edges mostly fall off the cell clock (noise at 0 dB, pink noise at 6 dB, a
+//    line filtered near the bit rate) goes through a blind equaliser fitted to make it two
+//    levels again (see FollowEqualizer);
 //  - a moving average over about half a bit cell, the length following the bit cell the slicer
 //    measures (varispeed included), filters the noise: a matched filter for the half-cell
 //    symbols gains about 10 dB at 25 fps and 48000 Hz;
