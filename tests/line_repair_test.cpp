@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -142,7 +143,7 @@ TEST(BlindEqualizer, LeavesATwoLevelLineInItsPlace) {
     eq.SetCell(24);
     eq.Start(x.data() + 512);
     for (std::size_t at = 512; at < x.size(); at += 256) {
-        eq.Run(x.data() + at, 256);
+        eq.Run(x.data() + at, std::min<std::size_t>(256, x.size() - at));
     }
     for (std::size_t i = 0; i + eq.Lag() < x.size(); ++i) {
         ASSERT_NEAR(x[i], input[i], 30) << i;
@@ -183,7 +184,7 @@ TEST(BlindEqualizer, SquaresALowPassedLine) {
     ASSERT_TRUE(eq.On());
     EXPECT_EQ(eq.Lag(), 24);
     for (std::size_t at = kStart; at < x.size(); at += 256) {
-        eq.Run(x.data() + at, 256);
+        eq.Run(x.data() + at, std::min<std::size_t>(256, x.size() - at));
     }
     // Over the last second the output's magnitude spreads far less about its mean than the
     // line's did.
