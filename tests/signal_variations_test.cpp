@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -352,6 +353,31 @@ TEST(SignalVariations, LinesFilteredNearTheBitRate) {
             EXPECT_GE(score.Recall(), c.floor[seed - 1]) << name;
             EXPECT_EQ(score.wrong, 0) << name;
         }
+    }
+}
+
+TEST(SignalVariations, ANoisyStartThenACleanLine) {
+    // White noise at 0 dB over a signal's first three seconds, then none, with no pause: the
+    // equaliser, started in the noise, stays on, and the clean part reads whole (the frames it
+    // adds to the noisy start's alone).
+    for (unsigned c = 0; c < 3; ++c) {
+        const FramePlan plan = Plan(kContents[c]);
+        std::vector<double> x;
+        for (const std::uint8_t v : EncodePlan(plan, 48000, true)) {
+            x.push_back((v - 128) / 320.0);
+        }
+        std::mt19937 random(c + 40);
+        std::normal_distribution<double> gauss(0, 0.3);
+        for (std::size_t i = 0; i < 3 * 48000; ++i) {
+            x[i] += gauss(random);
+        }
+        const Score s = Decode(x, 48000, plan);
+        // The same three seconds alone: what the rest added is the clean part, 225 frames.
+        std::vector<double> start(x.begin(), x.begin() + 3 * 48000);
+        const Score noisy = Decode(start, 48000, plan);
+        EXPECT_GE(s.read - noisy.read, 224) << "content " << c;
+        EXPECT_GE(noisy.read, 50) << "content " << c;  // 53 to 57 of 75
+        EXPECT_EQ(s.wrong, 0) << "content " << c;
     }
 }
 
