@@ -31,14 +31,11 @@ class PcmBlockConditioner {
     SignalConditioner conditioner_;
     CircularCaptureBuffer& buffer_;
     std::array<std::int16_t, kChunk> wide_{};
-    std::array<std::uint8_t, kChunk + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement>
-        narrow_{};
+    std::array<std::uint8_t, kChunk + SignalConditioner::kMostHeld> narrow_{};
     // The input not yet written, from inputHead_ to inputEnd_: the conditioner holds its latest
     // samples back, and the input goes into the buffer at the same positions as the
     // conditioned samples made from it.
-    std::array<std::uint8_t,
-               2 * kChunk + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement>
-        input_{};
+    std::array<std::uint8_t, 2 * kChunk + SignalConditioner::kMostHeld> input_{};
     std::size_t inputHead_ = 0;
     std::size_t inputEnd_ = 0;
     std::uint8_t pendingByte_ = 0;

@@ -62,6 +62,10 @@ class SignalConditioner {
     // of input, the end's padding.
     static constexpr std::size_t kCapacity =
         8192 + 2 * kHalfSpan + 2 + ImpulseClock::kReach + kBlock + kHalfSpan + 64;
+    // The most samples held back at any time: the filters' and the placement's, and the blind
+    // equaliser's lag while it runs. Process writes at most `count` + kMostHeld - kHalfSpan -
+    // kPlacement (the equaliser stopping hands its lag on), Finish at most kMostHeld.
+    static constexpr int kMostHeld = kHalfSpan + kPlacement + BlindEqualizer::kMaxTaps / 2;
     // Mean absolute filtered level below which the input is silence: about -70 dBFS.
     static constexpr int kFloor = 10;
 
@@ -72,8 +76,9 @@ class SignalConditioner {
     // quarters of a cell); the filter spans about half a bit cell.
     void SetSliceThreshold(int threshold);
 
-    // Appends `count` samples; writes the conditioned samples that are final to `out` (at most
-    // `count`; none: they go to the runs alone, see KeepRuns) and returns how many.
+    // Appends `count` samples; writes the conditioned samples that are final to `out` (room for
+    // `count` + kMostHeld is enough; none: they go to the runs alone, see KeepRuns) and returns
+    // how many.
     std::size_t Process(const std::int16_t* in, std::size_t count, std::uint8_t* out);
     std::size_t Process(const float* in, std::size_t count, std::uint8_t* out);  // 1.0 = 32768
 
@@ -84,7 +89,7 @@ class SignalConditioner {
     void AddMeasures(const InputBlockMeasures* measures, std::size_t n) {
         measures_.insert(measures_.end(), measures, measures + n);
     }
-    // The input ended: writes the samples still held (at most kHalfSpan + kPlacement).
+    // The input ended: writes the samples still held (at most kMostHeld).
     std::size_t Finish(std::uint8_t* out);
 
     // From now on the samples written are also told to `runs` as runs of a value (see

@@ -197,8 +197,7 @@ void ConditionedCapture::ConditionBlock(const Sample* samples, std::size_t count
     // The filter follows the bit cell the slicer has measured so far.
     d.conditioner.SetSliceThreshold(SliceThreshold());
     if (factor_ == 1) {
-        std::uint8_t* out =
-            OutputSpace(count + SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
+        std::uint8_t* out = OutputSpace(count + SignalConditioner::kMostHeld);
         Output(out, d.conditioner.Process(samples, count, out));
         return;
     }
@@ -222,8 +221,7 @@ void ConditionedCapture::ConditionBlock(const Sample* samples, std::size_t count
                             d.history.end() - static_cast<std::ptrdiff_t>(width - 1));
         }
     }
-    std::uint8_t* out = OutputSpace(d.reduced.size() + SignalConditioner::kHalfSpan +
-                                    SignalConditioner::kPlacement);
+    std::uint8_t* out = OutputSpace(d.reduced.size() + SignalConditioner::kMostHeld);
     Output(out, d.conditioner.Process(d.reduced.data(), d.reduced.size(), out));
 }
 
@@ -292,8 +290,7 @@ void ConditionedCapture::FinishConditioning() {
         ConditionBlock(d.pendingFloats.data(), d.pendingFloats.size());
         d.pendingFloats.clear();
     }
-    std::uint8_t* out =
-        OutputSpace(SignalConditioner::kHalfSpan + SignalConditioner::kPlacement + 1);
+    std::uint8_t* out = OutputSpace(SignalConditioner::kMostHeld + 1);
     Output(out, d.conditioner.Finish(out));
 }
 

@@ -2,6 +2,7 @@
 // equaliser, fed hand-built signals.
 #include "blind_equalizer.h"
 #include "mains_hum.h"
+#include "signal_conditioner.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,41 @@ TEST(BlindEqualizer, SquaresALowPassedLine) {
     };
     const std::size_t from = x.size() - kRate, to = x.size() - 64;
     EXPECT_LT(spread(x, from, to), 0.6 * spread(input, from, to));
+}
+
+TEST(BlindEqualizer, ItsLagIsHandedOnAtTheEnd) {
+    // Biphase cells of 24 samples (25 fps) under white noise at 3.5 dB, to the end of the input:
+    // the equaliser is running when it ends, and Finish writes its lag too, within kMostHeld;
+    // every sample comes out.
+    std::mt19937 random(11);
+    std::normal_distribution<double> gauss(0, 4000);
+    std::vector<std::int16_t> in(4 * kRate);
+    double level = 6000;
+    bool one = false;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (i % 24 == 0) {
+            level = -level;
+            one = random() % 2 != 0;
+        } else if (i % 24 == 12 && one) {
+            level = -level;
+        }
+        in[i] = static_cast<std::int16_t>(std::clamp(level + gauss(random), -32768.0, 32767.0));
+    }
+    SignalConditioner conditioner(kRate);
+    conditioner.SetSliceThreshold(18);
+    std::vector<std::uint8_t> out(in.size() + SignalConditioner::kMostHeld);
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < in.size(); at += 4096) {
+        const std::size_t n = std::min<std::size_t>(4096, in.size() - at);
+        const std::size_t w = conditioner.Process(in.data() + at, n, out.data() + written);
+        EXPECT_LE(w, n + SignalConditioner::kMostHeld);
+        written += w;
+    }
+    const std::size_t last = conditioner.Finish(out.data() + written);
+    EXPECT_GT(last, static_cast<std::size_t>(SignalConditioner::kHalfSpan +
+                                             SignalConditioner::kPlacement));
+    EXPECT_LE(last, static_cast<std::size_t>(SignalConditioner::kMostHeld));
+    EXPECT_EQ(written + last, in.size());
 }
 
 }  // namespace
