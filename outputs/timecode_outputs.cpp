@@ -125,35 +125,25 @@ void TimecodeOutputs::OpenOutputs(std::int64_t now) {
         return;
     }
     nextOpenTry_ = now + kRetryNanos;
-    std::string error;
-    if (mtc_ && !mtc_->IsOpen()) {
-        if (mtc_->Open(error)) {
-            Say("MTC", "port Orvane:MTC open on " + mtc_->Where(), true);
-        } else {
-            Say("MTC",
-                "cannot open a port on " + mtc_->Where() + " (" + error +
-                    "); trying again every 3 s",
-                false);
+    // Each output not open yet: opened, and its start or failure said.
+    const auto open = [this](const std::string& what, auto& sender, const std::string& opened,
+                             const std::string& failed) {
+        std::string error;
+        if (!sender || sender->IsOpen()) {
+            return false;
         }
-    }
-    if (artnet_ && !artnet_->IsOpen()) {
-        if (artnet_->Open(error)) {
-            Say("Art-Net", "sending to " + artnet_->Where(), true);
-        } else {
-            Say("Art-Net",
-                "cannot send to " + artnet_->Where() + " (" + error + "); trying again every 3 s",
-                false);
+        if (sender->Open(error)) {
+            Say(what, opened + sender->Where(), true);
+            return true;
         }
-    }
-    if (osc_ && !osc_->IsOpen()) {
-        if (osc_->Open(error)) {
-            Say("OSC", "sending to " + osc_->Where(), true);
-            osc_->SendState("Stopped", error);
-        } else {
-            Say("OSC",
-                "cannot send to " + osc_->Where() + " (" + error + "); trying again every 3 s",
-                false);
-        }
+        Say(what, failed + sender->Where() + " (" + error + "); trying again every 3 s", false);
+        return false;
+    };
+    open("MTC", mtc_, "port Orvane:MTC open on ", "cannot open a port on ");
+    open("Art-Net", artnet_, "sending to ", "cannot send to ");
+    if (open("OSC", osc_, "sending to ", "cannot send to ")) {
+        std::string error;
+        osc_->SendState("Stopped", error);
     }
 }
 
