@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace orvane {
 
@@ -16,16 +17,37 @@ constexpr double kPowerRise = 1.0 / 64;
 
 }  // namespace
 
-void BlindEqualizer::Start(const std::int32_t* x) {
+int BlindEqualizer::Taps() const {
     // Two cells: enough for a ring or a droop across one, and noise at 0 dB filtered over as many
     // samples as the symbols allow (over 1.2 cells a frame in forty more was lost; over 2.5 or 3
     // a low-passed line read worse).
-    taps_ = std::clamp(static_cast<int>(std::lround(2 * cell_)), 8, kMaxTaps);
+    return std::clamp(static_cast<int>(std::lround(2 * cell_)), 8, kMaxTaps);
+}
+
+void BlindEqualizer::Start(const std::int32_t* x) {
+    std::vector<double> delay(static_cast<std::size_t>(Taps()), 0.0);
+    // The newest input is the last tap; the spike half the taps before it.
+    delay[delay.size() - 1 - delay.size() / 2] = 1;
+    Seed(x, std::move(delay));
+    fitted_ = true;
+}
+
+void BlindEqualizer::Refit() {
+    std::fill(weights_.begin(), weights_.end(), 0.0);
+    weights_[weights_.size() - 1 - static_cast<std::size_t>(lag_)] = 1;
+    fitted_ = true;
+}
+
+void BlindEqualizer::StartFixed(const std::int32_t* x, std::vector<double> weights) {
+    Seed(x, std::move(weights));
+    fitted_ = false;
+}
+
+void BlindEqualizer::Seed(const std::int32_t* x, std::vector<double> weights) {
+    weights_ = std::move(weights);
+    taps_ = static_cast<int>(weights_.size());
     lag_ = taps_ / 2;
     const auto taps = static_cast<std::size_t>(taps_);
-    // The newest input is the last tap; the spike lag_ taps before it.
-    weights_.assign(taps, 0.0);
-    weights_[taps - 1 - static_cast<std::size_t>(lag_)] = 1;
     // Seeded with the input before x, at its power over those samples.
     const std::int32_t* before = x - taps_;
     double sum = 0;
@@ -65,9 +87,11 @@ void BlindEqualizer::Run(std::int32_t* x, std::size_t n) {
         for (std::size_t k = 0; k < taps; ++k) {
             y += weights_[k] * h[k];
         }
-        const double e = std::clamp(y * (1 - y * y), -1.0, 1.0) * step;
-        for (std::size_t k = 0; k < taps; ++k) {
-            weights_[k] += e * h[k];
+        if (fitted_) {
+            const double e = std::clamp(y * (1 - y * y), -1.0, 1.0) * step;
+            for (std::size_t k = 0; k < taps; ++k) {
+                weights_[k] += e * h[k];
+            }
         }
         constexpr double kMax = std::numeric_limits<std::int32_t>::max() / 4;
         // Back at the scale of the sample it stands for, so that the first outputs are the input.

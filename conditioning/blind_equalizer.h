@@ -31,8 +31,17 @@ class BlindEqualizer {
     // `x` holds at least kMaxTaps samples before it, the input so far: the filter starts as the
     // delay it is seeded with, so its first output is the input itself.
     void Start(const std::int32_t* x);
+    // The same with a fixed filter, `weights` (oldest input first, as many as Taps()) from
+    // start to end: one designed for the line (see low_pass_inverse), not fitted.
+    void StartFixed(const std::int32_t* x, std::vector<double> weights);
+    // A fixed filter running gives way to the fit, from the delay Start seeds (the inputs it
+    // holds, and its lag, stay).
+    void Refit();
     void Stop() { on_ = false; }
     bool On() const { return on_; }
+    bool Fitted() const { return on_ && fitted_; }
+    // The filter's length for the cell set: two cells.
+    int Taps() const;
     // The filter's delay, in samples (0 while off).
     int Lag() const { return on_ ? lag_ : 0; }
     // `n` new samples at x[0..n): the output for each is written Lag() samples before it, in
@@ -41,8 +50,10 @@ class BlindEqualizer {
 
   private:
     double Scale() const { return power_ > 1 ? std::sqrt(power_) : 1; }
+    void Seed(const std::int32_t* x, std::vector<double> weights);
 
     bool on_ = false;
+    bool fitted_ = true;
     double cell_ = 20;
     int taps_ = 0;
     int lag_ = 0;

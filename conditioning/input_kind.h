@@ -36,6 +36,15 @@ class InputKind {
     // or ended.
     bool FollowBlock(const InputBlockMeasures& block, std::int64_t blockSize, bool filteredLow);
 
+    // The input is known to be no spikes or impulses (a low-passed line being undone); returns
+    // whether summing ended.
+    bool NotSpikes() {
+        const bool was = summing_;
+        summing_ = false;
+        shortImpulses_ = false;
+        return was;
+    }
+
     // The input is white noise: the output is silence.
     bool White() const { return white_; }
     // Too little correlated for spikes that decay over samples: impulses a sample or two wide.

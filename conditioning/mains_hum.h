@@ -65,7 +65,7 @@ class MainsHum {
     static constexpr int kGroup = 1;
     double groupSum_ = 0;
     int inGroup_ = 0;
-    int groups_ = 0;  // demodulated since the last window
+    int groups_ = 0;        // demodulated since the last window
     bool watching_ = true;  // from the start: hum is there before the LTC
     int above_ = 0;
     int below_ = 0;

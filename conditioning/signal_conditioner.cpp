@@ -68,6 +68,10 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
             }
         }
         lowBand_.Run(x, n);
+        if (lowPass_ == LowPassJudgement::kTaking) {
+            const std::size_t room = stretchWanted_ - stretch_.size();
+            stretch_.insert(stretch_.end(), x, x + std::min(n, room));
+        }
         equalizer_.Run(x, n);
         xEnd_ += n;
         KeepRaw(n);
@@ -120,10 +124,95 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     verdict_ = block.verdict;
     lowBand_.EndBlock(block.squareSum);
     const bool filteredLow = level_.PeakLevel() < 3 * level_.MeanAbs();
-    if (kind_.FollowBlock(block, kBlock, filteredLow)) {
+    bool summingChanged = kind_.FollowBlock(block, kBlock, filteredLow);
+    JudgeLowPass(block);
+    if (equalizer_.On() && !equalizer_.Fitted()) {
+        // A line low-passed near the bit rate, being undone: the ones' half cells, small beside
+        // the zeros' runs in the input, look like spikes resting on the baseline (at the sync
+        // word's twelve ones the input's crest factor passed the spikes'), which they are not.
+        summingChanged |= kind_.NotSpikes();
+        verdict_.returnsToBaseline = false;
+        verdict_.impulseTrain = false;
+    }
+    if (summingChanged) {
         integrator_.Reset();
     }
     FollowEqualizer();
+}
+
+// Once the signal has run two blocks with the slicer's cell settled, a line whose mean frequency
+// lies well under the bit rate (low-passed near it) has its next stretch taken; an inverse that
+// makes that far more nearly two levels is run from then on, fixed. A line that some other
+// filter bent as well (a band-pass whose high-pass the inverse knows nothing of) may pass too;
+// if its edges then keep falling off the clock, the fit takes over (see FollowEqualizer).
+void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
+    // Forty cells (800 samples at 30 fps and 48000 Hz), after two blocks: a line at 0.7 of the
+    // bit rate is read from its second frame on. Over thirty cells the pick was less sure (one
+    // of the 30 fps lines got an inverse that read a tenth fewer frames).
+    constexpr double kStretchCells = 40;
+    constexpr int kMeasuredBlocks = 2;
+    if (!active_) {
+        lowPass_ = LowPassJudgement::kWaiting;
+        activeSquares_ = activeLags_ = 0;
+        activeBlocks_ = 0;
+        return;
+    }
+    const double cell = threshold_ * 4.0 / 3.0;
+    switch (lowPass_) {
+        case LowPassJudgement::kWaiting:
+            lowPass_ = LowPassJudgement::kMeasuring;
+            [[fallthrough]];
+        case LowPassJudgement::kMeasuring:
+            activeSquares_ += static_cast<double>(block.squareSum);
+            activeLags_ += static_cast<double>(block.lagSum);
+            if (++activeBlocks_ < kMeasuredBlocks || !edges_.Settled()) {
+                return;
+            }
+            if (equalizer_.On() ||
+                low_pass_inverse::MeanFrequency(activeSquares_, activeLags_, cell) >=
+                    low_pass_inverse::kLowMeanFrequency) {
+                lowPass_ = LowPassJudgement::kJudged;
+                return;
+            }
+            // (and the filter's length before it)
+            stretchWanted_ = static_cast<std::size_t>(std::lround(kStretchCells * cell)) +
+                             static_cast<std::size_t>(BlindEqualizer::kMaxTaps);
+            stretch_.clear();
+            stretch_.reserve(stretchWanted_);
+            lowPass_ = LowPassJudgement::kTaking;
+            return;
+        case LowPassJudgement::kTaking: {
+            if (stretch_.size() < stretchWanted_) {
+                return;
+            }
+            lowPass_ = LowPassJudgement::kJudged;
+            const int taps = equalizer_.Taps();
+            const auto before = static_cast<std::size_t>(taps - 1);
+            if (equalizer_.On() || xEnd_ < static_cast<std::size_t>(BlindEqualizer::kMaxTaps) ||
+                stretch_.size() <= before) {
+                return;
+            }
+            // The mean frequency again, over the blocks and the stretch: over two blocks alone a
+            // band-pass line (its high-pass at 0.15 of the bit rate) passed for a low-passed one.
+            for (std::size_t i = 1; i < stretch_.size(); ++i) {
+                activeSquares_ += static_cast<double>(stretch_[i]) * stretch_[i];
+                activeLags_ += static_cast<double>(stretch_[i]) * stretch_[i - 1];
+            }
+            if (low_pass_inverse::MeanFrequency(activeSquares_, activeLags_, cell) >=
+                low_pass_inverse::kLowMeanFrequency) {
+                stretch_ = {};
+                return;
+            }
+            if (auto w = low_pass_inverse::Pick(stretch_.data() + before, stretch_.size() - before,
+                                                cell, taps)) {
+                equalizer_.StartFixed(x_.data() + xEnd_, std::move(*w));
+            }
+            stretch_ = {};
+            return;
+        }
+        case LowPassJudgement::kJudged:
+            return;
+    }
 }
 
 // A line whose edges mostly fall off the cell clock is equalised until the signal ends: in two
@@ -138,13 +227,16 @@ void SignalConditioner::FollowEqualizer() {
     const EdgeRegularizer::EdgeCounts counts = edges_.TakeEdgeCounts();
     const bool ownPath = kind_.Summing() || kind_.ShortImpulses() || verdict_.impulseTrain ||
                          impulses_.Locked() || lowBand_.HumOn();
+    const bool inverse = equalizer_.On() && !equalizer_.Fitted();
     if (equalizer_.On()) {
-        if (!active_ || ownPath) {
+        if (!active_ || (ownPath && !inverse)) {
             equalizer_.Stop();
         }
-        return;
+        if (!equalizer_.On() || !inverse) {
+            return;
+        }
     }
-    if (!active_ || ownPath || kind_.White()) {
+    if (!active_ || (ownPath && !inverse) || kind_.White()) {
         troubled_ = {};
         troubledSamples_ = 0;
         troubledQuarters_ = 0;
@@ -159,7 +251,12 @@ void SignalConditioner::FollowEqualizer() {
     troubledQuarters_ = troubled_.off * 5 > troubled_.edges * 2 ? troubledQuarters_ + 1 : 0;
     // (x_ holds far more than the filter's length before its end once a signal has run this
     // long; the check keeps the seed within it whatever the rate.)
-    if (troubledQuarters_ >= 2 && xEnd_ >= static_cast<std::size_t>(BlindEqualizer::kMaxTaps)) {
+    if (troubledQuarters_ >= 2 && inverse) {
+        // The inverse of a low-pass did not make the line's edges keep the clock (another
+        // filter bent it too): the fit takes over, as for any line that does not.
+        equalizer_.Refit();
+    } else if (troubledQuarters_ >= 2 &&
+               xEnd_ >= static_cast<std::size_t>(BlindEqualizer::kMaxTaps)) {
         equalizer_.Start(x_.data() + xEnd_);
     }
     troubled_ = {};

@@ -1,13 +1,16 @@
-// The stages that repair a line before the trigger: mains hum found and cancelled, and the blind
-// equaliser, fed hand-built signals.
+// The stages that repair a line before the trigger: mains hum found and cancelled, the blind
+// equaliser and the inverse of a low-passed line, fed hand-built signals.
 #include "blind_equalizer.h"
+#include "low_pass_inverse.h"
 #include "mains_hum.h"
 #include "signal_conditioner.h"
+#include "signal_models.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <numbers>
 #include <random>
@@ -37,7 +40,7 @@ struct HumRun {
     bool on = false;
     double hz = 0;
 };
-HumRun Feed(MainsHum& hum, std::vector<std::int32_t>& x, double lowShare = 0.2) {
+HumRun Feed(orvane::MainsHum& hum, std::vector<std::int32_t>& x, double lowShare = 0.2) {
     for (std::size_t w = 0; w + kWindow <= x.size(); w += kWindow) {
         double power = 0;
         for (std::size_t c = w; c < w + kWindow; c += kChunk) {
@@ -69,7 +72,7 @@ double AmplitudeAt(const std::vector<double>& x, double hz, std::size_t from, st
 
 TEST(MainsHum, FindsTheLineFollowsItAndCancelsItsHarmonics) {
     for (const double hz : {49.8, 50.0, 50.3, 59.7, 60.4}) {
-        MainsHum hum(kRate, kChunk);
+        orvane::MainsHum hum(kRate, kChunk);
         // Biphase-mark cells of 20 samples (LTC at 30 fps) under hum 6 dB over them, 4 s.
         std::mt19937 random(7);
         std::vector<std::int32_t> x(4 * kRate);
@@ -117,10 +120,10 @@ TEST(MainsHum, StaysOffWithoutALine) {
         level = i % 12 == 0 && random() % 2 ? -level : level;
         x[i] = static_cast<std::int32_t>(std::lround(level + 400 * (a + b)));
     }
-    MainsHum hum(kRate, kChunk);
+    orvane::MainsHum hum(kRate, kChunk);
     EXPECT_FALSE(Feed(hum, x).on);
     // Nor is it looked for where under 1 % of the input lies under the band.
-    MainsHum quiet(kRate, kChunk);
+    orvane::MainsHum quiet(kRate, kChunk);
     std::vector<std::int32_t> y(kRate);
     for (std::size_t i = 0; i < y.size(); ++i) {
         y[i] = static_cast<std::int32_t>(std::lround(Hum(i, 50, 1000)));
@@ -236,6 +239,127 @@ TEST(BlindEqualizer, ItsLagIsHandedOnAtTheEnd) {
                                              SignalConditioner::kPlacement));
     EXPECT_LE(last, static_cast<std::size_t>(SignalConditioner::kMostHeld));
     EXPECT_EQ(written + last, in.size());
+}
+
+}  // namespace
+}  // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// Biphase-mark cells of `cell` samples with random bits (a change at each cell's start, and one
+// in the middle of a one), at +/-1, through a Butterworth low-pass at `cutoff` bit rates.
+std::vector<std::int32_t> BiphaseLine(double cell, double cutoff, int order, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<double> line(static_cast<std::size_t>(400 * cell));
+    double level = 1;
+    for (std::size_t k = 0; (k + 1) * cell <= static_cast<double>(line.size()); ++k) {
+        const bool one = random() % 2 != 0;
+        const auto start = static_cast<std::size_t>(std::lround(k * cell));
+        const auto middle = static_cast<std::size_t>(std::lround((k + 0.5) * cell));
+        const auto end = static_cast<std::size_t>(std::lround((k + 1) * cell));
+        level = -level;
+        for (std::size_t i = start; i < end; ++i) {
+            if (one && i == middle) {
+                level = -level;
+            }
+            line[i] = level;
+        }
+    }
+    if (cutoff > 0) {
+        ButterworthLowPass(line, kRate, cutoff * kRate / cell, order);
+    }
+    std::vector<std::int32_t> x(line.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = static_cast<std::int32_t>(std::lround(8000 * line[i]));
+    }
+    return x;
+}
+
+TEST(LowPassInverse, DesignUndoesTheLowPassInTheBand) {
+    // The filter times the low-pass it inverts is a delay of half its length, within 1.5 dB and
+    // a twentieth of a cycle, at the zeros' and the ones' fundamentals, where the inverse asks
+    // for no more than about 15 dB across the band fitted (to 1.2 bit rates). (The ridge makes
+    // steeper ones depart from the inverse by several dB, 4.5 at 0.5 bit rates for the 5th order
+    // at 0.7; they are still tried, and the dispersion judges them.)
+    constexpr double kCell = 20;
+    constexpr int kTaps = 40;
+    constexpr double cutoff = 0.9;
+    for (const int order : {2, 3, 5}) {
+        {
+            const std::vector<double> w = low_pass_inverse::Design(kCell, kTaps, order, cutoff);
+            ASSERT_EQ(w.size(), static_cast<std::size_t>(kTaps));
+            for (const double rate : {0.5, 1.0}) {
+                const double f = rate / kCell;  // cycles per sample
+                std::complex<double> response = 0;
+                for (int k = 0; k < kTaps; ++k) {  // w[k] weighs the input kTaps - 1 - k back
+                    response += w[static_cast<std::size_t>(k)] *
+                                std::polar(1.0, -2 * std::numbers::pi * f * (kTaps - 1 - k));
+                }
+                // The analogue low-pass's response at that frequency.
+                std::complex<double> h = 1;
+                const std::complex<double> s(0, rate / cutoff);
+                for (int k = 0; k < order; ++k) {
+                    const auto pole =
+                        std::polar(1.0, std::numbers::pi * (2 * k + 1 + order) / (2 * order));
+                    h *= -pole / (s - pole);
+                }
+                const std::complex<double> total =
+                    response * h * std::polar(1.0, 2 * std::numbers::pi * f * (kTaps / 2));
+                EXPECT_NEAR(20 * std::log10(std::abs(total)), 0, 1.5)
+                    << order << " " << cutoff << " " << rate;
+                EXPECT_NEAR(std::arg(total) / (2 * std::numbers::pi), 0, 0.05)
+                    << order << " " << cutoff << " " << rate;
+            }
+        }
+    }
+}
+
+TEST(LowPassInverse, PicksAnInverseOnlyForALowPassedLine) {
+    constexpr double kCell = 20;
+    constexpr int kTaps = 40;
+    constexpr std::size_t kFrom = kTaps - 1;
+    constexpr std::size_t kLength = 800;
+    for (const unsigned seed : {1U, 2U, 3U}) {
+        for (const int order : {5, 6}) {
+            const std::vector<std::int32_t> x = BiphaseLine(kCell, 0.7, order, seed);
+            const auto w = low_pass_inverse::Pick(x.data() + kFrom, kLength, kCell, kTaps);
+            ASSERT_TRUE(w.has_value()) << seed << " " << order;
+            // Over the rest of the line too its output is far nearer two levels than the line.
+            std::vector<double> delay(kTaps, 0.0);
+            delay[kTaps - 1 - kTaps / 2] = 1;
+            const std::size_t later = kFrom + kLength, n = x.size() - later;
+            EXPECT_LT(low_pass_inverse::Dispersion(*w, x.data() + later, n),
+                      0.7 * low_pass_inverse::Dispersion(delay, x.data() + later, n))
+                << seed << " " << order;
+        }
+        // A clean line is two levels already; noise is no nearer two levels through any filter.
+        const std::vector<std::int32_t> clean = BiphaseLine(kCell, 0, 0, seed);
+        EXPECT_FALSE(low_pass_inverse::Pick(clean.data() + kFrom, kLength, kCell, kTaps));
+        std::mt19937 random(seed);
+        std::normal_distribution<double> gauss(0, 3000);
+        std::vector<std::int32_t> noise(kFrom + kLength);
+        for (std::int32_t& v : noise) {
+            v = static_cast<std::int32_t>(std::lround(gauss(random)));
+        }
+        EXPECT_FALSE(low_pass_inverse::Pick(noise.data() + kFrom, kLength, kCell, kTaps));
+    }
+}
+
+TEST(LowPassInverse, MeanFrequency) {
+    // A sine's is its own frequency, in bit rates; a low-passed line's lies near the zeros'.
+    constexpr double kCell = 24;
+    for (const double rate : {0.25, 0.5, 1.0}) {
+        double squares = 0, lags = 0, before = 0;
+        for (int i = 0; i < 48000; ++i) {
+            const double v = std::sin(2 * std::numbers::pi * rate / kCell * i);
+            squares += v * v;
+            lags += v * before;
+            before = v;
+        }
+        EXPECT_NEAR(low_pass_inverse::MeanFrequency(squares, lags, kCell), rate, 0.01);
+    }
+    EXPECT_EQ(low_pass_inverse::MeanFrequency(0, 0, kCell), 0);
 }
 
 }  // namespace
