@@ -31,7 +31,7 @@ class BlindEqualizer {
     // `x` holds at least kMaxTaps samples before it, the input so far: the filter starts as the
     // delay it is seeded with, so its first output is the input itself.
     void Start(const std::int32_t* x);
-    // The same with a fixed filter, `weights` (oldest input first, as many as Taps()) from
+    // The same with a fixed filter, `weights` (oldest input first, at most kMaxTaps) from
     // start to end: one designed for the line (see low_pass_inverse), not fitted.
     void StartFixed(const std::int32_t* x, std::vector<double> weights);
     // A fixed filter running gives way to the fit, from the delay Start seeds (the inputs it

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
+#include <utility>
 
 namespace orvane {
 
@@ -140,24 +141,26 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     FollowEqualizer();
 }
 
-// Once the signal has run two blocks with the slicer's cell settled, a line whose mean frequency
-// lies well under the bit rate (low-passed near it) has its next stretch taken; an inverse that
-// makes that far more nearly two levels is run from then on, fixed. A line that some other
-// filter bent as well (a band-pass whose high-pass the inverse knows nothing of) may pass too;
-// if its edges then keep falling off the clock, the fit takes over (see FollowEqualizer).
+// Once the signal has run a block, its next stretch is taken; a line whose mean frequency over
+// them lies well under the bit rate (low-passed near it) gets the inverse that makes the stretch
+// far more nearly two levels, fixed, from then on (see low_pass_inverse). If its edges then keep
+// falling off the clock, the fit takes over (see FollowEqualizer). The slicer's cell is not
+// waited for: on such a line the trigger misses the ones, the runs it measures are not the
+// cells, and it may never settle (waiting for it, five of fourteen low-passed variations read
+// nothing).
 void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
-    // Forty cells (800 samples at 30 fps and 48000 Hz), after two blocks: a line at 0.7 of the
-    // bit rate is read from its second frame on. Over thirty cells the pick was less sure (one
-    // of the 30 fps lines got an inverse that read a tenth fewer frames).
+    // Forty cells at 24 fps (1000 samples at 48000 Hz), after a block: a line at 0.7 of the bit
+    // rate at 30 fps is read from its second frame on. Over 32 cells the pick was less sure (a
+    // 30 fps line got an inverse that read a tenth fewer frames); after two blocks the 30 fps
+    // line lost its second frame too.
     constexpr double kStretchCells = 40;
-    constexpr int kMeasuredBlocks = 2;
+    constexpr int kMeasuredBlocks = 1;
     if (!active_) {
         lowPass_ = LowPassJudgement::kWaiting;
         activeSquares_ = activeLags_ = 0;
         activeBlocks_ = 0;
         return;
     }
-    const double cell = threshold_ * 4.0 / 3.0;
     switch (lowPass_) {
         case LowPassJudgement::kWaiting:
             lowPass_ = LowPassJudgement::kMeasuring;
@@ -165,18 +168,16 @@ void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
         case LowPassJudgement::kMeasuring:
             activeSquares_ += static_cast<double>(block.squareSum);
             activeLags_ += static_cast<double>(block.lagSum);
-            if (++activeBlocks_ < kMeasuredBlocks || !edges_.Settled()) {
+            if (++activeBlocks_ < kMeasuredBlocks) {
                 return;
             }
-            if (equalizer_.On() ||
-                low_pass_inverse::MeanFrequency(activeSquares_, activeLags_, cell) >=
-                    low_pass_inverse::kLowMeanFrequency) {
+            if (equalizer_.On()) {
                 lowPass_ = LowPassJudgement::kJudged;
                 return;
             }
-            // (and the filter's length before it)
-            stretchWanted_ = static_cast<std::size_t>(std::lround(kStretchCells * cell)) +
-                             static_cast<std::size_t>(BlindEqualizer::kMaxTaps);
+            stretchWanted_ =
+                static_cast<std::size_t>(std::lround(kStretchCells * samplingRate_ / (80 * 24))) +
+                static_cast<std::size_t>(low_pass_inverse::kReach);
             stretch_.clear();
             stretch_.reserve(stretchWanted_);
             lowPass_ = LowPassJudgement::kTaking;
@@ -186,28 +187,30 @@ void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
                 return;
             }
             lowPass_ = LowPassJudgement::kJudged;
-            const int taps = equalizer_.Taps();
-            const auto before = static_cast<std::size_t>(taps - 1);
-            if (equalizer_.On() || xEnd_ < static_cast<std::size_t>(BlindEqualizer::kMaxTaps) ||
-                stretch_.size() <= before) {
+            std::vector<std::int32_t> stretch = std::exchange(stretch_, {});
+            if (equalizer_.On() || xEnd_ < static_cast<std::size_t>(BlindEqualizer::kMaxTaps)) {
                 return;
             }
-            // The mean frequency again, over the blocks and the stretch: over two blocks alone a
-            // band-pass line (its high-pass at 0.15 of the bit rate) passed for a low-passed one.
-            for (std::size_t i = 1; i < stretch_.size(); ++i) {
-                activeSquares_ += static_cast<double>(stretch_[i]) * stretch_[i];
-                activeLags_ += static_cast<double>(stretch_[i]) * stretch_[i - 1];
+            // The mean frequency over the blocks and the stretch.
+            for (std::size_t i = 1; i < stretch.size(); ++i) {
+                activeSquares_ += static_cast<double>(stretch[i]) * stretch[i];
+                activeLags_ += static_cast<double>(stretch[i]) * stretch[i - 1];
             }
-            if (low_pass_inverse::MeanFrequency(activeSquares_, activeLags_, cell) >=
-                low_pass_inverse::kLowMeanFrequency) {
-                stretch_ = {};
+            const double meanHz =
+                low_pass_inverse::MeanFrequency(activeSquares_, activeLags_) * samplingRate_;
+            if (meanHz >= low_pass_inverse::kLowMeanFrequencyHz ||
+                meanHz <= low_pass_inverse::kLowestMeanFrequencyHz) {
                 return;
             }
-            if (auto w = low_pass_inverse::Pick(stretch_.data() + before, stretch_.size() - before,
-                                                cell, taps)) {
-                equalizer_.StartFixed(x_.data() + xEnd_, std::move(*w));
+            const auto reach = static_cast<std::size_t>(low_pass_inverse::kReach);
+            // (some 10 to 20 ms once, at the start of such a line)
+            if (auto inverse = low_pass_inverse::Pick(stretch.data() + reach,
+                                                      stretch.size() - reach, samplingRate_)) {
+                equalizer_.StartFixed(x_.data() + xEnd_, std::move(inverse->weights));
+                troubled_ = {};
+                troubledSamples_ = 0;
+                troubledQuarters_ = 0;
             }
-            stretch_ = {};
             return;
         }
         case LowPassJudgement::kJudged:
@@ -248,15 +251,20 @@ void SignalConditioner::FollowEqualizer() {
     if (4 * troubledSamples_ < samplingRate_) {
         return;
     }
-    troubledQuarters_ = troubled_.off * 5 > troubled_.edges * 2 ? troubledQuarters_ + 1 : 0;
-    // (x_ holds far more than the filter's length before its end once a signal has run this
-    // long; the check keeps the seed within it whatever the rate.)
+    // Behind the inverse of a low-pass, more than three in five: a line it reads keeps more of
+    // its edges on the clock than that (lines at 0.7 of the bit rate 0.23 to 0.49 off it, the
+    // inverse's phase not quite the line's), a band-pass behind the inverse of its low-pass
+    // alone 0.66 to 0.74.
+    const int share = inverse ? 3 : 2;
+    troubledQuarters_ = troubled_.off * 5 > troubled_.edges * share ? troubledQuarters_ + 1 : 0;
     if (troubledQuarters_ >= 2 && inverse) {
-        // The inverse of a low-pass did not make the line's edges keep the clock (another
-        // filter bent it too): the fit takes over, as for any line that does not.
+        // The inverse did not make the line's edges keep the clock (some other filter bent
+        // it): the fit takes over, as for any line that does not.
         equalizer_.Refit();
     } else if (troubledQuarters_ >= 2 &&
                xEnd_ >= static_cast<std::size_t>(BlindEqualizer::kMaxTaps)) {
+        // (x_ holds far more than the filter's length before its end once a signal has run
+        // this long; the check keeps the seed within it whatever the rate.)
         equalizer_.Start(x_.data() + xEnd_);
     }
     troubled_ = {};

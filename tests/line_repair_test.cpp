@@ -316,50 +316,48 @@ TEST(LowPassInverse, DesignUndoesTheLowPassInTheBand) {
 }
 
 TEST(LowPassInverse, PicksAnInverseOnlyForALowPassedLine) {
-    constexpr double kCell = 20;
-    constexpr int kTaps = 40;
-    constexpr std::size_t kFrom = kTaps - 1;
-    constexpr std::size_t kLength = 800;
+    constexpr double kCell = 20;  // 30 fps
+    constexpr std::size_t kFrom = low_pass_inverse::kReach;
+    constexpr std::size_t kLength = 1000;
     for (const unsigned seed : {1U, 2U, 3U}) {
         for (const int order : {5, 6}) {
             const std::vector<std::int32_t> x = BiphaseLine(kCell, 0.7, order, seed);
-            const auto w = low_pass_inverse::Pick(x.data() + kFrom, kLength, kCell, kTaps);
-            ASSERT_TRUE(w.has_value()) << seed << " " << order;
+            const auto inverse = low_pass_inverse::Pick(x.data() + kFrom, kLength, kRate);
+            ASSERT_TRUE(inverse.has_value()) << seed << " " << order;
+            EXPECT_EQ(inverse->cell, kCell) << seed << " " << order;
+            EXPECT_EQ(inverse->weights.size(), 40U);
             // Over the rest of the line too its output is far nearer two levels than the line.
-            std::vector<double> delay(kTaps, 0.0);
-            delay[kTaps - 1 - kTaps / 2] = 1;
             const std::size_t later = kFrom + kLength, n = x.size() - later;
-            EXPECT_LT(low_pass_inverse::Dispersion(*w, x.data() + later, n),
-                      0.7 * low_pass_inverse::Dispersion(delay, x.data() + later, n))
+            EXPECT_LT(low_pass_inverse::Dispersion(inverse->weights, x.data() + later, n),
+                      0.7 * low_pass_inverse::Dispersion({1.0}, x.data() + later, n))
                 << seed << " " << order;
         }
         // A clean line is two levels already; noise is no nearer two levels through any filter.
         const std::vector<std::int32_t> clean = BiphaseLine(kCell, 0, 0, seed);
-        EXPECT_FALSE(low_pass_inverse::Pick(clean.data() + kFrom, kLength, kCell, kTaps));
+        EXPECT_FALSE(low_pass_inverse::Pick(clean.data() + kFrom, kLength, kRate));
         std::mt19937 random(seed);
         std::normal_distribution<double> gauss(0, 3000);
         std::vector<std::int32_t> noise(kFrom + kLength);
         for (std::int32_t& v : noise) {
             v = static_cast<std::int32_t>(std::lround(gauss(random)));
         }
-        EXPECT_FALSE(low_pass_inverse::Pick(noise.data() + kFrom, kLength, kCell, kTaps));
+        EXPECT_FALSE(low_pass_inverse::Pick(noise.data() + kFrom, kLength, kRate));
     }
 }
 
 TEST(LowPassInverse, MeanFrequency) {
-    // A sine's is its own frequency, in bit rates; a low-passed line's lies near the zeros'.
-    constexpr double kCell = 24;
-    for (const double rate : {0.25, 0.5, 1.0}) {
+    // A sine's is its own frequency, in cycles per sample.
+    for (const double f : {0.01, 0.05, 0.2}) {
         double squares = 0, lags = 0, before = 0;
         for (int i = 0; i < 48000; ++i) {
-            const double v = std::sin(2 * std::numbers::pi * rate / kCell * i);
+            const double v = std::sin(2 * std::numbers::pi * f * i);
             squares += v * v;
             lags += v * before;
             before = v;
         }
-        EXPECT_NEAR(low_pass_inverse::MeanFrequency(squares, lags, kCell), rate, 0.01);
+        EXPECT_NEAR(low_pass_inverse::MeanFrequency(squares, lags), f, f / 100);
     }
-    EXPECT_EQ(low_pass_inverse::MeanFrequency(0, 0, kCell), 0);
+    EXPECT_EQ(low_pass_inverse::MeanFrequency(0, 0), 0);
 }
 
 }  // namespace
