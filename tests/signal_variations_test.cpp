@@ -314,6 +314,12 @@ TEST(SignalVariations, LinesFilteredNearTheBitRate) {
     // ten, none made up. The one exception, held at its figure: at 30 fps behind 528 Hz, a
     // signal of 23:59:5x with user bits 00000000 (nearly all zeros) reads 29 %, its edges too
     // close to the clock (26 to 40 % off it) for the equaliser to start; with other bits, 98 %.
+    // Low-passes alone from 0.68 to 0.8 of the bit rate, orders 4 to 6: at least 95 % (99.0 to
+    // 99.7 %; libltc reads 39 to 100 % of the first twelve). Held at its figure: at 24 fps
+    // behind 0.8 of the bit rate, 6th order, seed 2 reads 89 %: no inverse makes it far enough
+    // nearer two levels (0.63 of its dispersion, where 0.6 is asked), and the fit reads it after
+    // its first second. Lines at 0.7 of the bit rate of order 7 and at 0.65 of order 6 are not
+    // listed: they read none of their frames, or all (as libltc, none).
     const double df = 30000.0 / 1001;
     struct Case {
         double fps;
@@ -322,11 +328,23 @@ TEST(SignalVariations, LinesFilteredNearTheBitRate) {
         int lowPassOrder;
         double floor[2];  // the recall of each seed, at least
     };
-    const Case cases[] = {{25, 0.2, 0, 2, {0.9, 0.9}},       {25, 0.25, 0, 2, {0.9, 0.9}},
-                          {24, 0.25, 0, 2, {0.9, 0.9}},      {30, 0.22, 0, 2, {0.9, 0.25}},
-                          {df, 0.13, 0.9, 5, {0.9, 0.9}},    {df, 0.15, 0.95, 6, {0.9, 0.9}},
-                          {30, 0.146, 0.936, 8, {0.9, 0.9}}, {25, 0.15, 0.9, 6, {0.9, 0.9}},
-                          {24, 0.13, 0.92, 7, {0.9, 0.9}}};
+    const Case cases[] = {{25, 0.2, 0, 2, {0.9, 0.9}},
+                          {25, 0.25, 0, 2, {0.9, 0.9}},
+                          {24, 0.25, 0, 2, {0.9, 0.9}},
+                          {30, 0.22, 0, 2, {0.9, 0.25}},
+                          {df, 0.13, 0.9, 5, {0.9, 0.9}},
+                          {df, 0.15, 0.95, 6, {0.9, 0.9}},
+                          {30, 0.146, 0.936, 8, {0.9, 0.9}},
+                          {25, 0.15, 0.9, 6, {0.9, 0.9}},
+                          {24, 0.13, 0.92, 7, {0.9, 0.9}},
+                          // low-passes alone
+                          {df, 0, 0.7, 5, {0.95, 0.95}},
+                          {30, 0, 0.7, 5, {0.95, 0.95}},
+                          {25, 0, 0.7, 5, {0.95, 0.95}},
+                          {24, 0, 0.68, 5, {0.95, 0.95}},
+                          {df, 0, 0.72, 6, {0.95, 0.95}},
+                          {30, 0, 0.75, 4, {0.95, 0.95}},
+                          {24, 0, 0.8, 6, {0.95, 0.85}}};
     unsigned variant = 0;
     for (const Case& c : cases) {
         for (unsigned seed = 1; seed <= 2; ++seed) {
@@ -347,51 +365,6 @@ TEST(SignalVariations, LinesFilteredNearTheBitRate) {
                                 .lowPassHz = c.lowPassOfBitRate * bitRate,
                                 .highPassOrder = 4,
                                 .lowPassOrder = c.lowPassOrder,
-                                .start = kContents[variant % 3].start,
-                                .userBits = kContents[variant % 3].userBits};
-            const PanelScore score = ScoreOrvane(s);
-            EXPECT_GE(score.Recall(), c.floor[seed - 1]) << name;
-            EXPECT_EQ(score.wrong, 0) << name;
-        }
-    }
-}
-
-TEST(SignalVariations, LinesLowPassedNearTheBitRate) {
-    // Butterworth low-passes from 0.68 to 0.8 of the bit rate, orders 4 to 6, around the panel's
-    // rows at four frame rates, both sampling rates, other starts, bit contents and seeds: at
-    // least 95 % of the frames (99.0-99.7 %; libltc reads 39-100 % of the first twelve), none
-    // made up. Held at its figure:
-    // at 24 fps behind 0.8 of the bit rate, 6th order, seed 2 reads 89 %: no inverse makes it
-    // far enough nearer two levels (0.63 of its dispersion, where 0.6 is asked), and the fit
-    // reads it after its first second. Lines at 0.7 of the bit rate of order 7 and at 0.65 of
-    // order 6 are not listed: they read none of their frames, or all (as libltc, none).
-    const double df = 30000.0 / 1001;
-    struct Case {
-        double fps;
-        double lowPassOfBitRate;
-        int order;
-        double floor[2];  // the recall of each seed, at least
-    };
-    const Case cases[] = {{df, 0.7, 5, {0.95, 0.95}},  {30, 0.7, 5, {0.95, 0.95}},
-                          {25, 0.7, 5, {0.95, 0.95}},  {24, 0.68, 5, {0.95, 0.95}},
-                          {df, 0.72, 6, {0.95, 0.95}}, {30, 0.75, 4, {0.95, 0.95}},
-                          {24, 0.8, 6, {0.95, 0.85}}};
-    unsigned variant = 18;  // after the lines filtered above: other seeds and contents
-    for (const Case& c : cases) {
-        for (unsigned seed = 1; seed <= 2; ++seed) {
-            ++variant;
-            char name[96];
-            std::snprintf(name, sizeof name, "%.3f fps lp %.2f x bit rate order %d seed %u", c.fps,
-                          c.lowPassOfBitRate, c.order, seed);
-            const PanelSignal s{.name = name,
-                                .rate = variant % 3 == 0 ? 44100 : 48000,
-                                .fps = c.fps,
-                                .dropFrame = c.fps == df,
-                                .peakDb = -6,
-                                .frames = kFrames,
-                                .seed = seed + 20 * variant,
-                                .lowPassHz = c.lowPassOfBitRate * 80 * c.fps,
-                                .lowPassOrder = c.order,
                                 .start = kContents[variant % 3].start,
                                 .userBits = kContents[variant % 3].userBits};
             const PanelScore score = ScoreOrvane(s);
