@@ -135,6 +135,8 @@ ConditionedCapture::ConditionedCapture(LtcDecoder& decoder, int samplingRate)
       factor_(std::max(1, (samplingRate + 95999) / 96000)),
       block_(static_cast<std::size_t>(std::max(1, CaptureBlockSamples(samplingRate)))),
       impl_(std::make_unique<Impl>(decoder, samplingRate / factor_)) {
+    // A file is listed after the fact: a frame misread between two read may be listed from them.
+    decoder_.SetBridging(true);
     if (factor_ > 1) {
         impl_->taps = AntiAliasTaps(factor_);
         impl_->history.assign(impl_->taps.size() - 1, 0.0f);

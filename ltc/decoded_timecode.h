@@ -31,6 +31,7 @@ struct DecodedTimecode {
     int frameDecoded = 0;                // set at every frame end, cleared by a signal-loss reset
     bool userBitsConfirmed = true;       // the shown frame's bits repeated (not taken as they come)
     std::uint8_t unconfirmedGroups = 0;  // taken as they come: groups neither kept nor counted on
+    bool restored = false;  // failed the checks, listed from the frames either side of it
 };
 
 // The frame's time as a timecode value.

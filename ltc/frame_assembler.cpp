@@ -1,6 +1,7 @@
 #include "frame_assembler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <optional>
 
@@ -105,6 +106,7 @@ void LtcFrameAssembler::DecideFrame(std::int64_t at, bool readBack) {
     troubledFor_ -= troubledFor_ > 0 ? 1 : 0;
     const FrameContinuity::Judgement judgement =
         continuity_.Judge(f, readBack, at, doubtful, troubled);
+    judgement_ = judgement;
     switch (judgement) {
         case FrameContinuity::Judgement::kHold:
         case FrameContinuity::Judgement::kHoldAfterHeld:
@@ -184,14 +186,117 @@ void LtcFrameAssembler::EndFrame() {
         lastEndSerial_ = bitSerial_;
     }
     JudgeParity(bitSerial_);
-    if (verdict_ == Verdict::kPublished) {
+    const std::optional<DecodedTimecode> before = lastShown_;
+    const bool failed = verdict_ != Verdict::kPublished;
+    if (!failed) {
         lastShown_ = tc_;
     }
     FinishFrame();
+    if (failed && tc_.forward) {
+        // (Bit 63 is the bit just pushed; bit 0 began the frame.)
+        FailedFrame f;
+        for (std::uint32_t k = 0; k < 64; ++k) {
+            f.bits |= std::uint64_t{bitValue_[(bitSerial_ - 63 + k) & kBoundaryMask]} << k;
+        }
+        f.start = bitBoundary_[frameStartSerial_ & kBoundaryMask];
+        f.end = bitBoundary_[bitSerial_ & kBoundaryMask] - 1;
+        failed_ = f;
+    } else if (!failed) {
+        if (bridging_ && failed_ && verdict_ == Verdict::kPublished && listing_.HasListener()) {
+            Bridge(before);
+        }
+        failed_.reset();
+    }
     frameEnded_ = listing_.HasListener() && verdict_ != Verdict::kRejected;
     if (!frameEnded_) {
         listing_.SetConfirmed(false);  // nothing reports it
     }
+}
+
+// A frame that failed the checks (a misread bit broke its parity or put a digit out of range, or
+// made its time jump), between a frame shown and the one shown now two frames after it, in
+// forward play: its time is the one between them. It is listed with that time when its own time
+// bits and drop-frame flag are that time's but for at most one bit, so that the failed frame
+// was that time misread, not another time; its user bits as read, a group unconfirmed where it
+// differs from either neighbour's; its flags the neighbours' where they agree. (White noise at 0 dB
+// misreads single bits of single frames: one frame in twenty at 25 fps.)
+void LtcFrameAssembler::Bridge(const std::optional<DecodedTimecode>& before) {
+    if (!before || !before->forward || !tc_.forward ||
+        judgement_ != FrameContinuity::Judgement::kShow) {
+        return;
+    }
+    const auto time = [](const DecodedTimecode& d) {
+        return FrameTime{d.hours, d.minutes, d.seconds, d.frames, d.dropFrameFlag, 1};
+    };
+    const FrameTime p = time(*before);
+    const FrameTime q = time(tc_);
+    // The time between: a frame before this one's within its second, else the one after the
+    // frame before within its own.
+    const bool dropFrame = tc_.dropFrameFlag != 0;
+    FrameTime x = q;
+    if (q.frames - 1 >= FirstFrameOfSecond(q.minutes, q.seconds, dropFrame)) {
+        x.frames = q.frames - 1;
+    } else {
+        x = p;
+        x.frames = p.frames + 1;
+    }
+    if (x.frames > 29 || FrameContinuity::Step(p, x, 1) != 1 ||
+        FrameContinuity::Step(x, q, 1) != 1) {
+        return;
+    }
+    // Its time bits as sent.
+    std::uint64_t sent = 0;
+    std::uint64_t mask = 0;
+    const auto put = [&](int first, int width, int value) {
+        for (int i = 0; i < width; ++i) {
+            sent |= std::uint64_t((value >> i) & 1) << (first + i);
+            mask |= std::uint64_t{1} << (first + i);
+        }
+    };
+    put(0, 4, x.frames % 10);
+    put(8, 2, x.frames / 10);
+    put(10, 1, tc_.dropFrameFlag);
+    put(16, 4, x.seconds % 10);
+    put(24, 3, x.seconds / 10);
+    put(32, 4, x.minutes % 10);
+    put(40, 3, x.minutes / 10);
+    put(48, 4, x.hours % 10);
+    put(56, 2, x.hours / 10);
+    if (std::popcount((failed_->bits ^ sent) & mask) > 1) {
+        return;
+    }
+    DecodedTimecode d = tc_;
+    d.restored = true;
+    d.hours = x.hours;
+    d.minutes = x.minutes;
+    d.seconds = x.seconds;
+    d.frames = x.frames;
+    d.timecodeText = TimecodeText(d);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    d.userBitsText.assign(8, '0');
+    d.unconfirmedGroups = 0;
+    for (int g = 0; g < 8; ++g) {
+        // Group g + 1 lies at bits 4 + 8 g to 7 + 8 g.
+        const int value = static_cast<int>((failed_->bits >> (4 + 8 * g)) & 15);
+        d.userBits[static_cast<std::size_t>(g)] = value;
+        d.userBitsText[static_cast<std::size_t>(7 - g)] = kHex[value];
+        if (value != before->userBits[static_cast<std::size_t>(g)] ||
+            value != tc_.userBits[static_cast<std::size_t>(g)]) {
+            d.unconfirmedGroups |= static_cast<std::uint8_t>(1u << g);
+        }
+    }
+    // A flag the neighbours agree on is theirs (the misread bit may be the flag); else as read.
+    const auto flag = [&](int DecodedTimecode::*field, int bit) {
+        if ((*before).*field != tc_.*field) {
+            d.*field = static_cast<int>((failed_->bits >> bit) & 1);
+        }
+    };
+    flag(&DecodedTimecode::colorFrameFlag, 11);
+    flag(&DecodedTimecode::bit27, 27);
+    flag(&DecodedTimecode::bit43, 43);
+    flag(&DecodedTimecode::bit58, 58);
+    flag(&DecodedTimecode::bit59, 59);
+    listing_.Report(d, failed_->start, failed_->end, FrameListing::Keep::kNo);
 }
 
 void LtcFrameAssembler::RecoverPrecedingFrame() {

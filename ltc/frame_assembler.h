@@ -26,6 +26,11 @@ class LtcFrameAssembler {
     // Frames are listed, each once and in signal order, at the level change after their last
     // bit or at Flush(). Several listeners: a FrameListeners.
     void SetFrameListener(FrameListener* listener) { listing_.SetListener(listener); }
+    // From now on a frame that failed the checks between two frames shown one frame apart
+    // either side of it is listed too, with the time they give it, when its own time bits are
+    // that time's but for one bit (see Bridge). For a file's listing: the frame is listed
+    // after the one that follows it has been read.
+    void SetBridging(bool on) { bridging_ = on; }
 
     // One decided bit. `nextCellStart` is the sample index of the level change that ended the
     // bit's cell, which is also where the next cell begins; only frame spans use it.
@@ -85,6 +90,7 @@ class LtcFrameAssembler {
         inFrame_ = 0;
         resetSerial_ = bitSerial_;  // the bits so far belong to a signal that is gone
         tc_.frameDecoded = 0;
+        failed_.reset();
     }
 
     // The last frame shown, as it stood at its end (flags and direction included); the frame
@@ -138,6 +144,9 @@ class LtcFrameAssembler {
     void ReportSpan(std::int64_t start, std::int64_t end);
     // The verdict's consequences at a frame's end: user bits, FrameDecoded, the listener.
     void FinishFrame();
+    // The frame that failed the checks just before the frame shown that ended now (`before`:
+    // the frame shown before it), listed if they make its time certain.
+    void Bridge(const std::optional<DecodedTimecode>& before);
     // The frame before the sync word just read, from the bits kept, when it was not assembled:
     // the first frame of a forward signal, which no sync word precedes.
     void RecoverPrecedingFrame();
@@ -169,6 +178,16 @@ class LtcFrameAssembler {
     Verdict verdict_ = Verdict::kRejected;  // of the frame in progress
     std::int64_t outOfRange_ = 0;           // frames that were not a timecode
     std::optional<DecodedTimecode> lastShown_;
+    FrameContinuity::Judgement judgement_ = FrameContinuity::Judgement::kShow;  // the last frame's
+    // The last frame that failed the checks in forward play since a frame was shown: its bits 0
+    // to 63 (bit k at 1 << k) and its span.
+    struct FailedFrame {
+        std::uint64_t bits = 0;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+    std::optional<FailedFrame> failed_;
+    bool bridging_ = false;
     std::vector<std::int64_t> rejectedAt_;
     std::int64_t rejectedNoted_ = 0;
     // Frames still to be judged as troubled since a frame was last rejected or doubted.

@@ -71,6 +71,14 @@ FrameContinuity::Judgement FrameContinuity::Judge(const FrameTime& f, bool readB
         confirms =
             heldIsNext_ && f.frames == FirstFrameOfSecond(f.minutes, f.seconds, f.dropFrame != 0);
     }
+    // Across a second, the held frame must be one a second can end on: 23, 24 or 29 (24, 25 or
+    // 30 frames a second, 23.976 and 29.97 counting as 24 and 30). White noise at 0 dB misread
+    // frame 23 of a 24 fps signal's first second as 25; held, it was confirmed by the next
+    // second's frame 0 before any second had shown where they end.
+    if (confirms && SecondOf(heldTime_) != SecondOf(f)) {
+        const int last = f.forward ? heldTime_.frames : f.frames;
+        confirms = last == 23 || last == 24 || last == 29;
+    }
     // The held frame again is a still only once it has come three times in a row: a frame
     // misread as the next one is followed by that one.
     if (confirms && heldStep == 0 && heldSeen_ < 2) {

@@ -101,7 +101,7 @@ void FrameListing::List(const DecodedTimecode& frame, std::int64_t start, std::i
     }
     listener_->OnFrame({TimeOf(frame), frame.userBits, bitsText, frame.colorFrameFlag, frame.bit27,
                         frame.bit43, frame.bit58, frame.bit59, frame.forward != 0, start, end,
-                        frame.userBitsConfirmed && frame.unconfirmedGroups == 0});
+                        frame.userBitsConfirmed && frame.unconfirmedGroups == 0, frame.restored});
 }
 
 }  // namespace orvane

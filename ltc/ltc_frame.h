@@ -33,6 +33,9 @@ struct LtcFrame {
     // change with every frame (a counter, a second timecode), taken as they come, and for bits
     // with a group not confirmed.
     bool userBitsConfirmed = true;
+    // The frame failed the checks (a bit of it misread) and was listed with the time the frames
+    // either side of it give it, its time bits that time's but for one (a file's listing only).
+    bool restored = false;
 
     std::string Text() const { return orvane::Text(time); }
 };

@@ -78,6 +78,9 @@ class LtcDecoder {
     // until a stream opens again.
     void SetDeviceLost(bool lost) { deviceLost_ = lost; }
     void SetFrameListener(FrameListener* listener) { assembler_.SetFrameListener(listener); }
+    // A file's listing: frames that failed the checks between two shown ones are listed where
+    // the two make their time certain (see LtcFrameAssembler::SetBridging).
+    void SetBridging(bool on) { assembler_.SetBridging(on); }
     void SetLapEndListener(LapEndListener* listener) { lapListener_ = listener; }
     InternalClock& ClockState() { return internalClock_; }
     const InternalClock& ClockState() const { return internalClock_; }

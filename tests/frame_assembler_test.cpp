@@ -223,6 +223,69 @@ TEST(FrameAssembler, ParityDropsMisreadFramesOfSourcesThatKeepIt) {
     }
 }
 
+// A file's listing takes a frame that failed the checks between two frames two apart from them
+// when its time bits are that time's but for one: a misread time bit (a jump held and dropped),
+// a digit out of range, a flag or user bit that broke the parity of a source that keeps it (a
+// user-bit group then '?', the flag the neighbours'). Not two misread time bits, not with a
+// frame missing beside it, not for the live reader.
+TEST(FrameAssembler, AFileListsAFrameMisreadBetweenTwoFromThem) {
+    struct Case {
+        const char* name;
+        std::vector<int> flipped;  // bits of frame 35 (10:59:59:05) read wrong
+        bool bridging;
+        bool frame36Missing;
+        const char* listed;  // frame 35 as listed, or "" for none
+    };
+    const Case cases[] = {
+        {"frame units 5 read as 4", {0}, true, false, "10:59:59:05 87654321 restored"},
+        {"frame units read as 13, out of range", {3}, true, false, "10:59:59:05 87654321 restored"},
+        {"a minutes bit read wrong", {33}, true, false, "10:59:59:05 87654321 restored"},
+        {"a user bit read wrong", {13}, true, false, "10:59:59:05 876543?1 restored"},
+        {"the colour flag read wrong", {11}, true, false, "10:59:59:05 87654321 restored"},
+        {"two time bits read wrong", {0, 16}, true, false, ""},
+        {"frame 36 missing as well", {0}, true, true, ""},
+        {"the live reader, a time bit", {0}, false, false, ""},
+        {"the live reader, a user bit", {13}, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        AssemblerRig rig;
+        ListedTexts listed([](const LtcFrame& f) {
+            return f.Text() + " " + f.userBitsText + (f.colorFrameFlag ? " colour" : "") +
+                   (f.restored ? " restored" : "");
+        });
+        rig.assembler.SetFrameListener(&listed);
+        rig.assembler.SetBridging(c.bridging);
+        rig.LeadIn();
+        // 40 frames from 10:59:58:00 at 30 fps, keeping the parity (learnt by frame 35).
+        std::vector<std::string> want;
+        for (int i = 0; i < 40; ++i) {
+            FrameFields f;
+            f.seconds = 58 + i / 30;
+            f.frames = i % 30;
+            Bits bits = WithParity(FrameBits(f), 27);
+            char text[32];
+            std::snprintf(text, sizeof text, "10:59:%02d:%02d 87654321", f.seconds, f.frames);
+            if (i == 36 && c.frame36Missing) {
+                rig.Forward(Bits{});  // its sync word lost: nothing of it is assembled
+                continue;
+            }
+            if (i == 35) {
+                for (const int b : c.flipped) {
+                    bits[static_cast<std::size_t>(b)] ^= 1;
+                }
+                if (*c.listed != 0) {
+                    want.emplace_back(c.listed);
+                }
+            } else {
+                want.emplace_back(text);
+            }
+            rig.Forward(bits);
+        }
+        rig.assembler.Flush();
+        EXPECT_EQ(listed.texts, want) << c.name;
+    }
+}
+
 // Frame i of 10:59:10 with user bits that count (groups 1 and 2 hold i) or stay at 1, 2.
 FrameFields UserBitFrame(int i, bool counting) {
     FrameFields f;

@@ -95,6 +95,12 @@ TEST(FrameContinuity, JudgesSequencesOfTimes) {
          {T(10, 0, 0, 23), T(10, 0, 0, 24), T(10, 0, 1, 0), T(10, 0, 1, 24), T(10, 0, 1, 25),
           T(10, 0, 1, 26), T(10, 0, 1, 27)},
          "SSSHCHC"},
+        {"a jump to the last frame of a second is confirmed by the next second's first",
+         {T(10, 0, 0, 5), T(10, 0, 0, 29), T(10, 0, 1, 0)},
+         "SHC"},
+        {"no second ends on frame 25: the next second's first does not confirm it",
+         {T(10, 0, 0, 5), T(10, 0, 0, 25), T(10, 0, 1, 0)},
+         "SHH"},
         {"a read-back frame the next contradicts: nothing is shown until two agree",
          {T(10, 0, 0, 5), T(20, 0, 0, 7), T(20, 0, 0, 8)},
          "HHC",
@@ -140,6 +146,14 @@ TEST(FrameContinuity, JudgesSequencesOfTimes) {
          "SSHHC",
          false,
          {1920, 3840, 17280, 19200, 21120}});
+    // 24 fps: frame 23 of the first second misread as 25 (it comes one period on, so it is
+    // held); the next second's frame 0 continues the frame shown, and does not confirm it.
+    timedCases.push_back({"frame 23 misread as 25 before any second has ended",
+                          {T(10, 59, 58, 21), T(10, 59, 58, 22), T(10, 59, 58, 25),
+                           T(10, 59, 59, 0), T(10, 59, 59, 1)},
+                          "SSHSS",
+                          false,
+                          {2000, 4000, 6000, 8000, 10000}});
     for (const Case& c : timedCases) {
         EXPECT_EQ(Judgements(c.times, c.firstReadBack, c.at), c.judged) << c.name;
     }

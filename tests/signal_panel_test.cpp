@@ -33,14 +33,14 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
     };
     // Clean signals lose no frame at any level, the first included (a quiet one starts late in
     // a block whose level stays below the floor). At 0 dB SNR the decoder still loses about
-    // one frame in twenty. User bits that count with every frame are listed from the seventh frame
+    // one frame in sixty (a file's listing lists most frames misread between two read). User bits that count with every frame are listed from the seventh frame
     // on (six frames tell them from noise).
     const Floor floors[] = {
         {"clean", 1.0, 0},
         {"noise 10", 0.99, 0},
         {"noise 6", 0.99, 0},
-        {"noise 3", 0.95, 0},
-        {"noise 0", 0.94, 0},
+        {"noise 3", 0.99, 0},
+        {"noise 0", 0.97, 0},
         {"1", 0.99, 0},
         {"2", 0.99, 0},
         {"3", 0.99, 0},

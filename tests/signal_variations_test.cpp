@@ -400,17 +400,20 @@ TEST(SignalVariations, ANoisyStartThenACleanLine) {
 }
 
 TEST(SignalVariations, NoiseOnTenSeeds) {
-    // White noise at 0 dB at 25 fps and pink noise at 6 dB at five frame rates and two sampling
-    // rates, over ten seeds each and three bit contents, 300 frames a signal: white 94 to 97 %
-    // of the frames (95.7 on average), pink 96.7 to 98.7 % (the first half second or so goes
-    // before the equaliser starts), none made up. (White noise at 0 dB at 29.97 and 30 fps reads
-    // 77 to 91 %.)
+    // White noise at 0 dB at 25 and 24 fps and pink noise at 6 dB at five frame rates and two
+    // sampling rates, over ten seeds each and three bit contents, 300 frames a signal: white at
+    // 25 fps 96.0 to 98.7 % of the frames (97.2 on average; a frame misread between two read is
+    // listed from them), at 24 fps 96.7 to 99.0 %, pink 96.7 to 98.7 % (the first half second
+    // or so goes before the equaliser starts), none made up (at 24 fps a frame 23 misread as 25
+    // once was). (White noise at 0 dB at 29.97 and 30 fps reads 84 to 94 %.)
     const double df = 30000.0 / 1001;
     const double rates[] = {25.0, df, 24.0, 30.0, 24000.0 / 1001};
-    double sum[2] = {0, 0};
-    for (const bool pink : {false, true}) {
+    enum Kind { kWhite25, kWhite24, kPink, kKinds };
+    double sum[kKinds] = {0, 0, 0};
+    for (int kind = 0; kind < kKinds; ++kind) {
+        const bool pink = kind == kPink;
         for (unsigned seed = 1; seed <= 10; ++seed) {
-            const double fps = pink ? rates[seed % 5] : 25.0;
+            const double fps = pink ? rates[seed % 5] : kind == kWhite25 ? 25.0 : 24.0;
             char name[96];
             std::snprintf(name, sizeof name, "%s %.3f fps seed %u",
                           pink ? "pink 6 dB" : "white 0 dB", fps, seed);
@@ -429,13 +432,14 @@ TEST(SignalVariations, NoiseOnTenSeeds) {
                 s.snrDb = 0;
             }
             const PanelScore score = ScoreOrvane(s);
-            EXPECT_GE(score.Recall(), pink ? 0.95 : 0.93) << name;
+            EXPECT_GE(score.Recall(), 0.95) << name;
             EXPECT_EQ(score.wrong, 0) << name;
-            sum[pink] += score.Recall();
+            sum[kind] += score.Recall();
         }
     }
-    EXPECT_GE(sum[0] / 10, 0.95);
-    EXPECT_GE(sum[1] / 10, 0.97);
+    EXPECT_GE(sum[kWhite25] / 10, 0.965);
+    EXPECT_GE(sum[kWhite24] / 10, 0.965);
+    EXPECT_GE(sum[kPink] / 10, 0.97);
 }
 
 }  // namespace

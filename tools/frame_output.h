@@ -119,6 +119,9 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
         // UserBitConfirmation).
         out_.Append(frame.userBitsConfirmed ? ",\"userbits_confirmed\":true"
                                             : ",\"userbits_confirmed\":false");
+        if (frame.restored) {
+            out_.Append(",\"restored\":true");
+        }
         if (utcOf_) {
             out_.Append(",\"utc\":\"");
             out_.Append(UtcText(frame.firstSample));
