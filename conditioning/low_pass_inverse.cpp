@@ -190,7 +190,12 @@ double MeanFrequency(double squareSum, double lagSum) {
 }
 
 int TapsFor(double cell) {
-    return std::clamp(static_cast<int>(std::lround(2 * cell)), 8, kReach + 1);
+    // Three cells (delaying by one and a half): lines behind 7th-order low-passes at 0.7 of the
+    // bit rate, and 6th-order ones at 0.65, read 19 of 24 variations (2 cells: 8) and the panel's
+    // two rows (2 cells: neither), the 5th-order ones as before. Not a smooth optimum: at 2.75 and
+    // 3.5 cells most of the 7th-order lines read nothing again (the pick lands on inverses that
+    // are nearer two levels and read worse); why is not known.
+    return std::clamp(static_cast<int>(std::lround(3 * cell)), 8, kReach + 1);
 }
 
 std::vector<double> Design(double cell, int taps, int order, double cutoff, double highPass) {

@@ -63,7 +63,7 @@ double Dispersion(const std::vector<double>& weights, const std::int32_t* x, std
                   std::size_t stride = 1);
 
 struct Inverse {
-    std::vector<double> weights;  // oldest input first, two cells long, at unit gain
+    std::vector<double> weights;  // oldest input first, three cells long, at unit gain
     double cell;                  // the bit cell it was designed for, in samples
 };
 
@@ -72,7 +72,7 @@ struct Inverse {
 // `samplingRate`: the cell is not known yet, since the slicer cannot measure it on such a line.
 // x holds kReach samples before it.
 std::optional<Inverse> Pick(const std::int32_t* x, std::size_t n, int samplingRate);
-// The filter's length for a cell: two cells, as the blind equaliser's.
+// The filter's length for a cell: three cells.
 int TapsFor(double cell);
 constexpr int kReach = 127;  // the longest filter's reach back, less one
 

@@ -325,7 +325,7 @@ TEST(LowPassInverse, PicksAnInverseOnlyForALowPassedLine) {
             const auto inverse = low_pass_inverse::Pick(x.data() + kFrom, kLength, kRate);
             ASSERT_TRUE(inverse.has_value()) << seed << " " << order;
             EXPECT_EQ(inverse->cell, kCell) << seed << " " << order;
-            EXPECT_EQ(inverse->weights.size(), 40U);
+            EXPECT_EQ(inverse->weights.size(), 60U);
             // Over the rest of the line too its output is far nearer two levels than the line.
             const std::size_t later = kFrom + kLength, n = x.size() - later;
             EXPECT_LT(low_pass_inverse::Dispersion(inverse->weights, x.data() + later, n),

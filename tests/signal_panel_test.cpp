@@ -33,8 +33,9 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
     };
     // Clean signals lose no frame at any level, the first included (a quiet one starts late in
     // a block whose level stays below the floor). At 0 dB SNR the decoder still loses about
-    // one frame in sixty (a file's listing lists most frames misread between two read). User bits that count with every frame are listed from the seventh frame
-    // on (six frames tell them from noise).
+    // one frame in sixty (a file's listing lists most frames misread between two read). User bits
+    // that count with every frame are listed from the seventh frame on (six frames tell them from
+    // noise).
     const Floor floors[] = {
         {"clean", 1.0, 0},
         {"noise 10", 0.99, 0},
@@ -74,13 +75,12 @@ TEST(SignalPanel, RecallAndNoFalseFrames) {
         {"E", 0.99, 0},
         {"F pink noise 12", 0.99, 0},
         {"F pink noise 9", 0.99, 0},
-        // Noise at 0 dB, pink noise at 6 dB and the lines filtered near the bit rate are read
-        // through the blind equaliser, from half a second or so after the signal starts. The
-        // low-passes at 0.7 of the bit rate: of the fifth order most frames, of the seventh none
-        // yet (nor does libltc).
+        // Pink noise at 6 dB and the band-passes are read through the blind equaliser, from half
+        // a second or so after the signal starts; the low-passes at 0.7 of the bit rate through
+        // an inverse picked as they start, from their second frame on (libltc reads none of the
+        // seventh order).
         {"F pink noise 6", 0.95, 0},
-        {"G lp 0.7 x bit rate order 5", 0.7, 0},
-        {"G lp 0.7 x bit rate order 7", 0.0, 0},
+        {"G lp 0.7 x bit rate", 0.99, 0},
         {"G", 0.95, 0},
         {"H", 1.0, 0},
         {"I", 1.0, 0},

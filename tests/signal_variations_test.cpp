@@ -314,12 +314,9 @@ TEST(SignalVariations, LinesFilteredNearTheBitRate) {
     // ten, none made up. The one exception, held at its figure: at 30 fps behind 528 Hz, a
     // signal of 23:59:5x with user bits 00000000 (nearly all zeros) reads 29 %, its edges too
     // close to the clock (26 to 40 % off it) for the equaliser to start; with other bits, 98 %.
-    // Low-passes alone from 0.68 to 0.8 of the bit rate, orders 4 to 6: at least 95 % (99.0 to
-    // 99.7 %; libltc reads 39 to 100 % of the first twelve). Held at its figure: at 24 fps
-    // behind 0.8 of the bit rate, 6th order, seed 2 reads 89 %: no inverse makes it far enough
-    // nearer two levels (0.63 of its dispersion, where 0.6 is asked), and the fit reads it after
-    // its first second. Lines at 0.7 of the bit rate of order 7 and at 0.65 of order 6 are not
-    // listed: they read none of their frames, or all (as libltc, none).
+    // Low-passes alone from 0.65 to 0.8 of the bit rate, orders 4 to 7: at least 95 % (99.0 to
+    // 99.7 %; libltc reads 39 to 100 % of the 4th- to 6th-order ones at 0.68 to 0.8, none of
+    // the 7th-order ones or of those at 0.65).
     const double df = 30000.0 / 1001;
     struct Case {
         double fps;
@@ -344,7 +341,10 @@ TEST(SignalVariations, LinesFilteredNearTheBitRate) {
                           {24, 0, 0.68, 5, {0.95, 0.95}},
                           {df, 0, 0.72, 6, {0.95, 0.95}},
                           {30, 0, 0.75, 4, {0.95, 0.95}},
-                          {24, 0, 0.8, 6, {0.95, 0.85}}};
+                          {25, 0, 0.65, 6, {0.95, 0.95}},
+                          {df, 0, 0.7, 7, {0.95, 0.95}},
+                          {30, 0, 0.7, 7, {0.95, 0.95}},
+                          {24, 0, 0.8, 6, {0.95, 0.95}}};
     unsigned variant = 0;
     for (const Case& c : cases) {
         for (unsigned seed = 1; seed <= 2; ++seed) {
