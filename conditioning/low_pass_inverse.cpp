@@ -190,11 +190,12 @@ double MeanFrequency(double squareSum, double lagSum) {
 }
 
 int TapsFor(double cell) {
-    // Three cells (delaying by one and a half): lines behind 7th-order low-passes at 0.7 of the
-    // bit rate, and 6th-order ones at 0.65, read 19 of 24 variations (2 cells: 8) and the panel's
-    // two rows (2 cells: neither), the 5th-order ones as before. Not a smooth optimum: at 2.75 and
-    // 3.5 cells most of the 7th-order lines read nothing again (the pick lands on inverses that
-    // are nearer two levels and read worse); why is not known.
+    // Three cells (delaying by one and a half): of 24 variations behind steep low-passes (7th
+    // and 8th order at 0.68 to 0.8 of the bit rate, 6th at 0.65, 5th at 0.6) 18 read over 90 %
+    // of their frames (2 cells: 5), and the panel's two 7th-order rows 99.6 % (2 cells: none);
+    // the 5th-order ones as before. Not a smooth optimum: at 2.75 and 3.5 cells most of the
+    // 7th-order lines read nothing again (the pick lands on inverses that are nearer two levels
+    // and read worse); why is not known.
     return std::clamp(static_cast<int>(std::lround(3 * cell)), 8, kReach + 1);
 }
 
