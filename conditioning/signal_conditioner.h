@@ -93,6 +93,9 @@ class SignalConditioner {
     // The input ended: writes the samples still held (at most kMostHeld).
     std::size_t Finish(std::uint8_t* out);
 
+    // Samples held back beyond kHalfSpan + kPlacement: the equaliser's lag while it runs.
+    int Lag() const { return equalizer_.Lag(); }
+
     // From now on the samples written are also told to `runs` as runs of a value (see
     // LevelChangeQueue::KeepRuns).
     void KeepRuns(std::vector<LevelChangeQueue::Run>* runs) { output_.KeepRuns(runs); }

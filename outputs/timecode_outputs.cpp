@@ -314,7 +314,7 @@ void TimecodeOutputs::Run() {
 
 std::int64_t InputPositionAfterBlock(const LtcDecoder& decoder) {
     return decoder.Slicer().SamplesSliced() + SignalConditioner::kHalfSpan +
-           SignalConditioner::kPlacement;
+           SignalConditioner::kPlacement + decoder.ConditioningLag();
 }
 
 void TellShownRate(TimecodeOutputs& outputs, const LtcDecoder& decoder) {

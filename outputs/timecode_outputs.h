@@ -110,7 +110,8 @@ class LtcDecoder;
 
 // The sample position at the input when the decoder has just taken a capture notification: every
 // sample up to its last, and the conditioning's delay (it hands a sample on kHalfSpan +
-// kPlacement samples after it came in). What the sample clocks are told with the notification.
+// kPlacement samples after it came in, and an equaliser's lag more while one runs). What the
+// sample clocks are told with the notification.
 std::int64_t InputPositionAfterBlock(const LtcDecoder& decoder);
 // Tells the outputs the rate the decoder's estimate shows (none while it shows none).
 void TellShownRate(TimecodeOutputs& outputs, const LtcDecoder& decoder);

@@ -46,6 +46,7 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
     if (buffer == nullptr || !ring_) {
         return 0;
     }
+    conditioningLag_ = buffer->ConditioningLag();
     const auto bufferBytes = static_cast<std::uint32_t>(captureBufferBytes_);
     const int capacity = CaptureRingCapacity();
     bool failed = false;

@@ -6,12 +6,15 @@
 #include "fakes.h"
 #include "ltc_decoder.h"
 #include "pcm_block_conditioner.h"
+#include "signal_models.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -252,6 +255,40 @@ TEST(PcmBlockConditioner, AnyBlockLengthsGiveTheSameSamplesAndTheInputBesideThem
     EXPECT_TRUE(buffer.TakeInputLevel(level));
     EXPECT_TRUE(level.Silent());
     EXPECT_FALSE(buffer.TakeInputLevel(level));
+}
+
+// While the conditioning runs an equaliser (here the inverse of a line low-passed at 0.7 of the
+// bit rate), it holds back the equaliser's lag too, and the buffer says so: the outputs add it
+// to the input position they are told. A clean line holds back nothing more.
+TEST(PcmBlockConditioner, TheBufferTellsTheEqualisersLag) {
+    const auto lagAfter = [](bool lowPassed) {
+        // Biphase-mark cells of 20 samples (30 fps at 48000 Hz) with random bits.
+        std::mt19937 random(7);
+        std::vector<double> line(48000);
+        double level = 0.4;
+        for (std::size_t k = 0; (k + 1) * 20 <= line.size(); ++k) {
+            const bool one = random() % 2 != 0;
+            level = -level;
+            for (std::size_t i = 0; i < 20; ++i) {
+                line[k * 20 + i] = one && i >= 10 ? -level : level;
+            }
+            level = one ? -level : level;
+        }
+        if (lowPassed) {
+            ButterworthLowPass(line, 48000, 0.7 * 2400, 5);
+        }
+        std::vector<std::int16_t> samples(line.size());
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            samples[i] = static_cast<std::int16_t>(std::lround(32767 * line[i]));
+        }
+        CircularCaptureBuffer buffer(1 << 17);
+        PcmBlockConditioner conditioning(48000, buffer);
+        conditioning.Push(reinterpret_cast<const std::uint8_t*>(samples.data()),
+                          samples.size() * 2);
+        return buffer.ConditioningLag();
+    };
+    EXPECT_EQ(lagAfter(false), 0);
+    EXPECT_EQ(lagAfter(true), 30);  // three cells, delaying by half of them
 }
 
 // The lap's listener gets the input kept beside the conditioned samples at the same positions,
