@@ -28,7 +28,7 @@ constexpr double kMaxOff = 0.03;
 MainsHum::MainsHum(int samplingRate, std::size_t chunk)
     : rate_(samplingRate),
       chunk_(chunk),
-      alpha_(static_cast<double>(chunk) * kGroup / (kAverageSeconds * samplingRate)),
+      alpha_(static_cast<double>(chunk) / (kAverageSeconds * samplingRate)),
       // An LMS weight on a reference of mean square 1/2 settles with a time constant of 2 / mu
       // samples.
       mu_(2.0 / (kFitSeconds * samplingRate)) {
@@ -51,24 +51,15 @@ int MainsHum::HarmonicsWanted() const {
 }
 
 void MainsHum::Watch(double chunkMean) {
-    // Demodulated over groups of kGroup chunks (128 samples, at least 344 a second: far above
-    // 60 Hz, and a sum over 128 samples has its nulls where what would fold onto the mains lies).
-    groupSum_ += chunkMean;
-    if (++inGroup_ < kGroup) {
-        return;
-    }
-    const double mean = groupSum_ / kGroup;
-    groupSum_ = 0;
-    inGroup_ = 0;
     for (Line& line : lines_) {
         // (Written out: std::complex's product checks for infinities on every call.)
         const double pr = line.phase.real();
         const double pi = line.phase.imag();
-        line.d += alpha_ * (std::complex<double>(mean * pr, mean * pi) - line.d);
+        line.d += alpha_ * (std::complex<double>(chunkMean * pr, chunkMean * pi) - line.d);
         line.phase = {pr * line.step.real() - pi * line.step.imag(),
                       pr * line.step.imag() + pi * line.step.real()};
     }
-    ++groups_;
+    ++chunks_;
 }
 
 void MainsHum::EndWindow(double inputPower, double lowShare) {
@@ -83,12 +74,11 @@ void MainsHum::EndWindow(double inputPower, double lowShare) {
         above_ = 0;
     }
     watching_ = watch;
-    if (groups_ == 0) {
+    if (chunks_ == 0) {
         return;
     }
-    const double seconds =
-        static_cast<double>(groups_) * kGroup * static_cast<double>(chunk_) / rate_;
-    groups_ = 0;
+    const double seconds = static_cast<double>(chunks_) * static_cast<double>(chunk_) / rate_;
+    chunks_ = 0;
     power_ = inputPower;
     double best = 0;
     int bestLine = 0;

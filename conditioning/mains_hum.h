@@ -61,11 +61,8 @@ class MainsHum {
     std::size_t chunk_;
     double alpha_;  // the demodulator's averaging per chunk
     std::array<Line, 2> lines_;
-    int line_ = 0;  // the one cancelled (or last cancelled)
-    static constexpr int kGroup = 1;
-    double groupSum_ = 0;
-    int inGroup_ = 0;
-    int groups_ = 0;        // demodulated since the last window
+    int line_ = 0;          // the one cancelled (or last cancelled)
+    int chunks_ = 0;        // demodulated since the last window
     bool watching_ = true;  // from the start: hum is there before the LTC
     int above_ = 0;
     int below_ = 0;
