@@ -24,17 +24,20 @@ int BlindEqualizer::Taps() const {
     return std::clamp(static_cast<int>(std::lround(2 * cell_)), 8, kMaxTaps);
 }
 
+std::vector<double> BlindEqualizer::Delay(std::size_t taps) {
+    std::vector<double> delay(taps, 0.0);
+    delay[taps - 1 - taps / 2] = 1;
+    return delay;
+}
+
 void BlindEqualizer::Start(const std::int32_t* x) {
-    std::vector<double> delay(static_cast<std::size_t>(Taps()), 0.0);
-    // The newest input is the last tap; the spike half the taps before it.
-    delay[delay.size() - 1 - delay.size() / 2] = 1;
-    Seed(x, std::move(delay));
+    Seed(x, Delay(static_cast<std::size_t>(Taps())));
     fitted_ = true;
 }
 
 void BlindEqualizer::Refit() {
-    std::fill(weights_.begin(), weights_.end(), 0.0);
-    weights_[weights_.size() - 1 - static_cast<std::size_t>(lag_)] = 1;
+    // (Seed set lag_ to half the taps: the same delay.)
+    weights_ = Delay(weights_.size());
     fitted_ = true;
 }
 

@@ -39,9 +39,8 @@ class BlindEqualizer {
     void Refit();
     void Stop() { on_ = false; }
     bool On() const { return on_; }
-    bool Fitted() const { return on_ && fitted_; }
-    // The filter's length for the cell set: two cells.
-    int Taps() const;
+    // A fixed filter runs (StartFixed), not the fit.
+    bool Fixed() const { return on_ && !fitted_; }
     // The filter's delay, in samples (0 while off).
     int Lag() const { return on_ ? lag_ : 0; }
     // `n` new samples at x[0..n): the output for each is written Lag() samples before it, in
@@ -50,6 +49,10 @@ class BlindEqualizer {
 
   private:
     double Scale() const { return power_ > 1 ? std::sqrt(power_) : 1; }
+    // The filter's length for the cell set: two cells.
+    int Taps() const;
+    // A delay of half of `taps`: the newest input is the last tap.
+    static std::vector<double> Delay(std::size_t taps);
     void Seed(const std::int32_t* x, std::vector<double> weights);
 
     bool on_ = false;

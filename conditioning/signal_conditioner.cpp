@@ -127,7 +127,7 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     const bool filteredLow = level_.PeakLevel() < 3 * level_.MeanAbs();
     bool summingChanged = kind_.FollowBlock(block, kBlock, filteredLow);
     JudgeLowPass(block);
-    if (equalizer_.On() && !equalizer_.Fitted()) {
+    if (equalizer_.Fixed()) {
         // A line low-passed near the bit rate, being undone: the ones' half cells, small beside
         // the zeros' runs in the input, look like spikes resting on the baseline (at the sync
         // word's twelve ones the input's crest factor passed the spikes'), which they are not.
@@ -140,6 +140,9 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     }
     FollowEqualizer();
 }
+
+// The inverse runs where the fit would: its longest filter must fit the equaliser's.
+static_assert(low_pass_inverse::kReach + 1 <= BlindEqualizer::kMaxTaps);
 
 // Once the signal has run a block, its next stretch is taken; a line whose mean frequency over
 // them lies well under the bit rate (low-passed near it) gets the inverse that makes the stretch
@@ -154,23 +157,14 @@ void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
     // 30 fps line got an inverse that read a tenth fewer frames); after two blocks the 30 fps
     // line lost its second frame too.
     constexpr double kStretchCells = 40;
-    constexpr int kMeasuredBlocks = 1;
     if (!active_) {
         lowPass_ = LowPassJudgement::kWaiting;
-        activeSquares_ = activeLags_ = 0;
-        activeBlocks_ = 0;
         return;
     }
     switch (lowPass_) {
         case LowPassJudgement::kWaiting:
-            lowPass_ = LowPassJudgement::kMeasuring;
-            [[fallthrough]];
-        case LowPassJudgement::kMeasuring:
-            activeSquares_ += static_cast<double>(block.squareSum);
-            activeLags_ += static_cast<double>(block.lagSum);
-            if (++activeBlocks_ < kMeasuredBlocks) {
-                return;
-            }
+            activeSquares_ = static_cast<double>(block.squareSum);
+            activeLags_ = static_cast<double>(block.lagSum);
             if (equalizer_.On()) {
                 lowPass_ = LowPassJudgement::kJudged;
                 return;
@@ -191,7 +185,7 @@ void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
             if (equalizer_.On() || xEnd_ < static_cast<std::size_t>(BlindEqualizer::kMaxTaps)) {
                 return;
             }
-            // The mean frequency over the blocks and the stretch.
+            // The mean frequency over the block and the stretch.
             for (std::size_t i = 1; i < stretch.size(); ++i) {
                 activeSquares_ += static_cast<double>(stretch[i]) * stretch[i];
                 activeLags_ += static_cast<double>(stretch[i]) * stretch[i - 1];
@@ -203,19 +197,23 @@ void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
                 return;
             }
             const auto reach = static_cast<std::size_t>(low_pass_inverse::kReach);
-            // (some 10 to 20 ms once, at the start of such a line)
+            // (some 10 to 30 ms once, at the start of such a line)
             if (auto inverse = low_pass_inverse::Pick(stretch.data() + reach,
                                                       stretch.size() - reach, samplingRate_)) {
                 equalizer_.StartFixed(x_.data() + xEnd_, std::move(inverse->weights));
-                troubled_ = {};
-                troubledSamples_ = 0;
-                troubledQuarters_ = 0;
+                ForgetTrouble();
             }
             return;
         }
         case LowPassJudgement::kJudged:
             return;
     }
+}
+
+void SignalConditioner::ForgetTrouble() {
+    troubled_ = {};
+    troubledSamples_ = 0;
+    troubledQuarters_ = 0;
 }
 
 // A line whose edges mostly fall off the cell clock is equalised until the signal ends: in two
@@ -230,19 +228,18 @@ void SignalConditioner::FollowEqualizer() {
     const EdgeRegularizer::EdgeCounts counts = edges_.TakeEdgeCounts();
     const bool ownPath = kind_.Summing() || kind_.ShortImpulses() || verdict_.impulseTrain ||
                          impulses_.Locked() || lowBand_.HumOn();
-    const bool inverse = equalizer_.On() && !equalizer_.Fitted();
+    const bool inverse = equalizer_.Fixed();
     if (equalizer_.On()) {
         if (!active_ || (ownPath && !inverse)) {
             equalizer_.Stop();
+            return;
         }
-        if (!equalizer_.On() || !inverse) {
+        if (!inverse) {
             return;
         }
     }
     if (!active_ || (ownPath && !inverse) || kind_.White()) {
-        troubled_ = {};
-        troubledSamples_ = 0;
-        troubledQuarters_ = 0;
+        ForgetTrouble();
         return;
     }
     troubled_.edges += counts.edges;

@@ -108,6 +108,7 @@ class SignalConditioner {
     void FollowBlock(const InputBlockMeasures& block);
     void FollowEqualizer();
     void JudgeLowPass(const InputBlockMeasures& block);
+    void ForgetTrouble();  // the quarters judged troubled start afresh
     bool FellBelowTrigger(const std::int32_t* y, std::ptrdiff_t from, std::size_t n,
                           std::int32_t hysteresis);
     void FollowImpulses(const ImpulseClock::Samples& input);
@@ -141,12 +142,12 @@ class SignalConditioner {
     LowBandFilter lowBand_;     // hum and low-frequency noise, while there is enough of it
     BlindEqualizer equalizer_;  // a line bent out of shape, once its edges fall off the clock
     // A line low-passed near the bit rate is looked for once after the signal starts: its mean
-    // frequency over the blocks since, then its first stretch (see low_pass_inverse).
-    enum class LowPassJudgement { kWaiting, kMeasuring, kTaking, kJudged };
+    // frequency over its first block, then over that and the stretch after it (see
+    // low_pass_inverse).
+    enum class LowPassJudgement { kWaiting, kTaking, kJudged };
     LowPassJudgement lowPass_ = LowPassJudgement::kWaiting;
     double activeSquares_ = 0;  // the sums of x^2 and of x[i] x[i - 1] since the signal started
     double activeLags_ = 0;
-    int activeBlocks_ = 0;
     std::vector<std::int32_t> stretch_;  // the stretch taken, once it is looked for
     std::size_t stretchWanted_ = 0;
     // The edges of the signal since it started or the last quarter second was judged.
