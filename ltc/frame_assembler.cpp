@@ -1,6 +1,7 @@
 #include "frame_assembler.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <optional>
@@ -48,7 +49,7 @@ void LtcFrameAssembler::OnFrameBit(int bit) {
         Decide(bitBoundary_[bitSerial_ & kBoundaryMask]);
     }
     if (bitCount_ == 78) {
-        FormatUserBits();
+        FormatUserBits(tc_);
         EndFrame();
     }
 }
@@ -146,13 +147,13 @@ void LtcFrameAssembler::PublishTimecode() {
 }
 
 // The user bits reach the screen with the next push, not now.
-void LtcFrameAssembler::FormatUserBits() {
+void LtcFrameAssembler::FormatUserBits(DecodedTimecode& tc) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     char text[8];
     for (int i = 0; i < 8; ++i) {
-        text[i] = kHex[tc_.userBits[7 - i] & 15];
+        text[i] = kHex[tc.userBits[7 - i] & 15];
     }
-    tc_.userBitsText.assign(text, 8);
+    tc.userBitsText.assign(text, 8);
 }
 
 void LtcFrameAssembler::JudgeParity(std::uint32_t last) {
@@ -244,58 +245,49 @@ void LtcFrameAssembler::Bridge(const std::optional<DecodedTimecode>& before) {
         FrameContinuity::Step(x, q, 1) != 1) {
         return;
     }
-    // Its time bits as sent.
-    std::uint64_t sent = 0;
-    std::uint64_t mask = 0;
-    const auto put = [&](int first, int width, int value) {
-        for (int i = 0; i < width; ++i) {
-            sent |= std::uint64_t((value >> i) & 1) << (first + i);
-            mask |= std::uint64_t{1} << (first + i);
+    // Its fields as read: the time's digits and the drop-frame flag against the time between
+    // (the bits misread among them), the user bits and flags into the frame listed.
+    const std::array<int, 8> digits{x.frames % 10,  x.frames / 10,  x.seconds % 10, x.seconds / 10,
+                                    x.minutes % 10, x.minutes / 10, x.hours % 10,   x.hours / 10};
+    DecodedTimecode d = tc_;
+    FrameFieldWriter read;
+    int misread = 0;
+    for (const FrameFieldSpan& span : kFrameFields) {
+        const auto value = static_cast<int>((failed_->bits >> span.first) &
+                                            ((std::uint64_t{1} << span.width) - 1));
+        if (span.field <= FrameField::kHourTens) {
+            misread += std::popcount(
+                static_cast<unsigned>(value ^ digits[static_cast<std::size_t>(span.field)]));
+        } else if (span.field == FrameField::kDropFrame) {
+            misread += value != tc_.dropFrameFlag ? 1 : 0;
+        } else {
+            read.Write(span.field, value, d);
         }
-    };
-    put(0, 4, x.frames % 10);
-    put(8, 2, x.frames / 10);
-    put(10, 1, tc_.dropFrameFlag);
-    put(16, 4, x.seconds % 10);
-    put(24, 3, x.seconds / 10);
-    put(32, 4, x.minutes % 10);
-    put(40, 3, x.minutes / 10);
-    put(48, 4, x.hours % 10);
-    put(56, 2, x.hours / 10);
-    if (std::popcount((failed_->bits ^ sent) & mask) > 1) {
+    }
+    if (misread > 1) {
         return;
     }
-    DecodedTimecode d = tc_;
     d.restored = true;
     d.hours = x.hours;
     d.minutes = x.minutes;
     d.seconds = x.seconds;
     d.frames = x.frames;
     d.timecodeText = TimecodeText(d);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    d.userBitsText.assign(8, '0');
+    FormatUserBits(d);
     d.unconfirmedGroups = 0;
-    for (int g = 0; g < 8; ++g) {
-        // Group g + 1 lies at bits 4 + 8 g to 7 + 8 g.
-        const int value = static_cast<int>((failed_->bits >> (4 + 8 * g)) & 15);
-        d.userBits[static_cast<std::size_t>(g)] = value;
-        d.userBitsText[static_cast<std::size_t>(7 - g)] = kHex[value];
-        if (value != before->userBits[static_cast<std::size_t>(g)] ||
-            value != tc_.userBits[static_cast<std::size_t>(g)]) {
+    for (std::size_t g = 0; g < 8; ++g) {
+        if (d.userBits[g] != before->userBits[g] || d.userBits[g] != tc_.userBits[g]) {
             d.unconfirmedGroups |= static_cast<std::uint8_t>(1u << g);
         }
     }
     // A flag the neighbours agree on is theirs (the misread bit may be the flag); else as read.
-    const auto flag = [&](int DecodedTimecode::*field, int bit) {
-        if ((*before).*field != tc_.*field) {
-            d.*field = static_cast<int>((failed_->bits >> bit) & 1);
+    for (int DecodedTimecode::*flag :
+         {&DecodedTimecode::colorFrameFlag, &DecodedTimecode::bit27, &DecodedTimecode::bit43,
+          &DecodedTimecode::bit58, &DecodedTimecode::bit59}) {
+        if ((*before).*flag == tc_.*flag) {
+            d.*flag = tc_.*flag;
         }
-    };
-    flag(&DecodedTimecode::colorFrameFlag, 11);
-    flag(&DecodedTimecode::bit27, 27);
-    flag(&DecodedTimecode::bit43, 43);
-    flag(&DecodedTimecode::bit58, 58);
-    flag(&DecodedTimecode::bit59, 59);
+    }
     listing_.Report(d, failed_->start, failed_->end, FrameListing::Keep::kNo);
 }
 
@@ -310,7 +302,7 @@ void LtcFrameAssembler::RecoverPrecedingFrame() {
     }
     tc_.forward = 1;
     Decide(bitBoundary_[(s - 79 + kTimeCompleteForward) & kBoundaryMask], true);
-    FormatUserBits();
+    FormatUserBits(tc_);
     lastEndSerial_ = s - 16;
     JudgeParity(s - 16);
     FinishFrame();

@@ -134,7 +134,7 @@ class LtcFrameAssembler {
     void OnFrameBit(int bit);
     void NoteRejections();
     void PublishTimecode();
-    void FormatUserBits();
+    static void FormatUserBits(DecodedTimecode& tc);
     void EndFrame();
     // The frame whose bit 63 (forward) or bit 0 (reverse) has serial `last` breaks the frame
     // parity of a source that keeps it: a frame shown is then not listed and its user bits not
