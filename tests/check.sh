@@ -1,6 +1,6 @@
 # Test-script helpers: `check NAME COMMAND...` counts a pass or a failure; `check_summary` prints
-# the closing "N passed, N failed" line and returns non-zero on any failure; `wait_for_window`
-# finds the program's window under X.
+# the closing "N passed, N failed" line and returns non-zero on any failure; the X helpers find
+# the program's window and walk its menus, every step bounded.
 passed=0
 failed=0
 
@@ -20,17 +20,64 @@ check_summary() {
     [ "$failed" -eq 0 ]
 }
 
-# Waits for the window with class Orvane: sets `window` (empty if none appears within ten
-# seconds).
+# Every X client call is bounded: a window that vanished (Qt makes a new X window when the
+# caption or the stacking flags change) or a busy server must fail a step, never hang it.
+x() { timeout 5 "$@"; }
+
+# The program's top-level windows that are mapped now (its menus are mapped windows too, named
+# "Orvane" without the version, so the caption picks the main window out).
+visible_main_windows() { x xdotool search --onlyvisible --name '^Orvane[0-9.]+$' 2>/dev/null; }
+
+# Sets `window` to the program's one mapped main window, waiting up to twenty seconds for there to
+# be exactly one (while Qt replaces the window the old one may still be listed); fails saying so.
 wait_for_window() {
+    local deadline=$(($(date +%s) + 20)) found
     window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --class Orvane 2>/dev/null | head -n 1)
-        [ -n "$window" ] && return 0
+    while :; do
+        found=$(visible_main_windows)
+        if [ -n "$found" ] && [ "$(wc -l <<<"$found")" -eq 1 ] && x xprop -id "$found" WM_CLASS >/dev/null 2>&1; then
+            window=$found
+            return 0
+        fi
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            echo "step failed: no single mapped Orvane window within 20 s (found: ${found:-none})" >&2
+            return 1
+        fi
         sleep 0.1
+    done
+}
+
+# Succeeds while one of the program's menus is mapped: a popup, which Qt maps override-redirect
+# (its window type varies with how it was opened).
+menu_shown() {
+    local w
+    for w in $(x xdotool search --onlyvisible --class Orvane 2>/dev/null); do
+        x xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
     done
     return 1
 }
+
+# `menu_keys SEND KEY...`: opens a menu with the first key (such as alt+c) and walks it with the
+# others, each sent by the command SEND once the menu it goes to is on the screen; returns once
+# the menus have closed, so the command chosen has run. Says which step failed.
+menu_keys() {
+    local send=$1 key
+    shift
+    "$send" "$1" || { echo "step failed: sending $1" >&2; return 1; }
+    if ! wait_until 10 menu_shown; then
+        echo "step failed: the menu of $1 did not open within 10 s" >&2
+        return 1
+    fi
+    shift
+    # A key that ends the program or replaces its window leaves xdotool without the window it
+    # sent to: whether the command ran is told by the menus closing.
+    for key in "$@"; do "$send" "$key" 2>/dev/null; done
+    if ! wait_until 10 not_menu_shown; then
+        echo "step failed: a menu still open 10 s after $*" >&2
+        return 1
+    fi
+}
+not_menu_shown() { ! menu_shown; }
 
 # `wait_until SECONDS COMMAND...` runs COMMAND every tenth of a second until it succeeds; it
 # fails when SECONDS have passed without. Tests wait for what they need this way, never for a

@@ -32,15 +32,20 @@ play() {
     player_pid=$!
 }
 
-# Keys to the window, one after another. Without a window manager nobody gives the window the
-# focus again after its caption comes or goes, so it is given here first.
-keys() {
-    for key in "$@"; do
-        xdotool windowfocus "$window" 2>/dev/null
-        xdotool key --window "$window" "$key"
-        sleep 0.3
-    done
+# A key to the window. Without a window manager nobody gives the window the focus again after
+# its caption comes or goes (Qt then makes a new X window), so it is found and given here first.
+send_key() {
+    wait_for_window || return 1
+    x xdotool windowfocus "$window" 2>/dev/null
+    x xdotool key --window "$window" "$1"
 }
+# `keys KEY...`: plain keys, one after another.
+keys() {
+    local key
+    for key in "$@"; do send_key "$key" || return 1; done
+}
+# `menu KEY...`: a menu command, each key once the menu it goes to is open.
+menu() { menu_keys send_key "$@"; }
 
 # Lines of the panel log after line $1 that match $2.
 after() { tail -n +"$(($1 + 1))" "$work/panel.log" | grep -c -- "$2"; }
@@ -51,7 +56,7 @@ display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+wait_until 30 x xdpyinfo || { echo "step failed: Xvfb did not answer within 30 s" >&2; exit 1; }
 
 "$make_wav" "$work/ltc.wav" 48000 25 40
 "$make_wav" "$work/df.wav" 48000 29.97 40 df
@@ -72,9 +77,9 @@ app_pid=$!
 
 wait_for_window
 check "window with class Orvane" test -n "$window"
-check "WM_CLASS" bash -c "xprop -id '$window' WM_CLASS | grep -q '\"orvane\", \"Orvane\"'"
-check "caption" bash -c "xprop -id '$window' WM_NAME | grep -q 'Orvane3.0.3'"
-check "window icon" bash -c "xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
+check "WM_CLASS" bash -c "timeout 5 xprop -id '$window' WM_CLASS | grep -q '\"orvane\", \"Orvane\"'"
+check "caption" bash -c "timeout 5 xprop -id '$window' WM_NAME | grep -q 'Orvane3.0.3'"
+check "window icon" bash -c "timeout 5 xprop -id '$window' _NET_WM_ICON | grep -q 'Icon (32 x 32)'"
 # Start-up is over when the open is reported.
 check "device opened at start-up" wait_until 10 grep -q '^#pane0 AudioOpen()$' "$work/panel.log"
 
@@ -84,7 +89,7 @@ externals() { grep -c $'\tExternal\t' "$work/panel.log"; }
 at_least() { test "$("$1")" -ge "$2"; }
 play "$work/ltc.wav"
 check "signal at the input" wait_until 20 pulse_signal_flowing
-xdotool key --window "$window" Return
+keys Return
 # Six seconds of frames shown, then a second more.
 check "frames shown" wait_until 30 at_least externals 150
 import -window root "$artifacts/window.png" 2>/dev/null || xwd -root -silent >"$artifacts/window.xwd"
@@ -194,13 +199,13 @@ wait_until 15 clock_continues
 check "clock continues the time" clock_continues
 
 # View > Minimum makes a 220 x 50 clock without caption or menu; Alt+N brings the normal view.
-geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+geometry() { wait_for_window && x xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 sized() { test "$(geometry)" = "$1"; }
-keys alt+v m
-check "minimum view is 220 x 50" wait_until 5 sized 220x50
+check "View > Minimum" menu alt+v m
+check "minimum view is 220 x 50" wait_until 10 sized 220x50
 import -window root "$artifacts/window-minimum.png" 2>/dev/null
 keys alt+n
-check "Alt+N: normal view" wait_until 5 sized 320x360
+check "Alt+N: normal view" wait_until 10 sized 320x360
 
 # The audio server dies and stays away longer than Qt's single reconnection attempt; the
 # reason stays in the status bar. Once it is back, choosing the device and "&Decode" work.
@@ -227,7 +232,7 @@ check "re-opened once" test "$(after "$mark" '^#pane0 AudioOpen()$')" -eq 1
 # Choosing the device again while decoding re-opens it, and decoding goes on on the new stream
 # without another Decode: the time shown keeps advancing.
 mark=$(log_lines)
-keys alt+c a 1
+check "Config > Audio Device > 1" menu alt+c a 1
 check "device re-opened" wait_until 10 reported '^#pane0 AudioOpen()$' 1
 # The new source takes a moment to deliver (the panel meanwhile says the signal is not found).
 reopened=$(grep -n '^#pane0 AudioOpen()$' "$work/panel.log" | tail -n 1 | cut -d: -f1)
@@ -242,7 +247,7 @@ check "decode again" wait_until 5 reported '^#pane0 DecodeStart()$' 1
 check "no failed start" test "$(after "$mark" '^#pane1 False$')" -eq 0
 
 # File > Exit: an orderly end stores the settings.
-keys alt+f e
+check "File > Exit" menu alt+f e
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 check "program ended" bash -c "! kill -0 $app_pid 2>/dev/null"
 app_pid=
@@ -256,7 +261,7 @@ ORVANE_PANEL_LOG=$work/panel2.log QT_QPA_PLATFORM=xcb "$orvane" >>"$work/app.log
 app_pid=$!
 wait_for_window
 wait_until 10 grep -q '^#pane0 AudioOpen()$' "$work/panel2.log"
-keys alt+c j
+check "Config > Jam Sync" menu alt+c j
 kill -TERM "$app_pid"
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid"

@@ -21,10 +21,11 @@ display=:$((200 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+wait_until 30 x xdpyinfo || { echo "step failed: Xvfb did not answer within 30 s" >&2; exit 1; }
 openbox >/dev/null 2>&1 &
 wm_pid=$!
-wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK
+wait_until 30 x xprop -root _NET_SUPPORTING_WM_CHECK ||
+    { echo "step failed: openbox did not start within 30 s" >&2; exit 1; }
 
 # No audio here: the window starts with "No device or Not plug-in.".
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime PULSE_SERVER=unix:$work/none
@@ -36,25 +37,36 @@ check "window managed" test -n "$window"
 # Start-up ends with the report that no device was found.
 wait_until 10 grep -q '^#pane0 No device or Not plug-in.$' "$work/panel.log"
 
-# Changing the caption or top-most flags makes Qt create a new X window: find it again.
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^Orvane3\.0\.3$' 2>/dev/null | tail -n 1)
+# Changing the caption or top-most flags makes Qt create a new X window: every helper finds the
+# one mapped window again.
+find_window() { wait_for_window; }
+# Gives the window the keyboard through the window manager and waits until it has it.
+activate() {
+    find_window || return 1
+    x xdotool windowactivate "$window" 2>/dev/null
+    if ! wait_until 10 is_active; then
+        echo "step failed: the window did not become active within 10 s" >&2
+        return 1
+    fi
 }
+is_active() { find_window 2>/dev/null && test "$(x xdotool getactivewindow 2>/dev/null)" = "$window"; }
+# Keys typed to the focused window, as a user types them.
+typed() { x xdotool key "$1"; }
+# `keys KEY...`: plain keys, typed one by one into the active window.
 keys() {
-    find_window
-    xdotool windowactivate --sync "$window" 2>/dev/null
-    for key in "$@"; do
-        xdotool key "$key"  # to the focused window, as typed
-        sleep 0.4
-    done
+    activate || return 1
+    local key
+    for key in "$@"; do typed "$key"; done
 }
-above() { find_window; xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
-extents() { find_window; xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
-size() { find_window; xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
+# `menu KEY...`: a menu command walked in the active window.
+menu() { activate && menu_keys typed "$@"; }
+above() { find_window && x xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+extents() { find_window && x xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g'; }
+size() { find_window && x xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 # x y of the window's inside on the screen.
 inside() {
-    find_window
-    xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
+    find_window &&
+        x xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
 }
 # The window with its frame: x y width height.
 outside() {
@@ -68,34 +80,42 @@ outside() {
 reports_after() { tail -n +"$(($1 + 1))" "$work/panel.log" | grep -c -- "$2"; }
 
 not() { ! "$@"; }
+placed() { test "$(outside)" = "$1"; }
+framed() { test "$(extents)" != "0 0 0 0"; }
+check "caption at first" wait_until 10 framed
 check "not above at first" not above
-check "caption at first" test "$(extents)" != "0 0 0 0"
-check "first start: the whole window is 320 x 360 at the corner" test "$(outside)" = "0 0 320 360"
-keys alt+v t
-check "TopMost: keep-above" above
+check "first start: the whole window is 320 x 360 at the corner" wait_until 10 placed "0 0 320 360"
+check "TopMost: menu" menu alt+v t
+check "TopMost: keep-above" wait_until 10 above
 # Only the stacking changes: the window keeps the keyboard, so Enter (typed, not sent to a
 # window) still reaches it.
 mark=$(wc -l <"$work/panel.log")
-find_window
-check "TopMost: still the active window" test "$(xdotool getactivewindow)" = "$window"
-xdotool key Return
+check "TopMost: still the active window" wait_until 10 is_active
+typed Return
 starts() { test "$(reports_after "$mark" '^#pane0 DecodeStart()$')" -ge "$1"; }
-check "TopMost: Enter still decodes" wait_until 5 starts 1
-keys alt+v t
-check "TopMost again: normal band" not above
+stops() { test "$(reports_after "$mark" '^#pane0 DecodeStop()$')" -ge "$1"; }
+check "TopMost: Enter still decodes" wait_until 10 starts 1
+check "TopMost again: menu" menu alt+v t
+check "TopMost again: normal band" wait_until 10 not above
 
-keys alt+v m
+check "Minimum: menu" menu alt+v m
 frameless() { test "$(extents)" = "0 0 0 0"; }
-check "Minimum: no frame" wait_until 5 frameless
-check "Minimum: 220 x 50" test "$(size)" = 220x50
-check "Minimum: where the window's corner was" test "$(inside)" = "0 0"
+sized() { test "$(size)" = "$1"; }
+at_corner() { test "$(inside)" = "$1"; }
+check "Minimum: no frame" wait_until 10 frameless
+check "Minimum: 220 x 50" wait_until 10 sized 220x50
+check "Minimum: where the window's corner was" wait_until 10 at_corner "0 0"
+# Each key once the one before has done its work.
 mark=$(wc -l <"$work/panel.log")
-keys Return alt+d alt+s
-check "Minimum: Enter and Alt+D decode, Alt+S stops" test \
-    "$(reports_after "$mark" '^#pane0 DecodeStart()$') $(reports_after "$mark" '^#pane0 DecodeStop()$')" = "2 1"
+keys Return
+check "Minimum: Enter decodes" wait_until 10 starts 1
+keys alt+s
+check "Minimum: Alt+S stops" wait_until 10 stops 1
+keys alt+d
+check "Minimum: Alt+D decodes" wait_until 10 starts 2
 keys alt+n
-check "Alt+N: frame again" wait_until 5 not frameless
-check "Alt+N: the whole window is 320 x 360 at the same corner" test "$(outside)" = "0 0 320 360"
+check "Alt+N: frame again" wait_until 10 not frameless
+check "Alt+N: the whole window is 320 x 360 at the same corner" wait_until 10 placed "0 0 320 360"
 check "program alive" kill -0 "$app_pid"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
@@ -113,23 +133,20 @@ start_with() {
     wait_until 10 grep -q '^#pane0 No device or Not plug-in.$' "$work/panel.log"
 }
 start_with '[pos]\nrcNormalPosition.left=299\nrcNormalPosition.top=180\nrcNormalPosition.right=619\nrcNormalPosition.bottom=540\n'
-placed() { test "$(outside)" = "$1"; }
-check "mid-screen: whole window where stored" wait_until 5 placed "299 180 320 360"
-keys alt+v m
-at_corner() { test "$(inside)" = "$1"; }
-check "mid-screen Minimum: at the window's corner" wait_until 5 at_corner "299 180"
+check "mid-screen: whole window where stored" wait_until 10 placed "299 180 320 360"
+check "mid-screen Minimum: menu" menu alt+v m
+check "mid-screen Minimum: at the window's corner" wait_until 10 at_corner "299 180"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
 start_with '[pos]\nrcNormalPosition.left=-1\nrcNormalPosition.top=-20\nrcNormalPosition.right=219\nrcNormalPosition.bottom=30\n[Config]\nTitleBar=0\n'
-read -r x y <<<"$(inside)"
-check "stored off screen: the clock comes back on it" test "$x" -ge 0 -a "$y" -ge 0
+on_screen() { local x y; read -r x y _ <<<"$("$1")"; test -n "$x" && test "$x" -ge 0 -a "$y" -ge 0; }
+check "stored off screen: the clock comes back on it" wait_until 10 on_screen inside
 mark=$(wc -l <"$work/panel.log")
 keys Return
-check "started in Minimum: Enter decodes" wait_until 5 starts 1
+check "started in Minimum: Enter decodes" wait_until 10 starts 1
 keys alt+n
-wait_until 5 not frameless
-read -r x y w h <<<"$(outside)"
-check "then Normal: caption on screen" test "$x" -ge 0 -a "$y" -ge 0
+check "then Normal: frame again" wait_until 10 not frameless
+check "then Normal: caption on screen" wait_until 10 on_screen outside
 check "program alive" kill -0 "$app_pid"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null
