@@ -12,7 +12,8 @@
 // It is no use on a camera's impulses or a high-pass's spikes (their own paths sum or clock
 // them), and on a clean square wave it would only add the noise of its fit, so the conditioner
 // starts it only for a signal whose edges mostly fall off the cell clock (see
-// SignalConditioner::FollowEqualizer), and stops it when the signal ends.
+// SignalConditioner::FollowEqualizer), and stops it when the signal ends or the input is two
+// levels again (see InputShape).
 #pragma once
 
 #include <cmath>

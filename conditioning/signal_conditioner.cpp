@@ -13,7 +13,7 @@
 namespace orvane {
 
 SignalConditioner::SignalConditioner(int samplingRate, const ConditionerKernels& kernels)
-    : kernels_(kernels), samplingRate_(samplingRate), lowBand_(samplingRate) {
+    : kernels_(kernels), samplingRate_(samplingRate), lowBand_(samplingRate), shape_(samplingRate) {
     SetSliceThreshold(StartingSliceThreshold(samplingRate));
     half_ = wantedHalf_;
     x_.resize(kCapacity);
@@ -138,7 +138,7 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     if (summingChanged) {
         integrator_.Reset();
     }
-    FollowEqualizer();
+    FollowEqualizer(block);
 }
 
 // The inverse runs where the fit would: its longest filter must fit the equaliser's.
@@ -216,7 +216,7 @@ void SignalConditioner::ForgetTrouble() {
     troubledQuarters_ = 0;
 }
 
-// A line whose edges mostly fall off the cell clock is equalised until the signal ends: in two
+// A line whose edges mostly fall off the cell clock is equalised while it is so bent: in two
 // quarters of a second of signal in a row, more than two in five of its edges were off the clock,
 // dropped or lost (a clean line none, lines through two-pole filters at 300 and 3000 Hz or an
 // overdriven capture up to a third, and they read as they are; noise at 0 dB, pink noise at 6 dB
@@ -224,14 +224,25 @@ void SignalConditioner::ForgetTrouble() {
 // all). Never a camera's impulses or a high-pass's spikes, which have paths of their own, hiss, or
 // a line whose mains hum is being cancelled (its edges wander with what is left of the hum, which
 // the equaliser cannot take away: at 6 dB it lost a frame in thirty).
-void SignalConditioner::FollowEqualizer() {
+// Neither the fit nor an inverse outlasts the input it was started for: once a quarter second of
+// the input itself is two levels (see InputShape: the line is clean again, as after another
+// signal played over it for a while), it stops, and starts again only if the edges fall off the
+// clock anew. A fit to two signals at once made one of twice the bit rate, and the slicer's
+// threshold followed it, so that the clean line after them read nothing.
+void SignalConditioner::FollowEqualizer(const InputBlockMeasures& block) {
     const EdgeRegularizer::EdgeCounts counts = edges_.TakeEdgeCounts();
     const bool ownPath = kind_.Summing() || kind_.ShortImpulses() || verdict_.impulseTrain ||
                          impulses_.Locked() || lowBand_.HumOn();
     const bool inverse = equalizer_.Fixed();
+    const bool judged = active_ ? shape_.Add(block, kBlock) : (shape_.Reset(), false);
     if (equalizer_.On()) {
         if (!active_ || (ownPath && !inverse)) {
             equalizer_.Stop();
+            return;
+        }
+        if (judged && shape_.TwoLevels()) {
+            equalizer_.Stop();
+            ForgetTrouble();
             return;
         }
         if (!inverse) {

@@ -35,6 +35,7 @@
 #include "impulse_clock.h"
 #include "input_front.h"
 #include "input_kind.h"
+#include "input_shape.h"
 #include "level_change_queue.h"
 #include "low_band_filter.h"
 #include "low_pass_inverse.h"
@@ -106,7 +107,7 @@ class SignalConditioner {
     void Condition(std::size_t centres);
     void KeepRaw(std::size_t n);
     void FollowBlock(const InputBlockMeasures& block);
-    void FollowEqualizer();
+    void FollowEqualizer(const InputBlockMeasures& block);
     void JudgeLowPass(const InputBlockMeasures& block);
     void ForgetTrouble();  // the quarters judged troubled start afresh
     bool FellBelowTrigger(const std::int32_t* y, std::ptrdiff_t from, std::size_t n,
@@ -155,6 +156,7 @@ class SignalConditioner {
     int troubledSamples_ = 0;
     int troubledQuarters_ = 0;  // quarters in a row judged troubled
     InputKind kind_;
+    InputShape shape_;  // whether the input itself is two levels
     SpikeIntegrator integrator_;
     ImpulseClock impulses_;  // decides the changes of an impulse train once it has its clock
 

@@ -20,6 +20,30 @@ check_summary() {
     [ "$failed" -eq 0 ]
 }
 
+# `start_xvfb DIR`: an X server on a display number no other server holds (it picks it and
+# writes it to DIR/display); sets DISPLAY and xvfb_pid, and fails saying so if it does not answer.
+start_xvfb() {
+    : >"$1/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    if ! wait_until 30 test -s "$1/display"; then
+        echo "step failed: Xvfb gave no display within 30 s:" >&2
+        cat "$1/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=:$(head -n 1 "$1/display")
+    wait_until 30 x xdpyinfo || { echo "step failed: Xvfb did not answer within 30 s" >&2; return 1; }
+}
+
+# `show_log_on_failure FILE...`: when a check failed, the end of each log, to tell why.
+show_log_on_failure() {
+    [ "$failed" -eq 0 ] && return 0
+    local f
+    for f in "$@"; do
+        [ -s "$f" ] && { echo "--- last lines of $(basename "$f")"; tail -n 30 "$f"; }
+    done
+}
+
 # Every X client call is bounded: a window that vanished (Qt makes a new X window when the
 # caption or the stacking flags change) or a busy server must fail a step, never hang it.
 x() { timeout 5 "$@"; }

@@ -25,6 +25,31 @@ out_has() { grep -qF -- "$1" "$work/out"; }
 # Golden output of the bundled recording (run from its folder so that the name matches).
 check "golden output" bash -c "cd '$data' && '$decode' ltc-25fps-48k.flac | diff -u ltc-25fps-48k.expected.txt -"
 
+# Recordings of LTC with another LTC played over it for 6 s (from 3 s on): after the burst the
+# reader reads every frame that libltc reads (its counts from 9.5 s on), and every frame listed
+# is one of the two signals' (their hours and user bits, '?' where not confirmed), signal A's
+# in order.
+while read -r name after; do
+    "$decode" "$data/$name" >"$work/burst" 2>&1
+    check "$name: decoded" test $? -eq 0
+    check "$name: frames after the burst" test \
+        "$(awk '!/^#/ && $2 == "0123ABCD" && $4 >= 456000' "$work/burst" | wc -l)" -ge "$after"
+    check "$name: only the two signals' frames" awk '
+        function bits(want, i) {
+            for (i = 1; i <= 8; i++) if (substr($2, i, 1) != "?" && substr($2, i, 1) != substr(want, i, 1)) return 0
+            return 1
+        }
+        /^#/ { next }
+        /^01:/ && bits("0123ABCD") { if ($1 <= last) bad++; last = $1; next }
+        /^14:/ && bits("FEDC0987") { next }
+        { bad++ }
+        END { if (bad) { print bad " false frames" > "/dev/stderr"; exit 1 } }' "$work/burst"
+done <<'LIST'
+burst-25fps-over-25fps.flac 128
+burst-louder-25fps-over-25fps.flac 128
+burst-df-over-df.flac 153
+LIST
+
 # Channel choice: LTC on channel 2 of a stereo file, silence on channel 1.
 "$make_wav" "$work/stereo.wav" 96000 29.97 4.5 df stereo
 check "channel 2 decodes" run 0 --channel 2 "$work/stereo.wav"

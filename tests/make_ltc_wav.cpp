@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     if (argc < 5) {
         std::fprintf(stderr,
                      "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] "
-                     "[channels=N:C,C...] [lead=SECONDS] [bext=SAMPLES] [ixml=TEXT]\n",
+                     "[channels=N:C,C...] [lead=SECONDS] [bext=SAMPLES] [ixml=TEXT]\n"
+                     "       [start=HH:MM:SS:FF] [volume=DB] [userbits=HEX8]\n",
                      argv[0]);
         return 2;
     }
@@ -44,6 +45,20 @@ int main(int argc, char** argv) {
         }
         if (std::strncmp(argv[i], "ixml=", 5) == 0) {
             ixml = argv[i] + 5;  // the chunk's text as given
+        }
+        if (std::strncmp(argv[i], "start=", 6) == 0) {
+            std::sscanf(argv[i] + 6, "%d:%d:%d:%d", &spec.start.hours, &spec.start.minutes,
+                        &spec.start.seconds, &spec.start.frames);
+        }
+        if (std::strncmp(argv[i], "volume=", 7) == 0) {
+            spec.volumeDb = std::atof(argv[i] + 7);
+        }
+        if (std::strncmp(argv[i], "userbits=", 9) == 0) {
+            // Eight hexadecimal digits, group 8 leftmost, as the decoder prints them.
+            for (std::size_t g = 0; g < 8 && argv[i][9 + g] != '\0'; ++g) {
+                const char digit[2] = {argv[i][9 + g], '\0'};
+                spec.userBits[7 - g] = static_cast<int>(std::strtol(digit, nullptr, 16));
+            }
         }
         if (std::strncmp(argv[i], "lead=", 5) == 0) {
             lead = std::atof(argv[i] + 5);

@@ -376,8 +376,8 @@ TEST(SignalVariations, LinesFilteredNearTheBitRate) {
 
 TEST(SignalVariations, ANoisyStartThenACleanLine) {
     // White noise at 0 dB over a signal's first three seconds, then none, with no pause: the
-    // equaliser, started in the noise, stays on, and the clean part reads whole (the frames it
-    // adds to the noisy start's alone).
+    // equaliser, started in the noise, stops once the line is two levels again, and the clean
+    // part reads whole (the frames it adds to the noisy start's alone).
     for (unsigned c = 0; c < 3; ++c) {
         const FramePlan plan = Plan(kContents[c]);
         std::vector<double> x;

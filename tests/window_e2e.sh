@@ -52,11 +52,7 @@ after() { tail -n +"$(($1 + 1))" "$work/panel.log" | grep -c -- "$2"; }
 log_lines() { wc -l <"$work/panel.log"; }
 
 pulse_start 48000 || exit 1
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-wait_until 30 x xdpyinfo || { echo "step failed: Xvfb did not answer within 30 s" >&2; exit 1; }
+start_xvfb "$work" || exit 1
 
 "$make_wav" "$work/ltc.wav" 48000 25 40
 "$make_wav" "$work/df.wav" 48000 29.97 40 df
@@ -287,4 +283,5 @@ wait "$app_pid" 2>/dev/null
 app_pid=
 
 cp "$work/panel.log" "$artifacts/panel.log" 2>/dev/null
+show_log_on_failure "$work/app.log" "$work/panel.log"
 check_summary

@@ -17,11 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((200 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-wait_until 30 x xdpyinfo || { echo "step failed: Xvfb did not answer within 30 s" >&2; exit 1; }
+start_xvfb "$work" || exit 1
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 wait_until 30 x xprop -root _NET_SUPPORTING_WM_CHECK ||
@@ -174,4 +170,5 @@ if [ -n "$locked" ]; then
 else
     echo "skipped: the settings file cannot be made unwritable here"
 fi
+show_log_on_failure "$work/app.log" "$work/panel.log"
 check_summary
