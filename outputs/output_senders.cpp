@@ -15,7 +15,21 @@ MtcSender::MtcSender(bool jack) : jack_(jack) {}
 
 MtcSender::~MtcSender() = default;
 
+bool MtcSender::IsOpen() const {
+    return jack_ ? jackPort_ != nullptr && jackPort_->IsOpen() : out_ != nullptr;
+}
+
+std::string MtcSender::PortName() const {
+    return jack_ && jackPort_ != nullptr && jackPort_->IsOpen() ? jackPort_->Name() : "Orvane:MTC";
+}
+
 bool MtcSender::Open(std::string& error) {
+    if (jack_) {
+        if (jackPort_ == nullptr) {
+            jackPort_ = std::make_unique<JackMidiPort>();
+        }
+        return jackPort_->Open("Orvane", "MTC", error);
+    }
     // Without the sequencer's device, RtMidi and libasound would print their own complaint at
     // every retry.
     if (!jack_ && ::access("/dev/snd/seq", R_OK | W_OK) != 0) {
@@ -23,8 +37,7 @@ bool MtcSender::Open(std::string& error) {
         return false;
     }
     try {
-        auto out =
-            std::make_unique<RtMidiOut>(jack_ ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA, "Orvane");
+        auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "Orvane");
         out->openVirtualPort("MTC");
         out_ = std::move(out);
         return true;
@@ -35,6 +48,16 @@ bool MtcSender::Open(std::string& error) {
 }
 
 bool MtcSender::Send(const std::uint8_t* bytes, std::size_t n, std::string& error) {
+    if (jack_) {
+        if (jackPort_ == nullptr || !jackPort_->IsOpen()) {
+            return false;
+        }
+        if (jackPort_->Send(bytes, n) != JackMidiPort::Sent::kGone) {
+            return true;
+        }
+        error = jackPort_->GoneReason();
+        return false;
+    }
     if (out_ == nullptr) {
         return false;
     }

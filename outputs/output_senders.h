@@ -3,6 +3,7 @@
 // without blocking; the outputs' pacing thread is their one user.
 #pragma once
 
+#include "jack_midi_port.h"
 #include "output_address.h"
 
 #include <array>
@@ -14,7 +15,8 @@ class RtMidiOut;
 
 namespace orvane {
 
-// A virtual MIDI output, client "Orvane", port "MTC", on the ALSA sequencer or on JACK.
+// A virtual MIDI output, client "Orvane", port "MTC", on the ALSA sequencer (RtMidi) or on JACK
+// (a port of our own that never waits; see JackMidiPort).
 class MtcSender {
   public:
     explicit MtcSender(bool jack);
@@ -22,14 +24,19 @@ class MtcSender {
     MtcSender(const MtcSender&) = delete;
     MtcSender& operator=(const MtcSender&) = delete;
     bool Open(std::string& error);
-    bool IsOpen() const { return out_ != nullptr; }
-    // False when the message could not go (the port is then closed, to be opened again).
+    bool IsOpen() const;
+    // False when the message could not go: the port is then closed, to be opened again, and
+    // `error` says why. A full JACK port drops the message and is no failure.
     bool Send(const std::uint8_t* bytes, std::size_t n, std::string& error);
     std::string Where() const { return jack_ ? "JACK" : "the ALSA sequencer"; }
+    // The port's name as other programs list it ("Orvane:MTC"; JACK numbers a second
+    // instance's client, "Orvane-01:MTC").
+    std::string PortName() const;
 
   private:
     bool jack_;
     std::unique_ptr<RtMidiOut> out_;
+    std::unique_ptr<JackMidiPort> jackPort_;
 };
 
 // ArtTimeCode over UDP, to a unicast or broadcast address.

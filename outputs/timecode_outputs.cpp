@@ -126,22 +126,26 @@ void TimecodeOutputs::OpenOutputs(std::int64_t now) {
     }
     nextOpenTry_ = now + kRetryNanos;
     // Each output not open yet: opened, and its start or failure said.
-    const auto open = [this](const std::string& what, auto& sender, const std::string& opened,
+    const auto open = [this](const std::string& what, auto& sender, const auto& opened,
                              const std::string& failed) {
         std::string error;
         if (!sender || sender->IsOpen()) {
             return false;
         }
         if (sender->Open(error)) {
-            Say(what, opened + sender->Where(), true);
+            Say(what, opened(*sender), true);
             return true;
         }
         Say(what, failed + sender->Where() + " (" + error + "); trying again every 3 s", false);
         return false;
     };
-    open("MTC", mtc_, "port Orvane:MTC open on ", "cannot open a port on ");
-    open("Art-Net", artnet_, "sending to ", "cannot send to ");
-    if (open("OSC", osc_, "sending to ", "cannot send to ")) {
+    const auto sending = [](const auto& sender) { return "sending to " + sender.Where(); };
+    open(
+        "MTC", mtc_,
+        [](const MtcSender& mtc) { return "port " + mtc.PortName() + " open on " + mtc.Where(); },
+        "cannot open a port on ");
+    open("Art-Net", artnet_, sending, "cannot send to ");
+    if (open("OSC", osc_, sending, "cannot send to ")) {
         std::string error;
         osc_->SendState("Stopped", error);
     }

@@ -64,7 +64,8 @@ wait_for_window() {
             return 0
         fi
         if [ "$(date +%s)" -ge "$deadline" ]; then
-            echo "step failed: no single mapped Orvane window within 20 s (found: ${found:-none})" >&2
+            echo "step failed: no single mapped Orvane window within 20 s (found: ${found:-none}); the windows:" >&2
+            x xwininfo -root -tree 2>&1 | grep -i -e orvane -e 'child' | head -n 20 >&2
             return 1
         fi
         sleep 0.1

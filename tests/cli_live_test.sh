@@ -133,6 +133,64 @@ if [ ${#mtc[@]} -gt 0 ]; then
     ' "$work/mtc"
 fi
 
+# The JACK server goes away while MTC, Art-Net and OSC run, and comes back: Art-Net and OSC go
+# on without a gap, the loss is said, no thread spins, the port is made again once the server is
+# back, and SIGINT ends the program at once.
+if [ ${#mtc[@]} -gt 0 ]; then
+    export JACK_DEFAULT_SERVER=orvane-test
+    start_jackd() {
+        jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >>"$work/jackd.log" 2>&1 &
+        jackd_pid=$!
+        wait_until 20 jack_lsp
+    }
+    check "jack: server started" start_jackd
+    "$make_wav" "$work/long.wav" 96000 25 60
+    paplay --device=ltcsink "$work/long.wav" &
+    player=$!
+    "$udp_dump" "$artnet_port" >"$work/artnet2" &
+    artnet_dump=$!
+    "$udp_dump" "$osc_port" >"$work/osc2" &
+    osc_dump=$!
+    "$decode" --device 1 --rate 96000 --mtc=jack --artnet "127.0.0.1:$artnet_port" \
+        --osc "127.0.0.1:$osc_port" >/dev/null 2>"$work/status2" &
+    decoder=$!
+    port_listed() { jack_lsp 2>/dev/null | grep -q '^Orvane:MTC$'; }
+    check "jack: port listed" wait_until 20 port_listed
+    count() { grep -c "$2" "$1"; }
+    at_least() { test "$(count "$1" "$2")" -ge "$3"; }
+    artnet_re='^4172742d4e6574000097000e0000'
+    osc_re='^2f6f7276616e652f74696d65636f6465'
+    check "jack: Art-Net before" wait_until 20 at_least "$work/artnet2" "$artnet_re" 25
+    kill -9 "$jackd_pid"
+    wait "$jackd_pid" 2>/dev/null
+    jackd_pid=
+    killed_at=$(count "$work/artnet2" "$artnet_re")
+    osc_at=$(count "$work/osc2" "$osc_re")
+    check "jack gone: Art-Net goes on" wait_until 20 at_least "$work/artnet2" "$artnet_re" $((killed_at + 75))
+    check "jack gone: OSC goes on" wait_until 20 at_least "$work/osc2" "$osc_re" $((osc_at + 75))
+    check "jack gone: said" wait_until 10 grep -q '^outputs: MTC: .*trying again every 3 s' "$work/status2"
+    # A thread spinning in a send takes a whole core: the program's processor time over a stretch
+    # of the clock stays far under that.
+    cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$decoder/stat"; }
+    ticks=$(cpu_ticks)
+    started=$(date +%s%N)
+    check "jack gone: the outputs still run" wait_until 20 at_least "$work/artnet2" "$artnet_re" $((killed_at + 150))
+    spent=$(($(cpu_ticks) - ticks))
+    elapsed_ticks=$((($(date +%s%N) - started) * $(getconf CLK_TCK) / 1000000000))
+    check "jack gone: no thread spins ($spent of $elapsed_ticks ticks)" test $((spent * 2)) -lt "$elapsed_ticks"
+    check "jack back: server started" start_jackd
+    check "jack back: port made again" wait_until 20 port_listed
+    check "jack back: said" wait_until 10 at_least "$work/status2" '^outputs: MTC: port Orvane:MTC open on JACK$' 2
+    kill -INT "$decoder"
+    ended() { ! kill -0 "$decoder" 2>/dev/null; }
+    check "SIGINT ends the program" wait_until 5 ended
+    wait "$decoder" 2>/dev/null
+    kill "$player" "$artnet_dump" "$osc_dump" "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+    jackd_pid=
+    unset JACK_DEFAULT_SERVER
+fi
+
 "$decode" --device 4 --seconds 1 >/dev/null 2>"$work/err"
 check "missing slot" test $? -eq 2
 check "missing slot reason" grep -q 'no capture device in slot 4 (1 listed' "$work/err"
