@@ -65,7 +65,10 @@ TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s, QWidget* p
     offset_->setRange(-kMaxOutputOffsetMs, kMaxOutputOffsetMs);
     offset_->setSuffix(" ms");
     offset_->setValue(s.offsetMs);
-    grid->addWidget(new QLabel("O&ffset (ahead):", this), row, 0, 1, 2);
+    // A label's mnemonic shows as an underline only with a buddy to give the focus to.
+    auto* offsetLabel = new QLabel("O&ffset (ahead):", this);
+    offsetLabel->setBuddy(offset_);
+    grid->addWidget(offsetLabel, row, 0, 1, 2);
     grid->addWidget(offset_, row++, 2, 1, 2);
 
     problem_ = new QLabel(this);

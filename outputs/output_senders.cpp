@@ -1,7 +1,10 @@
 #include "output_senders.h"
 
+#include "timecode_messages.h"
+
 #include <lo/lo.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <rtmidi/RtMidi.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +74,41 @@ bool MtcSender::Send(const std::uint8_t* bytes, std::size_t n, std::string& erro
     return false;
 }
 
+bool SendsFromArtNetPort(const sockaddr& to) {
+    if (to.sa_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(to);
+        return (ntohl(v4.sin_addr.s_addr) >> 24) != 127;
+    }
+    if (to.sa_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(to);
+        return !IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+    }
+    return false;
+}
+
+namespace {
+
+// Binds the protocol's port (shared: other Art-Net programs here set SO_REUSEADDR too); when
+// another program holds it alone, the packets go from a port of the system's.
+bool BindArtNetPort(int fd, int family) {
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (family == AF_INET6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_addr = in6addr_any;
+        a.sin6_port = htons(kArtNetPort);
+        return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(kArtNetPort);
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+}  // namespace
+
 ArtNetSender::~ArtNetSender() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -91,6 +129,8 @@ bool ArtNetSender::Open(std::string& error) {
     const int fd = ::socket(found->ai_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     // A broadcast address needs the permission; a unicast one ignores it.
     const int yes = 1;
+    loopback_ = !SendsFromArtNetPort(*found->ai_addr);
+    fromArtNetPort_ = fd >= 0 && !loopback_ && BindArtNetPort(fd, found->ai_family);
     if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes) != 0 ||
         ::connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
         error = std::strerror(errno);

@@ -12,6 +12,7 @@
 #include <string>
 
 class RtMidiOut;
+struct sockaddr;
 
 namespace orvane {
 
@@ -39,6 +40,11 @@ class MtcSender {
     std::unique_ptr<JackMidiPort> jackPort_;
 };
 
+// Art-Net nodes send from the protocol's port, 6454, and some receivers take only what comes from
+// it; but a receiver on this machine (a visualiser, a test) must be able to bind that port, so
+// packets to a loopback address go from a port of the system's.
+bool SendsFromArtNetPort(const sockaddr& to);
+
 // ArtTimeCode over UDP, to a unicast or broadcast address.
 class ArtNetSender {
   public:
@@ -49,11 +55,18 @@ class ArtNetSender {
     bool Open(std::string& error);
     bool IsOpen() const { return fd_ >= 0; }
     bool Send(const std::array<std::uint8_t, 19>& packet, std::string& error);
-    std::string Where() const { return to_.host + ":" + std::to_string(to_.port); }
+    std::string Where() const {
+        return to_.host + ":" + std::to_string(to_.port) +
+               (fd_ >= 0 && !fromArtNetPort_ && !loopback_
+                    ? " (from another port: 6454 is taken here)"
+                    : "");
+    }
 
   private:
     OutputAddress to_;
     int fd_ = -1;
+    bool fromArtNetPort_ = false;  // the packets leave from port 6454
+    bool loopback_ = false;        // to this machine (from a port of the system's, see above)
 };
 
 // OSC over UDP: /orvane/timecode once a frame, /orvane/state when it changes.

@@ -100,6 +100,7 @@ port missing|--device 1 --osc 127.0.0.1:|the port is missing
 host missing|--device 1 --osc :9000|the host is missing
 host unresolved|--device 1 --osc no-such-host.invalid:9000|'no-such-host.invalid' does not resolve
 bad backend|--device 1 --mtc=coreaudio|invalid MIDI backend 'coreaudio': expected alsa or jack
+backend as a word|--device 1 --mtc jack|--mtc takes its backend joined to it: --mtc=jack
 offset too large|--device 1 --artnet 127.0.0.1 --output-offset 1500|expected whole milliseconds from -1000 to 1000
 offset not a number|--device 1 --output-offset soon|invalid output offset 'soon'
 CASES

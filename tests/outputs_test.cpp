@@ -9,6 +9,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 #include <lo/lo.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -105,6 +107,27 @@ TEST(ArtNet, TimeCodePacketLayout) {
     EXPECT_EQ(ArtNetType(FrameRate::k29_97, true), 2);
     EXPECT_EQ(ArtNetType(FrameRate::k29_97, false), 3);
     EXPECT_EQ(ArtNetType(FrameRate::k30, false), 3);
+}
+
+TEST(ArtNet, SendsFromItsOwnPortExceptToThisMachine) {
+    struct Case {
+        const char* address;
+        bool fromArtNetPort;
+    } cases[] = {{"127.0.0.1", false},    {"127.1.2.3", false},   {"::1", false},
+                 {"2.255.255.255", true}, {"192.168.1.20", true}, {"10.0.0.255", true},
+                 {"fe80::1", true}};
+    for (const Case& c : cases) {
+        sockaddr_storage a{};
+        if (inet_pton(AF_INET, c.address, &reinterpret_cast<sockaddr_in&>(a).sin_addr) == 1) {
+            a.ss_family = AF_INET;
+        } else {
+            ASSERT_EQ(inet_pton(AF_INET6, c.address, &reinterpret_cast<sockaddr_in6&>(a).sin6_addr),
+                      1);
+            a.ss_family = AF_INET6;
+        }
+        EXPECT_EQ(SendsFromArtNetPort(reinterpret_cast<const sockaddr&>(a)), c.fromArtNetPort)
+            << c.address;
+    }
 }
 
 TEST(TimeAtInput, LeadsTheDecodedFrameByTheLatencyAndTheOffset) {

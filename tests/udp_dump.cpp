@@ -1,5 +1,6 @@
-// udp-dump PORT [SECONDS]: prints every UDP datagram received on 127.0.0.1:PORT, one per line
-// as hex bytes, for SECONDS or until terminated; for tests of the network outputs.
+// udp-dump [--from] PORT [SECONDS]: prints every UDP datagram received on 127.0.0.1:PORT, one
+// per line as hex bytes (with --from, after the port it came from and a space), for SECONDS or
+// until terminated; for tests of the network outputs.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,10 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    const bool from = argc > 1 && std::strcmp(argv[1], "--from") == 0;
+    if (from) {
+        --argc;
+        ++argv;
+    }
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: udp-dump PORT [SECONDS]\n");
+        std::fprintf(stderr, "usage: udp-dump [--from] PORT [SECONDS]\n");
         return 2;
     }
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -37,7 +44,13 @@ int main(int argc, char** argv) {
             break;
         }
         unsigned char buffer[1500];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        sockaddr_in sender{};
+        socklen_t senderSize = sizeof sender;
+        const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr*>(&sender), &senderSize);
+        if (from) {
+            std::printf("%u ", ntohs(sender.sin_port));
+        }
         for (ssize_t i = 0; i < n; ++i) {
             std::printf("%02x", buffer[i]);
         }

@@ -3,7 +3,9 @@
 #include "output_address.h"
 #include "timecode_messages.h"
 
+#include <unistd.h>
 #include <charconv>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -150,6 +152,15 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
             outputOptionGiven = true;
         } else if (arg == "--mtc" || arg.starts_with("--mtc=")) {
             const std::string_view backend = arg == "--mtc" ? "alsa" : arg.substr(6);
+            // "--mtc jack" reads as MIDI on JACK to a user, but the value is optional: the word
+            // would be taken for a file.
+            if (arg == "--mtc" && i + 1 < argc &&
+                (std::string_view(argv[i + 1]) == "jack" ||
+                 std::string_view(argv[i + 1]) == "alsa") &&
+                ::access(argv[i + 1], F_OK) != 0) {
+                return UsageError("--mtc takes its backend joined to it: --mtc=" +
+                                  std::string(argv[i + 1]));
+            }
             if (backend != "alsa" && backend != "jack") {
                 return UsageError("invalid MIDI backend '" + std::string(backend) +
                                   "': expected alsa or jack");
