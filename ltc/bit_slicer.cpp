@@ -174,7 +174,11 @@ int BitSlicer::EstimateThreshold(const std::array<int, kMaxRun + 1>& h, int curr
     for (int n = 48; n >= 1; --n) {
         const bool falling = h[n + 1] < h[n];
         if (fallingAbove && !falling && mass * 10 >= total) {
-            return n * 3 / 4 + 1;  // n is p - 1 for the peak p = n + 1
+            // n is p - 1 for the peak p = n + 1. Where a cell is five or six samples (11025 Hz
+            // at 23.976 to 25 fps; the threshold was already that small), whole cells come as
+            // runs of 4 and 5, and three quarters of 4, rounded up, read the runs of 4 as halves.
+            // (At 48000 Hz a peak that low is noise's, before the cells show.)
+            return n == 4 && current <= 4 ? 3 : n * 3 / 4 + 1;
         }
         fallingAbove = falling;
         if (n >= 3) {

@@ -221,6 +221,19 @@ TEST(BitSlicer, EstimateThresholdPeaks) {
     }
 }
 
+TEST(BitSlicer, EstimateThresholdKeepsUnderShortWholeCells) {
+    // 24 fps at 11025 Hz: cells of 5.7 samples, whole ones as runs of 4 and 5, halves 1 and 2
+    // (the runs of a libltc signal); from the threshold such a rate starts at, the runs of 4 are
+    // whole. At 48000 Hz the same counts are noise's, and the rule for the cells there holds.
+    std::array<int, BitSlicer::kMaxRun + 1> h{};
+    h[1] = 412;
+    h[2] = 2719;
+    h[4] = 473;
+    h[5] = 1396;
+    EXPECT_EQ(BitSlicer::EstimateThreshold(h, 3), 3);
+    EXPECT_EQ(BitSlicer::EstimateThreshold(h, 15), 4);
+}
+
 TEST(BitSlicer, ThresholdEstimatedEveryNinetyFiveLevelChanges) {
     SlicerRig rig;
     rig.Feed(200);                       // first change

@@ -50,6 +50,23 @@ burst-louder-25fps-over-25fps.flac 128
 burst-df-over-df.flac 153
 LIST
 
+# Low sampling rates: clean libltc signals read whole (20 s; at most two frames lost at the
+# start).
+while read -r rate fps frames; do
+    "$make_wav" "$work/low.wav" "$rate" "$fps" 20
+    check "$rate Hz $fps fps" test "$("$decode" "$work/low.wav" | grep -vc '^#')" -ge "$frames"
+done <<'LIST'
+8000 24 478
+8000 25 498
+9600 23.976 477
+9600 30 598
+11025 23.976 477
+11025 24 478
+11025 25 498
+12000 29.97 597
+16000 30 598
+LIST
+
 # Channel choice: LTC on channel 2 of a stereo file, silence on channel 1.
 "$make_wav" "$work/stereo.wav" 96000 29.97 4.5 df stereo
 check "channel 2 decodes" run 0 --channel 2 "$work/stereo.wav"
