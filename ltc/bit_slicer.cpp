@@ -18,6 +18,9 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
         const std::size_t end = level ? scan::FirstAtOrBelow(samples, i, count, kDeadBandHigh)
                                       : scan::FirstAtOrAbove(samples, i, count, kDeadBandLow);
         if (end != i) {
+            if (silence != 0 && !cellStartKnown_) {
+                levelStart_ = base + static_cast<std::int64_t>(i);  // the level after silence
+            }
             silence = 0;
             // No LTC cell is longer than 50 samples at the rates we capture; a longer level is
             // not timecode. Past 51 the count alternates between 50 and 51, resetting at each
@@ -47,6 +50,7 @@ void BitSlicer::SliceSamples(const std::uint8_t* samples, std::size_t count) {
         silence = 0;
         level = 1 - level;
         OnLevelChange(run, base + static_cast<std::int64_t>(i));
+        levelStart_ = base + static_cast<std::int64_t>(i);
         run = 0;
         ++i;
     }
@@ -76,11 +80,15 @@ void BitSlicer::SliceRuns(const SampleRun* runs, std::size_t n) {
             continue;
         }
         // A level, which changes at its first sample or continues.
+        if (silenceCount_ != 0 && !cellStartKnown_) {
+            levelStart_ = at;  // the level after silence
+        }
         silenceCount_ = 0;
         const int high = value > kDeadBandHigh ? 1 : 0;
         if (level != high) {
             level = high;
             OnLevelChange(run, at);
+            levelStart_ = at;
             run = 0;
             ++at;
             if (--count == 0) {
@@ -130,6 +138,15 @@ void BitSlicer::Reestimate() {
 }
 
 void BitSlicer::DecideBit(int run, std::int64_t position) {
+    // The first level after silence or a loss begins the first cell (a whole one or a one's
+    // first half): its first sample is that cell's start. (The change from silence itself ends
+    // no level, and an over-long level is no cell.)
+    if (!cellStartKnown_ && run >= 1) {
+        if (run < kMaxRun) {
+            assembler_->StartCellAt(levelStart_, levelStart_ - 80 * (kMaxRun + 1));
+        }
+        cellStartKnown_ = true;  // (after an over-long level the boundary is left as it was)
+    }
     if (run > sliceThreshold_) {
         // Between two whole cells come the halves of the ones, in pairs. An odd number of them
         // means a half cell was added or lost (a misplaced edge read a half as a whole cell, or

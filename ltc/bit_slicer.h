@@ -88,6 +88,7 @@ class BitSlicer {
             silence = sliceThreshold_;
             run = 0;
             SignalLossReset();
+            cellStartKnown_ = false;
         }
     }
     // `k` samples of silence after the signal went: the count goes threshold + 1, threshold (a
@@ -95,6 +96,7 @@ class BitSlicer {
     void SilenceGone(int& silence, std::size_t k) {
         if (silence > sliceThreshold_ || k >= 2) {
             SignalLossReset();
+            cellStartKnown_ = false;
         }
         silence = sliceThreshold_ +
                   static_cast<int>((static_cast<std::size_t>(silence - sliceThreshold_) + k) % 2);
@@ -124,8 +126,13 @@ class BitSlicer {
     int halfBitPending_ = 0;  // 1 after an odd number of half-cell runs: pairs the halves of a 1
     int shifted_ = 0;  // 1 when the last whole cell found a half pending: ones decided mid-cell
     bool parityKnown_ = false;  // a whole cell has set shifted_ since the signal (re)started
-    int transitionCount_ = 0;   // level changes since the last estimate, 0..94
-    int sliceThreshold_ = 0;    // runs longer than this are whole cells
+    // The assembler has been told where a cell began since the signal started or came back
+    // after silence; until then the first bit's cell has no start (its frame was listed as
+    // starting at sample 0, or where the signal before the silence ended).
+    bool cellStartKnown_ = false;
+    std::int64_t levelStart_ = 0;  // where the current level began (a change, or after silence)
+    int transitionCount_ = 0;      // level changes since the last estimate, 0..94
+    int sliceThreshold_ = 0;       // runs longer than this are whole cells
     std::array<int, kMaxRun + 1> runHistogram_{};  // [k]: runs of length k, 1..50
     std::int64_t samplesSliced_ = 0;
 };

@@ -66,6 +66,14 @@ class LtcFrameAssembler {
 
     // While the slicer's half-cell pairing runs shifted, a 1 is decided at the end of its first
     // half; the slicer moves the bit's end to the true end of its cell when that arrives.
+    // The signal came back after silence: the next bit's cell begins at `cellStart`, unless
+    // the last boundary lies after `stale` (a short gap, within what may still be a frame: the
+    // bits before it stand) or a frame ended and waits for its end.
+    void StartCellAt(std::int64_t cellStart, std::int64_t stale) {
+        if (!frameEnded_ && bitBoundary_[bitSerial_ & kBoundaryMask] < stale) {
+            bitBoundary_[bitSerial_ & kBoundaryMask] = cellStart;
+        }
+    }
     void MoveLastBoundary(std::int64_t nextCellStart) {
         bitBoundary_[bitSerial_ & kBoundaryMask] = nextCellStart;
         if (frameEnded_) {

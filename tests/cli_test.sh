@@ -50,6 +50,19 @@ burst-louder-25fps-over-25fps.flac 128
 burst-df-over-df.flac 153
 LIST
 
+# After a second of silence the first frame starts where the signal does (it was listed from
+# sample 0), at two rates.
+while read -r rate fps lead extra; do
+    "$make_wav" "$work/lead.wav" "$rate" "$fps" 3 "lead=$lead" $extra
+    first=$("$decode" "$work/lead.wav" | awk '!/^#/ { print $4; exit }')
+    want=$(awk -v r="$rate" -v l="$lead" 'BEGIN { printf "%d", r * l }')
+    check "first frame after ${lead} s of silence at $rate Hz $extra" \
+        test "${first:-0}" -ge $((want - 2)) -a "${first:-0}" -le $((want + 2))
+done <<'LIST'
+48000 25 1
+44100 29.97 0.5 df
+LIST
+
 # Low sampling rates: clean libltc signals read whole (20 s; at most two frames lost at the
 # start).
 while read -r rate fps frames; do
