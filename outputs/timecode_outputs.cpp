@@ -24,6 +24,23 @@ constexpr std::int64_t kRetryNanos = 3'000'000'000;
 // last bit, so one and a bit is the normal lag).
 constexpr double kLostAfterFrames = 4;
 
+// Whether `a` comes after `b` in the direction of play, whatever the frame count of a second
+// (the fields compared as they are; a step of more than twelve hours is midnight's wrap).
+bool Later(const Timecode& a, const Timecode& b, bool forward) {
+    const auto key = [](const Timecode& t) {
+        return ((static_cast<std::int64_t>(t.hours) * 60 + t.minutes) * 60 + t.seconds) * 100 +
+               t.frames;
+    };
+    constexpr std::int64_t kDay = 24LL * 3600 * 100;
+    std::int64_t d = (key(a) - key(b)) * (forward ? 1 : -1);
+    if (d < -kDay / 2) {
+        d += kDay;
+    } else if (d > kDay / 2) {
+        d -= kDay;
+    }
+    return d > 0;
+}
+
 }  // namespace
 
 TimecodeOutputs::TimecodeOutputs(const OutputSettings& settings, int samplingRate,
@@ -50,16 +67,27 @@ TimecodeOutputs::~TimecodeOutputs() {
     thread_.join();
 }
 
+// The period a frame's own span gives, before two frames in a row have measured it: forward its
+// first 64 bits (the sync word follows), in reverse all 80; 0 when that is no frame rate.
+double TimecodeOutputs::SpanPeriod(const LtcFrame& frame) const {
+    const double span = static_cast<double>(frame.lastSample - frame.firstSample + 1);
+    const double period = frame.forward ? span * 80 / 64 : span;
+    const double fps = rate_ / std::max(period, 1.0);
+    return fps >= 20 && fps <= 35 ? period : 0;
+}
+
+std::optional<FrameRate> TimecodeOutputs::SourceRate() const {
+    return rateStale_ ? std::nullopt : frameRate_;
+}
+
 void TimecodeOutputs::OnFrame(const LtcFrame& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
-    LockedFrame next{frame.time, 30, frame.forward, frame.firstSample, 0};
-    bool continues = false;
+    LockedFrame next{frame.time, 30, frame.forward, frame.firstSample, SpanPeriod(frame)};
     if (locked_) {
         const std::int64_t apart = frame.firstSample - locked_->firstSample;
         const Timecode expected =
             Step(locked_->time, locked_->framesPerSecond, locked_->forward ? 1 : -1);
-        continues = expected == frame.time && frame.forward == locked_->forward;
-        next.samplesPerFrame = locked_->samplesPerFrame;
+        const bool continues = expected == frame.time && frame.forward == locked_->forward;
         // The frame period: the first one measured between two frames in a row, then followed
         // slowly (a frame's first sample moves by a sample or so with its edges).
         const bool inRow = frame.forward == locked_->forward && apart > 0 &&
@@ -67,18 +95,32 @@ void TimecodeOutputs::OnFrame(const LtcFrame& frame) {
         if (inRow && !periodKnown_) {
             next.samplesPerFrame = static_cast<double>(apart);
             periodKnown_ = true;
-        } else if (inRow && continues) {
-            next.samplesPerFrame += (static_cast<double>(apart) - next.samplesPerFrame) / 8;
+        } else if (inRow) {
+            next.samplesPerFrame = locked_->samplesPerFrame;
+            if (continues) {
+                next.samplesPerFrame += (static_cast<double>(apart) - next.samplesPerFrame) / 8;
+            }
+        } else if (!continues) {
+            // After a pause, another time: another source, perhaps at another rate. What was
+            // measured of the frames before (their period, the rate the estimate still shows
+            // for them) is not this one's; its own span tells its period until the next frame.
+            periodKnown_ = false;
+            if (!rateStale_) {
+                rateStale_ = true;
+                staleRate_ = frameRate_;
+            }
+        } else {
+            next.samplesPerFrame = locked_->samplesPerFrame;
         }
         jumped_ = jumped_ || !continues;
     }
     if (next.samplesPerFrame <= 0) {
         next.samplesPerFrame = static_cast<double>(rate_) / 30;
     }
-    // The frame count of a second: the rate the estimate shows, else the standard count
-    // nearest to the period measured (23.976 and 29.97 count as 24 and 30 do).
-    if (frameRate_) {
-        next.framesPerSecond = FramesPerSecond(*frameRate_);
+    // The frame count of a second: the rate the estimate shows for this source, else the
+    // standard count nearest to the period measured (23.976 and 29.97 count as 24 and 30 do).
+    if (const std::optional<FrameRate> rate = SourceRate()) {
+        next.framesPerSecond = FramesPerSecond(*rate);
     } else {
         const double fps = rate_ / next.samplesPerFrame;
         next.framesPerSecond = fps < 24.5 ? 24 : fps < 27.5 ? 25 : 30;
@@ -102,8 +144,13 @@ void TimecodeOutputs::SetRate(std::optional<FrameRate> rate, double measuredFps)
     std::lock_guard<std::mutex> lock(mutex_);
     frameRate_ = rate;
     measuredFps_ = measuredFps;
-    if (locked_ && rate) {
-        locked_->framesPerSecond = FramesPerSecond(*rate);
+    // Once the estimate shows anything else than it did when the source changed (it shows no
+    // rate as soon as another source shows, then that source's), it is this source's.
+    if (rateStale_ && rate != staleRate_) {
+        rateStale_ = false;
+    }
+    if (locked_ && rate && !rateStale_) {
+        locked_->framesPerSecond = std::max(FramesPerSecond(*rate), locked_->time.frames + 1);
     }
 }
 
@@ -175,11 +222,15 @@ void TimecodeOutputs::SendQuarter(const TimeAtInput& at, std::int64_t quarterOfD
     if (!mtc_) {
         return;
     }
-    // Each sequence carries the time latched at its first piece, never two times.
+    // Each sequence carries the time latched at its first piece, never two times; after a full
+    // frame (a start, a jump) the pieces wait for a sequence's first.
     const int piece = static_cast<int>(((quarterOfDay % 8) + 8) % 8);
-    if (piece == (forward ? 0 : 7) || !latchedValid_) {
+    if (piece == (forward ? 0 : 7)) {
         latched_ = at.time;
         latchedValid_ = true;
+    }
+    if (!latchedValid_) {
+        return;
     }
     const auto pieces = QuarterFrames(latched_, rateCode, forward);
     const auto& message = pieces[static_cast<std::size_t>(forward ? piece : 7 - piece)];
@@ -243,10 +294,11 @@ void TimecodeOutputs::Run() {
         jumped_ = false;
         const double lostAt =
             static_cast<double>(lastFrameEnd_) + kLostAfterFrames * frame.samplesPerFrame;
-        const FrameRate rate = frameRate_.value_or(frame.framesPerSecond == 24   ? FrameRate::k24
-                                                   : frame.framesPerSecond == 25 ? FrameRate::k25
-                                                                                 : FrameRate::k30);
-        const float fps = static_cast<float>(measuredFps_);
+        const FrameRate rate =
+            SourceRate().value_or(frame.framesPerSecond == 24   ? FrameRate::k24
+                                  : frame.framesPerSecond == 25 ? FrameRate::k25
+                                                                : FrameRate::k30);
+        const float fps = rateStale_ ? 0.0f : static_cast<float>(measuredFps_);
         const bool freewheel = freewheel_;
         lock.unlock();
 
@@ -256,12 +308,22 @@ void TimecodeOutputs::Run() {
         const bool lost = *position > lostAt;
         if (lost && !freewheel) {
             lastFrame_ = -1;
+            lastSent_.reset();
             if (state_ != State::kStopped) {
                 SendFullFrame(at.time, rateCode);  // the time stops here
                 SetState(State::kStopped);
             }
             lock.lock();
             wake_.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        // Within one source the time never steps back (the period measured at a source's
+        // second frame may put it a little behind what the first frame's span gave): the
+        // outputs wait until it is past the time last sent.
+        if (!jumped && lastSent_ && state_ != State::kStopped &&
+            !Later(at.time, *lastSent_, frame.forward) && !(at.time == *lastSent_)) {
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stop_; });
             continue;
         }
         const std::int64_t quarter =
@@ -289,10 +351,13 @@ void TimecodeOutputs::Run() {
             SendQuarter(at, ofDay, frame.forward, rateCode);
             // Four quarters a frame in either direction (see QuarterOfDay).
             const std::int64_t frameOfDay = ofDay / 4;
-            if (frameOfDay != lastFrame_) {
+            // Each time once: a new frame count of a second (the rate now known) numbers the
+            // same time anew.
+            if (frameOfDay != lastFrame_ && !(lastSent_ && at.time == *lastSent_ && !jumped)) {
                 SendFrame(at, rate, fps);
-                lastFrame_ = frameOfDay;
+                lastSent_ = at.time;
             }
+            lastFrame_ = frameOfDay;
             lastQuarter_ = ofDay;
         }
         // Until the next quarter frame's boundary at the input.

@@ -72,6 +72,9 @@ class TimecodeOutputs final : public FrameListener {
     void SendFrame(const TimeAtInput& at, FrameRate rate, float fps);
     void SendFullFrame(const Timecode& t, int rateCode);
     void SetState(State state);
+    double SpanPeriod(const LtcFrame& frame) const;
+    // The rate the estimate shows, once it is the current source's (see SetRate).
+    std::optional<FrameRate> SourceRate() const;
     void Say(const std::string& what, const std::string& text, bool ok);
 
     OutputSettings settings_;
@@ -91,6 +94,9 @@ class TimecodeOutputs final : public FrameListener {
     bool jumped_ = false;  // the last frame did not continue the one before
     std::optional<FrameRate> frameRate_;
     double measuredFps_ = 0;
+    // Another source began and the estimate still shows what it showed then (staleRate_).
+    bool rateStale_ = false;
+    std::optional<FrameRate> staleRate_;
     bool freewheel_ = false;
     bool stop_ = false;
 
@@ -98,6 +104,7 @@ class TimecodeOutputs final : public FrameListener {
     State state_ = State::kStopped;
     std::int64_t lastQuarter_ = INT64_MIN;  // of the day (see QuarterOfDay)
     std::int64_t lastFrame_ = -1;           // frame of the day last sent once a frame
+    std::optional<Timecode> lastSent_;      // the time last sent once a frame
     Timecode latched_;
     bool latchedValid_ = false;
     std::int64_t nextOpenTry_ = 0;

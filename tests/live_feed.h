@@ -1,23 +1,37 @@
-// A live capture of a 25 fps signal at 48 kHz as the timecode outputs hear it, in real time:
-// for the outputs' tests and their timing benchmark.
+// A live capture of LTC at 48 kHz as the timecode outputs hear it, in real time: for the
+// outputs' tests and their timing benchmark.
 #pragma once
 
 #include "timecode_outputs.h"
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace orvane {
 
-// Feeds the outputs as a capture of a 25 fps signal at 48 kHz would, in real time: a block of
-// 480 samples every 10 ms, each frame told once its last sample has been captured; after
-// `frames` frames the signal is lost, the blocks going on.
+// One source of frames: `frames` frames from `start`, `samplesPerFrame` apart (counting
+// `framesPerSecond` a second), after `pause` samples without a signal.
+struct FedSource {
+    Timecode start{10, 0, 0, 0};
+    int framesPerSecond = 25;
+    double samplesPerFrame = 1920;
+    int frames = 1 << 30;
+    std::int64_t pause = 0;
+};
+
+// Feeds the outputs as a capture at 48 kHz would, in real time: a block of 480 samples every
+// 10 ms, each frame told (its first 64 bits' span, as the decoder tells it) once its last
+// sample has been captured; after the sources' frames the signal is lost, the blocks going on.
 class LiveFeed {
   public:
     explicit LiveFeed(TimecodeOutputs& outputs, int frames = 1 << 30)
-        : outputs_(outputs), frames_(frames) {
+        : LiveFeed(outputs, std::vector<FedSource>{{.frames = frames}}) {}
+    LiveFeed(TimecodeOutputs& outputs, std::vector<FedSource> sources)
+        : outputs_(outputs), sources_(std::move(sources)) {
         thread_ = std::thread([this] { Run(); });
     }
     ~LiveFeed() {
@@ -28,8 +42,9 @@ class LiveFeed {
   private:
     void Run() {
         const auto start = std::chrono::steady_clock::now();
-        Timecode t{10, 0, 0, 0};
-        std::int64_t nextFrame = 0;
+        std::size_t source = 0;
+        int told = 0;  // of the current source's frames
+        double nextFrame = sources_.empty() ? 0 : static_cast<double>(sources_[0].pause);
         for (int k = 1; !stop_; ++k) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * k));
             const std::int64_t end = 480 * k;
@@ -38,22 +53,31 @@ class LiveFeed {
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count(),
                              0);
-            while (nextFrame + 1920 <= end && told_ < frames_) {
-                ++told_;
+            while (source < sources_.size()) {
+                const FedSource& s = sources_[source];
+                if (told == s.frames) {
+                    if (++source < sources_.size()) {
+                        nextFrame += static_cast<double>(sources_[source].pause);
+                        told = 0;
+                    }
+                    continue;
+                }
+                if (nextFrame + s.samplesPerFrame > static_cast<double>(end)) {
+                    break;
+                }
                 LtcFrame f;
-                f.time = t;
+                f.time = Step(s.start, s.framesPerSecond, told);
                 f.userBitsText = "87654321";
-                f.firstSample = nextFrame;
-                f.lastSample = nextFrame + 1535;
+                f.firstSample = std::llround(nextFrame);
+                f.lastSample = f.firstSample + std::llround(s.samplesPerFrame * 64 / 80) - 1;
                 outputs_.OnFrame(f);
-                t = Step(t, 25, 1);
-                nextFrame += 1920;
+                ++told;
+                nextFrame += s.samplesPerFrame;
             }
         }
     }
     TimecodeOutputs& outputs_;
-    int frames_;
-    int told_ = 0;
+    std::vector<FedSource> sources_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

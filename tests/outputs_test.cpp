@@ -399,5 +399,85 @@ TEST(TimecodeOutputs, ALossStopsTheTimeUnlessJamSyncRunsItOn) {
     }
 }
 
+struct MtcRecorder final : MtcTap {
+    std::mutex mutex;
+    std::vector<Bytes> messages;
+    void OnMtc(const std::uint8_t* bytes, std::size_t n, std::int64_t) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.emplace_back(bytes, bytes + n);
+    }
+};
+
+TEST(TimecodeOutputs, ASourceChangeSendsEachSourcesTimeAtItsOwnRate) {
+    // 25 fps stops, and 1.3 s later 30 fps starts at another time, while the rate estimate
+    // still shows 25: every time goes out once and in order, none ahead of the input (the
+    // first of the second source is its first or second frame's, not one the pause would
+    // give), each with its own source's type; every MTC sequence starts at piece 0 and carries
+    // one time.
+    UdpReceiver receiver;
+    OutputSettings settings;
+    settings.artnet = true;
+    settings.artnetAddress = {"127.0.0.1", receiver.port};
+    settings.mtc = true;  // the tap hears it whether or not a port opens here
+    TimecodeOutputs outputs(settings, 48000, [](const std::string&, bool) {});
+    MtcRecorder mtc;
+    outputs.SetMtcTap(&mtc);
+    outputs.SetRate(FrameRate::k25, 25);
+    const Timecode a{10, 0, 40, 0};
+    const Timecode b{10, 0, 50, 2};
+    LiveFeed feed(outputs,
+                  {{.start = a, .framesPerSecond = 25, .samplesPerFrame = 1920, .frames = 30},
+                   {.start = b,
+                    .framesPerSecond = 30,
+                    .samplesPerFrame = 1600,
+                    .frames = 45,
+                    .pause = 62400}});
+    std::vector<Bytes> packets;
+    while (packets.empty() || packets.back()[15] * 100 + packets.back()[14] < 5110) {
+        Bytes p = receiver.Receive(5000);
+        ASSERT_FALSE(p.empty()) << "no ArtTimeCode packet within 5 s";
+        ASSERT_EQ(p.size(), 19u);
+        packets.push_back(std::move(p));
+    }
+    const auto frameOf = [](const Bytes& p, int fps) { return p[15] * fps + p[14]; };
+    std::size_t firstB = 0;
+    while (firstB < packets.size() && packets[firstB][15] != 50) {
+        ++firstB;
+    }
+    ASSERT_LT(firstB, packets.size());
+    ASSERT_GT(firstB, 1u);
+    EXPECT_LE(frameOf(packets[0], 25), a.seconds * 25 + 2) << "the first time of the first source";
+    EXPECT_GE(frameOf(packets[firstB], 30), b.seconds * 30 + b.frames);
+    EXPECT_LE(frameOf(packets[firstB], 30), b.seconds * 30 + b.frames + 1)
+        << "the second source's first time, " << int(packets[firstB][14]);
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        const bool second = i >= firstB;
+        EXPECT_EQ(packets[i][18], second ? 3 : 1) << "packet " << i;  // SMPTE 30, EBU 25
+        if (i > 0 && i != firstB) {
+            const int fps = second ? 30 : 25;
+            EXPECT_EQ(frameOf(packets[i], fps), frameOf(packets[i - 1], fps) + 1) << "packet " << i;
+        }
+    }
+    std::lock_guard<std::mutex> lock(mtc.mutex);
+    int expect = -1;  // the next piece; -1 after a full frame: piece 0
+    int sequences = 0;
+    for (const Bytes& m : mtc.messages) {
+        if (m.size() == 10 && m[0] == 0xF0) {
+            expect = -1;
+            continue;
+        }
+        ASSERT_EQ(m.size(), 2u);
+        const int piece = m[1] >> 4;
+        if (expect < 0) {
+            EXPECT_EQ(piece, 0) << "a sequence after a full frame starts at piece 0";
+        } else {
+            EXPECT_EQ(piece, expect);
+        }
+        sequences += piece == 7;
+        expect = (piece + 1) % 8;
+    }
+    EXPECT_GE(sequences, 20);
+}
+
 }  // namespace
 }  // namespace orvane
