@@ -711,7 +711,12 @@ void COrvane3Dlg::OnJamSync(int) {
 }
 
 void COrvane3Dlg::OnTimecodeOutputs(int) {
-    TimecodeOutputsDialog dialog(outputs_.Settings(), this);
+    std::array<std::string, 3> states;
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        const OutputState& state = outputs_.States()[k];
+        states[k] = state.text.empty() ? "" : (state.ok ? "" : "Failed: ") + state.text;
+    }
+    TimecodeOutputsDialog dialog(outputs_.Settings(), states, this);
     if (dialog.exec() == QDialog::Accepted) {
         outputs_.Apply(dialog.Settings(), stream_->SamplingRate());
         if (!outputs_.Settings().Any()) {

@@ -173,7 +173,7 @@ class COrvane3Dlg final : public QDialog,
     LtcDecoder decoder_;
     QtCaptureHost captureHost_;
     std::unique_ptr<CaptureStream> stream_;
-    WindowOutputs outputs_{decoder_, *this};
+    WindowOutputs outputs_{decoder_, *this, *this};
     DisplayFontFiles fonts_;
 
     QWidget* client_ = nullptr;

@@ -22,12 +22,22 @@ QSpinBox* PortBox(int port, QWidget* parent) {
 
 }  // namespace
 
-TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s, QWidget* parent)
+TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s,
+                                             const std::array<std::string, 3>& states,
+                                             QWidget* parent)
     : QDialog(parent) {
     setWindowTitle("Timecode Outputs");
     setObjectName("TimecodeOutputs");
     auto* grid = new QGridLayout(this);
     int row = 0;
+    // Under each output, what it last said of itself: running, or why not.
+    const auto stateRow = [&](std::size_t k, const char* name) {
+        states_[k] = new QLabel(QString::fromStdString(states[k]), this);
+        states_[k]->setObjectName(QString(name) + "State");
+        states_[k]->setWordWrap(true);
+        states_[k]->setVisible(!states[k].empty());
+        grid->addWidget(states_[k], row++, 0, 1, 6);
+    };
 
     mtc_ = new QCheckBox("&MIDI timecode (port Orvane:MTC)", this);
     mtc_->setObjectName("mtc");
@@ -38,6 +48,7 @@ TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s, QWidget* p
     mtcBackend_->setCurrentIndex(s.mtcJack ? 1 : 0);
     grid->addWidget(mtc_, row, 0, 1, 2);
     grid->addWidget(mtcBackend_, row++, 2, 1, 2);
+    stateRow(0, "mtc");
 
     // An output sent to an address: its box, host and port on one row.
     const auto addressRow = [&](const char* text, const char* name, bool on, const OutputAddress& a,
@@ -58,7 +69,9 @@ TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s, QWidget* p
     };
     addressRow("&Art-Net timecode", "artnet", s.artnet, s.artnetAddress, "Address:", artnet_,
                artnetHost_, artnetPort_);
+    stateRow(1, "artnet");
     addressRow("&OSC", "osc", s.osc, s.oscAddress, "Host:", osc_, oscHost_, oscPort_);
+    stateRow(2, "osc");
 
     offset_ = new QSpinBox(this);
     offset_->setObjectName("offset");

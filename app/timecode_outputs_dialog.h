@@ -5,6 +5,9 @@
 
 #include <QDialog>
 
+#include <array>
+#include <string>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,7 +18,10 @@ namespace orvane {
 
 class TimecodeOutputsDialog final : public QDialog {
   public:
-    explicit TimecodeOutputsDialog(const OutputSettings& settings, QWidget* parent = nullptr);
+    // `states`: MTC's, Art-Net's and OSC's as they last said (empty: off or not started),
+    // shown under each output's row.
+    TimecodeOutputsDialog(const OutputSettings& settings, const std::array<std::string, 3>& states,
+                          QWidget* parent = nullptr);
 
     // The settings as the controls hold them.
     OutputSettings Settings() const;
@@ -34,6 +40,7 @@ class TimecodeOutputsDialog final : public QDialog {
     QSpinBox* oscPort_;
     QSpinBox* offset_;
     QLabel* problem_;
+    std::array<QLabel*, 3> states_{};
 };
 
 }  // namespace orvane

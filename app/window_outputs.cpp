@@ -13,28 +13,68 @@ WindowOutputs::~WindowOutputs() {
 }
 
 void WindowOutputs::Apply(const OutputSettings& wanted, int samplingRate) {
-    if (outputs_) {
+    settings_ = wanted;
+    if (outputs_ && (!wanted.Any() || samplingRate != samplingRate_)) {
         decoder_.SetFrameListener(nullptr);
         outputs_.reset();
+        states_ = {};
     }
-    settings_ = wanted;
-    // The addresses are resolved on the outputs' own thread, which says in the status bar when
-    // one does not resolve and tries again: a slow resolver never holds up the window.
     if (!settings_.Any()) {
+        properties_.SetPropertyValue(kRowOutputs, Summary());
         return;
     }
+    if (outputs_) {
+        outputs_->Reconfigure(settings_);
+        return;
+    }
+    samplingRate_ = samplingRate;
+    // The addresses are resolved on the outputs' own thread, which says in the status bar when
+    // one does not resolve and tries again: a slow resolver never holds up the window.
     outputs_ = std::make_unique<TimecodeOutputs>(
         settings_, samplingRate, [this](const std::string& text, bool ok) {
             QMetaObject::invokeMethod(
-                &context_,
-                [this, text, ok] {
-                    status_.SetPaneText(0, text);
-                    status_.SetPaneText(1, ok ? "True" : "Error");
-                },
-                Qt::QueuedConnection);
+                &context_, [this, text, ok] { OnReport(text, ok); }, Qt::QueuedConnection);
         });
     outputs_->SetFreewheel(jamSync_);
     decoder_.SetFrameListener(outputs_.get());
+}
+
+// A report of one output's ("MTC: ...", "Art-Net: ...", "OSC: ..."): kept as its state; the
+// status bar says it, unless it is a success while another output is failing: the failure
+// stays in view.
+void WindowOutputs::OnReport(const std::string& text, bool ok) {
+    static constexpr std::array<const char*, 3> kNames = {"MTC: ", "Art-Net: ", "OSC: "};
+    for (std::size_t k = 0; k < kNames.size(); ++k) {
+        const std::string name = kNames[k];
+        if (text.starts_with(name)) {
+            const std::string said = text.substr(name.size());
+            states_[k] = said == "off" ? OutputState{} : OutputState{said, ok};
+        }
+    }
+    properties_.SetPropertyValue(kRowOutputs, Summary());
+    std::size_t failing = 0;
+    while (failing < states_.size() && (states_[failing].ok || states_[failing].text.empty())) {
+        ++failing;
+    }
+    if (ok && failing < states_.size()) {
+        status_.SetPaneText(0, kNames[failing] + states_[failing].text);
+        status_.SetPaneText(1, "Error");
+        return;
+    }
+    status_.SetPaneText(0, text);
+    status_.SetPaneText(1, ok ? "True" : "Error");
+}
+
+std::string WindowOutputs::Summary() const {
+    static constexpr std::array<const char*, 3> kNames = {"MTC", "Art-Net", "OSC"};
+    std::string line;
+    for (std::size_t k = 0; k < states_.size(); ++k) {
+        if (!states_[k].text.empty()) {
+            line += (line.empty() ? "" : "; ") + std::string(kNames[k]) +
+                    (states_[k].ok ? ": " : " failed: ") + states_[k].text;
+        }
+    }
+    return line.empty() ? "-" : line;
 }
 
 void WindowOutputs::OnCaptureNotified(const CaptureBufferObject* buffer, long index) {

@@ -1,5 +1,6 @@
 // The window's timecode outputs: started from the settings of Config > Timecode Outputs...,
-// fed the frames and the capture notifications, reporting to the status bar.
+// fed the frames and the capture notifications, each output's state said in the status bar
+// and kept for the properties list and the dialog.
 #pragma once
 
 #include "host.h"
@@ -8,33 +9,52 @@
 
 #include <QObject>
 
+#include <array>
 #include <memory>
+#include <string>
 
 namespace orvane {
 
 class CaptureBufferObject;
 
+// What one output last said of itself: "port Orvane:MTC open on JACK", "cannot send to ...".
+struct OutputState {
+    std::string text;  // empty while off or not yet started
+    bool ok = true;
+};
+
 class WindowOutputs {
   public:
-    WindowOutputs(LtcDecoder& decoder, StatusSink& status) : decoder_(decoder), status_(status) {}
+    WindowOutputs(LtcDecoder& decoder, StatusSink& status, PropertySink& properties)
+        : decoder_(decoder), status_(status), properties_(properties) {}
     ~WindowOutputs();
 
-    // Starts the outputs the settings turn on (all stop first); each one's start or failure
-    // (an address that does not resolve, no MIDI sequencer) reaches the status bar from the
-    // outputs' thread. `samplingRate`: the capture's.
+    // Starts the outputs the settings turn on. Running outputs take the new settings on their
+    // own thread, and only those whose settings changed start anew; each start or failure (an
+    // address that does not resolve, no MIDI sequencer) reaches the status bar. `samplingRate`:
+    // the capture's (a new one starts them all anew).
     void Apply(const OutputSettings& settings, int samplingRate);
     const OutputSettings& Settings() const { return settings_; }
     bool Running() const { return outputs_ != nullptr; }
+    // MTC, Art-Net and OSC, as they last said.
+    const std::array<OutputState, 3>& States() const { return states_; }
+    // The states in one line, as the properties list shows them ("-" while none runs).
+    std::string Summary() const;
 
     // After the decoder took capture notification `index` of `buffer`.
     void OnCaptureNotified(const CaptureBufferObject* buffer, long index);
     void SetJamSync(bool on);
 
   private:
+    void OnReport(const std::string& text, bool ok);
+
     LtcDecoder& decoder_;
     StatusSink& status_;
+    PropertySink& properties_;
     OutputSettings settings_;
+    int samplingRate_ = 0;
     bool jamSync_ = false;
+    std::array<OutputState, 3> states_;
     // Reports from the outputs' thread come through here, on the UI thread; those still queued
     // when this goes are dropped with it.
     QObject context_;

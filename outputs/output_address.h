@@ -9,6 +9,7 @@ namespace orvane {
 struct OutputAddress {
     std::string host = "127.0.0.1";
     int port = 0;
+    bool operator==(const OutputAddress&) const = default;
 };
 
 // Parses "HOST", "HOST:PORT" or "[IPV6]:PORT"; `defaultPort` when the port is left out (0: the

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace orvane {
 
@@ -45,17 +46,52 @@ bool Later(const Timecode& a, const Timecode& b, bool forward) {
 
 TimecodeOutputs::TimecodeOutputs(const OutputSettings& settings, int samplingRate,
                                  std::function<void(const std::string&, bool)> report)
-    : settings_(settings), rate_(samplingRate), report_(std::move(report)), clock_(samplingRate) {
-    if (settings_.mtc) {
-        mtc_ = std::make_unique<MtcSender>(settings_.mtcJack);
-    }
-    if (settings_.artnet) {
-        artnet_ = std::make_unique<ArtNetSender>(settings_.artnetAddress);
-    }
-    if (settings_.osc) {
-        osc_ = std::make_unique<OscSender>(settings_.oscAddress);
-    }
+    : rate_(samplingRate), report_(std::move(report)), clock_(samplingRate) {
+    MakeSenders(settings, true);
     thread_ = std::thread(&TimecodeOutputs::Run, this);
+}
+
+void TimecodeOutputs::Reconfigure(const OutputSettings& settings) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        wanted_ = settings;
+    }
+    wake_.notify_all();
+}
+
+// Only the outputs whose settings changed are made anew (a JACK port made again loses its
+// connections; an OSC receiver would hear the state again); the offset applies at once.
+void TimecodeOutputs::MakeSenders(const OutputSettings& s, bool all) {
+    const OutputSettings before = settings_;
+    settings_ = s;
+    if (all || s.mtc != before.mtc || (s.mtc && s.mtcJack != before.mtcJack)) {
+        mtc_ = s.mtc ? std::make_unique<MtcSender>(s.mtcJack) : nullptr;
+        Forget("MTC", s.mtc);
+    }
+    if (all || s.artnet != before.artnet || (s.artnet && s.artnetAddress != before.artnetAddress)) {
+        artnet_ = s.artnet ? std::make_unique<ArtNetSender>(s.artnetAddress) : nullptr;
+        Forget("Art-Net", s.artnet);
+    }
+    if (all || s.osc != before.osc || (s.osc && s.oscAddress != before.oscAddress)) {
+        if (osc_ && osc_->IsOpen() && state_ != State::kStopped) {
+            std::string error;
+            osc_->SendState("Stopped", error);  // the receiver left behind hears the end
+        }
+        osc_ = s.osc ? std::make_unique<OscSender>(s.oscAddress) : nullptr;
+        Forget("OSC", s.osc);
+    }
+    nextOpenTry_ = 0;
+}
+
+// An output made anew or turned off: its next start or failure is said again, and one turned
+// off says so.
+void TimecodeOutputs::Forget(const std::string& what, bool on) {
+    const std::size_t k = what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
+    const bool said = !lastSaid_[k].empty();
+    lastSaid_[k].clear();
+    if (!on && said) {
+        report_(what + ": off", true);
+    }
 }
 
 TimecodeOutputs::~TimecodeOutputs() {
@@ -281,7 +317,11 @@ void TimecodeOutputs::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
         const std::int64_t now = SteadyNanos();
+        std::optional<OutputSettings> wanted = std::exchange(wanted_, std::nullopt);
         lock.unlock();
+        if (wanted) {
+            MakeSenders(*wanted, false);
+        }
         OpenOutputs(now);
         lock.lock();
         const std::optional<double> position = clock_.SampleAt(now);

@@ -49,6 +49,10 @@ class TimecodeOutputs final : public FrameListener {
     TimecodeOutputs(const TimecodeOutputs&) = delete;
     TimecodeOutputs& operator=(const TimecodeOutputs&) = delete;
 
+    // New settings, taken by the outputs' thread at its next turn: only the outputs whose
+    // settings changed are made anew; never waits for the thread.
+    void Reconfigure(const OutputSettings& settings);
+
     // On the decoder's thread.
     void OnFrame(const LtcFrame& frame) override;
     // A capture block ending at sample `endSample` arrived at `arrivedNanos` (steady clock),
@@ -76,8 +80,10 @@ class TimecodeOutputs final : public FrameListener {
     // The rate the estimate shows, once it is the current source's (see SetRate).
     std::optional<FrameRate> SourceRate() const;
     void Say(const std::string& what, const std::string& text, bool ok);
+    void MakeSenders(const OutputSettings& settings, bool all);
+    void Forget(const std::string& what, bool on);
 
-    OutputSettings settings_;
+    OutputSettings settings_;  // the outputs' thread's (and the constructor's)
     int rate_;
     std::function<void(const std::string&, bool)> report_;
     std::unique_ptr<MtcSender> mtc_;
@@ -99,6 +105,7 @@ class TimecodeOutputs final : public FrameListener {
     std::optional<FrameRate> staleRate_;
     bool freewheel_ = false;
     bool stop_ = false;
+    std::optional<OutputSettings> wanted_;  // settings to take (Reconfigure)
 
     // The thread's own.
     State state_ = State::kStopped;

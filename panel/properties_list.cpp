@@ -12,7 +12,7 @@ struct Row {
     const char* placeholder;
 };
 // The row order is the interface: values are addressed by row index.
-constexpr std::array<Row, 11> kRows = {{
+constexpr std::array<Row, 12> kRows = {{
     {"Bit10(Dropframe)", "-"},
     {"Bit11(Colorframe)", "-"},
     {"Bit27", "-"},
@@ -24,6 +24,7 @@ constexpr std::array<Row, 11> kRows = {{
     {"Audio Device", "-"},
     {"Sampling Rate", "-Hz"},
     {"Direction", "-"},
+    {"Outputs", "-"},
 }};
 }  // namespace
 

@@ -46,6 +46,7 @@ enum PropertyRow : int {
     kRowAudioDevice = 8,
     kRowSamplingRate = 9,
     kRowDirection = 10,
+    kRowOutputs = 11,  // each timecode output's state
 };
 
 class PropertySink {

@@ -16,7 +16,7 @@ struct RecordingHost final : PanelSink, StatusSink, PropertySink {
     std::vector<BoundTexts> pushes;
     std::array<std::string, 2> panes{"sb_0", "sb_1"};
     std::vector<std::string> paneWrites;  // "pane:text" in write order
-    std::array<std::string, 11> properties{};
+    std::array<std::string, 12> properties{};
 
     void PushTexts(const BoundTexts& texts) override { pushes.push_back(texts); }
     void SetPaneText(int pane, std::string_view text) override {

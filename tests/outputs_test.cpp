@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -477,6 +478,92 @@ TEST(TimecodeOutputs, ASourceChangeSendsEachSourcesTimeAtItsOwnRate) {
         expect = (piece + 1) % 8;
     }
     EXPECT_GE(sequences, 20);
+}
+
+// An OSC receiver on 127.0.0.1 that keeps the paths and string arguments it hears.
+struct OscListener {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> heard;  // path, first string argument
+    lo_server_thread server = lo_server_thread_new_with_proto(nullptr, LO_UDP, nullptr);
+    OscListener() {
+        lo_server_thread_add_method(
+            server, nullptr, nullptr,
+            [](const char* path, const char* types, lo_arg** argv, int argc, lo_message,
+               void* self) -> int {
+                auto* me = static_cast<OscListener*>(self);
+                const std::string text =
+                    argc > 0 && types[0] == 's' ? reinterpret_cast<const char*>(argv[0]) : "";
+                std::lock_guard<std::mutex> lock(me->mutex);
+                me->heard.emplace_back(path, text);
+                return 0;
+            },
+            this);
+        lo_server_thread_start(server);
+    }
+    ~OscListener() {
+        lo_server_thread_stop(server);
+        lo_server_thread_free(server);
+    }
+    int Port() const { return lo_server_thread_get_port(server); }
+    std::size_t Count(const std::string& path, const std::string& text = "") {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<std::size_t>(std::count_if(heard.begin(), heard.end(), [&](auto& h) {
+            return h.first == path && (text.empty() || h.second == text);
+        }));
+    }
+    bool WaitFor(const std::string& path, std::size_t n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Count(path) < n) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+};
+
+TEST(TimecodeOutputs, NewSettingsTouchOnlyTheOutputsThatChanged) {
+    // OSC and Art-Net run; the same settings again, then Art-Net off and another offset: the OSC
+    // output is not made anew (its receiver hears no second "Stopped") and goes on sending.
+    OscListener osc;
+    UdpReceiver artnet;
+    OutputSettings settings;
+    settings.osc = true;
+    settings.oscAddress = {"127.0.0.1", osc.Port()};
+    settings.artnet = true;
+    settings.artnetAddress = {"127.0.0.1", artnet.port};
+    std::mutex saidMutex;
+    std::vector<std::string> said;
+    TimecodeOutputs outputs(settings, 48000, [&](const std::string& text, bool) {
+        std::lock_guard<std::mutex> lock(saidMutex);
+        said.push_back(text);
+    });
+    outputs.SetRate(FrameRate::k25, 25);
+    LiveFeed feed(outputs);
+    ASSERT_TRUE(osc.WaitFor("/orvane/timecode", 10));
+    outputs.Reconfigure(settings);
+    OutputSettings less = settings;
+    less.artnet = false;
+    less.offsetMs = 40;
+    outputs.Reconfigure(less);
+    const auto saidOff = [&] {
+        std::lock_guard<std::mutex> lock(saidMutex);
+        return std::count(said.begin(), said.end(), "Art-Net: off") == 1;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!saidOff()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "Art-Net's end not said";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::size_t times = osc.Count("/orvane/timecode");
+    ASSERT_TRUE(osc.WaitFor("/orvane/timecode", times + 10));
+    EXPECT_EQ(osc.Count("/orvane/state", "Stopped"), 1u);
+    EXPECT_EQ(osc.Count("/orvane/state", "External"), 1u);
+    std::lock_guard<std::mutex> lock(saidMutex);
+    EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                            [](const std::string& s) { return s.starts_with("OSC: sending"); }),
+              1);
 }
 
 }  // namespace

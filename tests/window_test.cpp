@@ -436,8 +436,8 @@ TEST(Window, PropertiesPlaceholdersAndUpdates) {
     WindowRig rig(2);
     COrvane3Dlg& d = rig.Start();
     PropertiesList& list = *d.Properties();
-    ASSERT_EQ(list.rowCount(), 11);
-    const char* const objects[11] = {"Bit10(Dropframe)",
+    ASSERT_EQ(list.rowCount(), 12);
+    const char* const objects[12] = {"Bit10(Dropframe)",
                                      "Bit11(Colorframe)",
                                      "Bit27",
                                      "Bit43",
@@ -447,10 +447,11 @@ TEST(Window, PropertiesPlaceholdersAndUpdates) {
                                      "Threshold",
                                      "Audio Device",
                                      "Sampling Rate",
-                                     "Direction"};
-    const char* const values[11] = {"-",    "-",     "-",       "-",       "-", "-",
-                                    "-fps", "-Bits", "Input 1", "48000Hz", "-"};
-    for (int row = 0; row < 11; ++row) {
+                                     "Direction",
+                                     "Outputs"};
+    const char* const values[12] = {"-",    "-",     "-",       "-",       "-", "-",
+                                    "-fps", "-Bits", "Input 1", "48000Hz", "-", "-"};
+    for (int row = 0; row < 12; ++row) {
         EXPECT_EQ(list.item(row, 0)->text(), objects[row]);
         EXPECT_EQ(list.Value(row), values[row]) << row;
     }
@@ -1471,6 +1472,36 @@ TEST(TimecodeOutputsWindow, DialogStartsOutputsReportsThemAndKeepsTheSettings) {
         "OSC: cannot send to no-such-host.invalid:9000 ('no-such-host.invalid' does not resolve"))
         << d.PaneText(0).toStdString();
     EXPECT_EQ(d.PaneText(1), "Error");
+
+    // Art-Net on again beside the failing OSC: its start does not hide the failure in the status
+    // bar; the properties list and the dialog show both outputs' states.
+    WhenModal([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>("artnet")->setChecked(true);
+        dialog.accept();
+    });
+    d.Dispatch(kCmdTimecodeOutputs);
+    const auto listed = [&d] { return d.Properties()->Value(kRowOutputs).contains("Art-Net:"); };
+    for (int i = 0; i < 500 && !listed(); ++i) {
+        QTest::qWait(10);
+    }
+    const std::string row = d.Properties()->Value(kRowOutputs).toStdString();
+    EXPECT_NE(row.find("Art-Net: sending to 127.0.0.1:16454"), std::string::npos) << row;
+    EXPECT_NE(row.find("OSC failed: cannot send to no-such-host.invalid:9000"), std::string::npos)
+        << row;
+    EXPECT_TRUE(d.PaneText(0).startsWith("OSC: cannot send to")) << d.PaneText(0).toStdString();
+    EXPECT_EQ(d.PaneText(1), "Error");
+    std::string artnetState, oscState;
+    WhenModal([&](QDialog& dialog) {
+        artnetState = dialog.findChild<QLabel*>("artnetState")->text().toStdString();
+        oscState = dialog.findChild<QLabel*>("oscState")->isVisible()
+                       ? dialog.findChild<QLabel*>("oscState")->text().toStdString()
+                       : "(hidden)";
+        dialog.findChild<QCheckBox*>("artnet")->setChecked(false);
+        dialog.accept();
+    });
+    d.Dispatch(kCmdTimecodeOutputs);
+    EXPECT_EQ(artnetState, "sending to 127.0.0.1:16454");
+    EXPECT_TRUE(oscState.starts_with("Failed: cannot send to no-such-host.invalid")) << oscState;
 
     rig.Stop();
     EXPECT_EQ(rig.settings.Get("Outputs", "artnet"), 0);
