@@ -18,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb "$work" || exit 1
-openbox >/dev/null 2>&1 &
+openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 wait_until 30 x xprop -root _NET_SUPPORTING_WM_CHECK ||
     { echo "step failed: openbox did not start within 30 s" >&2; exit 1; }
@@ -170,5 +170,6 @@ if [ -n "$locked" ]; then
 else
     echo "skipped: the settings file cannot be made unwritable here"
 fi
-show_log_on_failure "$work/app.log" "$work/panel.log"
+kill -0 "$wm_pid" 2>/dev/null || echo "openbox is no longer running"
+show_log_on_failure "$work/app.log" "$work/panel.log" "$work/openbox.log"
 check_summary
