@@ -63,6 +63,14 @@ done <<'LIST'
 44100 29.97 0.5 df
 LIST
 
+# A file played 10 % fast (its header says 52800 Hz for LTC made at 48000): no rate, and the
+# summary says the speed is off every standard rate; a short file keeps its own reason.
+"$make_wav" "$work/fast.wav" 48000 25 8
+printf '\x40\xce\x00\x00\x80\x9c\x01\x00' | dd of="$work/fast.wav" bs=1 seek=24 conv=notrunc 2>/dev/null
+check "speed off: said" bash -c "'$decode' '$work/fast.wav' | tail -n 1 | grep -q 'rate - (the frames run at 27.50 fps, -8.2 % off 29.97 fps: the speed is off every standard rate)'"
+"$make_wav" "$work/short.wav" 48000 25 2
+check "short file: said" bash -c "'$decode' '$work/short.wav' | tail -n 1 | grep -q 'an estimate takes 3.75 s of steady signal'"
+
 # Low sampling rates: clean libltc signals read whole (20 s; at most two frames lost at the
 # start).
 while read -r rate fps frames; do

@@ -4,10 +4,12 @@
 #include "cli_options.h"
 #include "continuity_report.h"
 #include "file_decoder.h"
+#include "frame_level.h"
 #include "frame_output.h"
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,11 +57,81 @@ constexpr const char* kNoRateNote = "an estimate takes 3.75 s of steady signal";
 bool NoRateWithFrames(const orvane::FileDecodeResult& r) {
     return r.frames > 0 && r.rateText == "-";
 }
-std::string RateNoteText(const orvane::FileDecodeResult& r) {
-    return NoRateWithFrames(r) ? std::string(" (") + kNoRateNote + ")" : "";
+
+// The spacing of the frames in a row that pass on to `next`, so that a file long enough for an
+// estimate that still has none can say why: its frames run at no standard rate (a tape or a
+// file played off speed).
+class FrameSpacing final : public orvane::FrameListener, public orvane::FrameLevelSink {
+  public:
+    explicit FrameSpacing(orvane::FrameListener& next)
+        : next_(next), levels_(dynamic_cast<orvane::FrameLevelSink*>(&next)) {}
+    // The levels go on to the listener behind, if it takes them.
+    void SetFrameLevel(double dbfs) override {
+        if (levels_ != nullptr) {
+            levels_->SetFrameLevel(dbfs);
+        }
+    }
+    bool WantsLevels() const override { return levels_ != nullptr && levels_->WantsLevels(); }
+    void OnFrame(const orvane::LtcFrame& frame) override {
+        // In a row: the next frame number, or the next second's first frame, in forward play.
+        const orvane::Timecode& t = frame.time;
+        const bool next = seen_ && frame.forward && t.hours == last_.hours &&
+                          t.minutes == last_.minutes &&
+                          ((t.seconds == last_.seconds && t.frames == last_.frames + 1) ||
+                           (t.seconds == last_.seconds + 1 && t.frames <= 2 && last_.frames >= 23));
+        const std::int64_t apart = frame.firstSample - lastStart_;
+        if (next && apart > 0) {
+            sum_ += apart;
+            ++count_;
+        }
+        seen_ = true;
+        last_ = t;
+        lastStart_ = frame.firstSample;
+        next_.OnFrame(frame);
+    }
+    // Frames a second over the frames in a row, at `samplingRate`; 0 with too few of them
+    // (about the estimate's 3.75 s).
+    double FramesPerSecond(int samplingRate) const {
+        return count_ >= 90 ? static_cast<double>(samplingRate) * count_ / sum_ : 0;
+    }
+
+  private:
+    orvane::FrameListener& next_;
+    orvane::FrameLevelSink* levels_;
+    bool seen_ = false;
+    orvane::Timecode last_;
+    std::int64_t lastStart_ = 0;
+    std::int64_t sum_ = 0;
+    std::int64_t count_ = 0;
+};
+
+// Why no rate is shown: too short a file, or frames off every standard rate by more than the
+// estimate allows (the nearest rate and how far, in percent).
+std::string RateNote(double fps) {
+    if (fps <= 0) {
+        return kNoRateNote;
+    }
+    constexpr double kRates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30};
+    double nearest = kRates[0];
+    for (const double rate : kRates) {
+        nearest = std::abs(fps - rate) < std::abs(fps - nearest) ? rate : nearest;
+    }
+    const double percent = (fps / nearest - 1) * 100;
+    if (std::abs(percent) < 1) {
+        return kNoRateNote;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the frames run at %.2f fps, %+.1f %% off %.5g fps: the speed is off every "
+                  "standard rate",
+                  fps, percent, nearest);
+    return text;
 }
-std::string RateNoteJson(const orvane::FileDecodeResult& r) {
-    return NoRateWithFrames(r) ? ",\"rate_note\":" + orvane::JsonString(kNoRateNote) : "";
+std::string RateNoteText(const orvane::FileDecodeResult& r, double fps) {
+    return NoRateWithFrames(r) ? " (" + RateNote(fps) + ")" : "";
+}
+std::string RateNoteJson(const orvane::FileDecodeResult& r, double fps) {
+    return NoRateWithFrames(r) ? ",\"rate_note\":" + orvane::JsonString(RateNote(fps)) : "";
 }
 
 std::string SearchJson(const orvane::FileDecodeResult& r) {
@@ -143,8 +215,8 @@ int main(int argc, char** argv) {
     for (const std::string& path : o.files) {
         const std::string name = orvane::EscapedName(path);
         ReportCollector collector(o.frames ? &printer : nullptr);
-        orvane::FrameListener& listener =
-            o.report ? static_cast<orvane::FrameListener&>(collector) : printer;
+        FrameSpacing listener(o.report ? static_cast<orvane::FrameListener&>(collector)
+                                       : static_cast<orvane::FrameListener&>(printer));
         Progress progress(name);
         const orvane::FileDecodeResult r =
             orvane::DecodeFile(path, o.channel, listener,
@@ -180,14 +252,16 @@ int main(int argc, char** argv) {
             out.Append("{\"summary\":{\"file\":" + orvane::JsonString(path) + ",\"frames\":" +
                        std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
                        ",\"threshold\":" + std::to_string(r.threshold) +
-                       ",\"sampling_rate\":" + std::to_string(r.samplingRate) + ",\"rejected\":" +
-                       std::to_string(r.rejected) + SearchJson(r) + RateNoteJson(r) + "}}\n");
+                       ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
+                       ",\"rejected\":" + std::to_string(r.rejected) + SearchJson(r) +
+                       RateNoteJson(r, listener.FramesPerSecond(r.samplingRate)) + "}}\n");
         } else {
             // Rejected frames are named when there are any, so a clean file's line is as ever.
             const std::string rejected =
                 r.rejected > 0 ? ", " + std::to_string(r.rejected) + " rejected" : "";
             out.Append("# " + name + ": " + std::to_string(r.frames) + " frames" + rejected +
-                       ", rate " + r.rateText + RateNoteText(r) + ", threshold " +
+                       ", rate " + r.rateText +
+                       RateNoteText(r, listener.FramesPerSecond(r.samplingRate)) + ", threshold " +
                        std::to_string(r.threshold) + SearchText(r) + "\n");
         }
         out.Flush();
