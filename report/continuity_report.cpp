@@ -146,6 +146,8 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
     };
     open.frames = 1;
     std::int64_t repeats = 0;
+    std::size_t userBitsChangedAt = 0;  // the frame whose user bits last changed (0: none)
+    int changesInRow = 0;               // frames in a row up to it whose user bits changed
     for (std::size_t i = 1; i < frames.size(); ++i) {
         const ReportFrame& a = frames[i - 1];
         const ReportFrame& b = frames[i];
@@ -166,7 +168,26 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
             }
         }
         if (b.userBits != a.userBits) {
-            r.events.push_back({"userbits", b.end, a.userBits, b.userBits, 0});
+            // User bits that change from frame to frame (a counter), three frames in a row or
+            // more, are one event, from the value before the first change to the last; one or
+            // two changes (a misread group) are each their own.
+            changesInRow =
+                userBitsChangedAt + 1 == i && userBitsChangedAt > 0 ? changesInRow + 1 : 1;
+            std::vector<ReportEvent>& e = r.events;
+            const std::size_t n = e.size();
+            if (changesInRow == 3 && n >= 2 && e[n - 1].kind == "userbits" &&
+                e[n - 2].kind == "userbits") {
+                e[n - 2].to = b.userBits;
+                e[n - 2].changes = 3;
+                e.pop_back();
+            } else if (changesInRow > 3 && n >= 1 && e.back().kind == "userbits" &&
+                       e.back().changes >= 3) {
+                e.back().to = b.userBits;
+                ++e.back().changes;
+            } else {
+                e.push_back({"userbits", b.end, a.userBits, b.userBits, 0});
+            }
+            userBitsChangedAt = i;
         }
         bool breaks = false;
         if (b.forward != a.forward) {
@@ -370,7 +391,10 @@ std::string ReportText(const ContinuityReport& r) {
         std::snprintf(line, sizeof line, "  %s at sample %lld: %s -> %s", e.kind.c_str(),
                       static_cast<long long>(e.atSample), e.from.c_str(), e.to.c_str());
         t += line;
-        t += e.kind == "dropout" ? " (" + std::to_string(e.missing) + " frames missing)\n" : "\n";
+        t += e.kind == "dropout" ? " (" + std::to_string(e.missing) + " frames missing)\n"
+             : e.changes > 1
+                 ? " (changing every frame, " + std::to_string(e.changes) + " frames in a row)\n"
+                 : "\n";
     }
     std::snprintf(line, sizeof line, "score %.1f %%\n", r.score);
     t += line;
@@ -466,6 +490,8 @@ std::string ReportJson(const ContinuityReport& r) {
                 j += (k == 0 ? "" : ",") + std::to_string(e.positions[k]);
             }
             j += "]";
+        } else if (e.kind == "userbits" && e.changes > 1) {
+            j += ",\"changes\":" + std::to_string(e.changes);
         }
         j += "}";
     }

@@ -46,6 +46,9 @@ struct ReportEvent {
     std::string from, to;                   // the values on either side
     std::int64_t missing = 0;               // dropout: frames missing; rejected: their count
     std::vector<std::int64_t> positions{};  // rejected: where the first were found
+    // userbits: frames in a row whose user bits changed (more than 1: a counter, or another
+    // timecode, in the user bits; `to` is the last value).
+    std::int64_t changes = 1;
 };
 
 struct ContinuityReport {
