@@ -481,7 +481,16 @@ void COrvane3Dlg::SetPaneText(int pane, std::string_view text) {
 }
 
 void COrvane3Dlg::SetPropertyValue(int row, std::string_view text) {
+    if (properties_ == nullptr) {
+        return;
+    }
+    // Only changes are told: most rows are pushed again at every status tick.
+    const bool changed = properties_->Value(row) !=
+                         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     properties_->SetPropertyValue(row, text);
+    if (changed && observer_ != nullptr) {
+        observer_->OnProperty(row, text);
+    }
 }
 
 QString COrvane3Dlg::PaneText(int pane) const {

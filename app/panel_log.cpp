@@ -28,6 +28,13 @@ void PanelLog::OnPane(int pane, std::string_view text) {
     }
 }
 
+void PanelLog::OnProperty(int row, std::string_view text) {
+    if (file_ != nullptr) {
+        std::fprintf(file_, "#property%d %.*s\n", row, static_cast<int>(text.size()), text.data());
+        std::fflush(file_);
+    }
+}
+
 void PanelLog::OnPlaced(const char* name, const QRect& screen) {
     if (file_ != nullptr) {
         std::fprintf(file_, "#%s-geometry %d %d %d %d\n", name, screen.x(), screen.y(),

@@ -20,6 +20,8 @@ class PanelObserver {
     virtual ~PanelObserver() = default;
     virtual void OnTexts(const BoundTexts& texts) = 0;
     virtual void OnPane(int pane, std::string_view text) = 0;
+    // The value of properties row `row` (see PropertyRow) changed to `text`.
+    virtual void OnProperty(int row, std::string_view text) = 0;
     // `name` is "timecode" or "waveform"; `screen` its rectangle in screen coordinates.
     virtual void OnPlaced(const char* name, const QRect& screen) = 0;
 };
@@ -34,6 +36,7 @@ class PanelLog final : public PanelObserver {
 
     void OnTexts(const BoundTexts& texts) override;
     void OnPane(int pane, std::string_view text) override;
+    void OnProperty(int row, std::string_view text) override;
     void OnPlaced(const char* name, const QRect& screen) override;
 
   private:

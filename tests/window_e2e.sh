@@ -21,6 +21,7 @@ cleanup() {
     [ -n "${player_pid:-}" ] && kill "$player_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     [ -n "${dump_pid:-}" ] && kill "$dump_pid" 2>/dev/null
+    [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null
     pulse_stop
     rm -rf "$work"
 }
@@ -66,6 +67,20 @@ printf '[Config]\ninternal=1\n\n[wa]\nr=255\ng=0\nb=0\n\n[bkw]\nr=0\ng=0\nb=128\
     >"$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
 printf '\n[Outputs]\nartnet=1\nartnetHost=127.0.0.1\nartnetPort=%d\n' "$artnet_port" \
     >>"$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
+# MTC on a private JACK server (the dummy driver) as well, when there is one: the server is
+# killed while the outputs run.
+if command -v jackd >/dev/null; then
+    export JACK_DEFAULT_SERVER=orvane-window-test JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    if wait_until 20 jack_lsp; then
+        printf 'mtc=1\nmtcJack=1\n' >>"$XDG_CONFIG_HOME/Local AppWizard-Generated Applications/orvane.ini"
+    else
+        echo "no JACK server here: MTC not tested" >&2
+        kill "$jackd_pid" 2>/dev/null
+        jackd_pid=
+    fi
+fi
 "$udp_dump" "$artnet_port" >"$work/artnet" &
 dump_pid=$!
 ORVANE_PANEL_LOG=$work/panel.log QT_QPA_PLATFORM=xcb "$orvane" >"$work/app.log" 2>&1 &
@@ -150,6 +165,19 @@ check "art-net in order" awk '
       last = n; seen++ }
     END { if (seen < 100 || bad > 2) { print "packets " seen ", out of step " bad > "/dev/stderr"; exit 1 } }
 ' "$work/artnet"
+
+# The JACK server goes away: the MTC output says so, Art-Net goes on, and the window answers.
+if [ -n "${jackd_pid:-}" ]; then
+    mtc_port() { jack_lsp 2>/dev/null | grep -q '^Orvane:MTC$'; }
+    check "jack: the MTC port is listed" wait_until 20 mtc_port
+    check "jack: said in the properties" wait_until 10 grep -q '^#property11 MTC: port Orvane:MTC open on JACK' "$work/panel.log"
+    kill -9 "$jackd_pid"
+    wait "$jackd_pid" 2>/dev/null
+    jackd_pid=
+    before=$(artnet_packets)
+    check "jack gone: said" wait_until 20 grep -q '^#pane0 MTC: .*trying again every 3 s$' "$work/panel.log"
+    check "jack gone: Art-Net goes on" wait_until 20 at_least artnet_packets $((before + 50))
+fi
 
 # Drop-frame: the separator is drawn, and no digit reaches the top or bottom row of the
 # timecode widget (a clipped digit would).
