@@ -35,6 +35,15 @@ start_xvfb() {
     wait_until 30 x xdpyinfo || { echo "step failed: Xvfb did not answer within 30 s" >&2; return 1; }
 }
 
+# Ends the X server and waits for it to be gone: a test started next must not find a display
+# that is still going away (a client reaching the old server on a number the new one took).
+stop_xvfb() {
+    [ -n "${xvfb_pid:-}" ] || return 0
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+}
+
 # `show_log_on_failure FILE...`: when a check failed, the end of each log, to tell why.
 show_log_on_failure() {
     [ "$failed" -eq 0 ] && return 0

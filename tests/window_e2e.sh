@@ -19,7 +19,7 @@ source "$here/private_pulse.sh"
 cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
     [ -n "${player_pid:-}" ] && kill "$player_pid" 2>/dev/null
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     [ -n "${dump_pid:-}" ] && kill "$dump_pid" 2>/dev/null
     [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null
     pulse_stop

@@ -12,7 +12,7 @@ work=$(mktemp -d)
 cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
     [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -20,8 +20,13 @@ trap cleanup EXIT
 start_xvfb "$work" || exit 1
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-wait_until 30 x xprop -root _NET_SUPPORTING_WM_CHECK ||
-    { echo "step failed: openbox did not start within 30 s" >&2; exit 1; }
+# (xprop says "not found" and succeeds while no window manager has set the property.)
+wm_running() { kill -0 "$wm_pid" 2>/dev/null && x xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_until 30 wm_running || {
+    echo "step failed: openbox did not start within 30 s:" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+}
 
 # No audio here: the window starts with "No device or Not plug-in.".
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime PULSE_SERVER=unix:$work/none
