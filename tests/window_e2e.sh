@@ -168,9 +168,10 @@ check "art-net in order" awk '
 
 # The JACK server goes away: the MTC output says so, Art-Net goes on, and the window answers.
 if [ -n "${jackd_pid:-}" ]; then
-    mtc_port() { jack_lsp 2>/dev/null | grep -q '^Orvane:MTC$'; }
+    # (JACK numbers the client of a second instance on the same server: Orvane-01.)
+    mtc_port() { jack_lsp 2>/dev/null | grep -Eq '^Orvane(-[0-9]+)?:MTC$'; }
     check "jack: the MTC port is listed" wait_until 20 mtc_port
-    check "jack: said in the properties" wait_until 10 grep -q '^#property11 MTC: port Orvane:MTC open on JACK' "$work/panel.log"
+    check "jack: said in the properties" wait_until 10 grep -Eq '^#property11 MTC: port Orvane(-[0-9]+)?:MTC open on JACK' "$work/panel.log"
     kill -9 "$jackd_pid"
     wait "$jackd_pid" 2>/dev/null
     jackd_pid=
