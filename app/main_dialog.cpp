@@ -386,6 +386,7 @@ void COrvane3Dlg::OnInitDialog() {
     if (!problem.isEmpty()) {
         SetPaneText(0, "Settings cannot be saved.");
         SetPaneText(1, "Error");
+        outputs_.KeepStatusReport();
         std::fprintf(stderr, "orvane: settings cannot be saved: %s\n",
                      problem.toLocal8Bit().constData());
     }

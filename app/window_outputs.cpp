@@ -56,6 +56,9 @@ void WindowOutputs::OnReport(const std::string& text, bool ok) {
     while (failing < states_.size() && (states_[failing].ok || states_[failing].text.empty())) {
         ++failing;
     }
+    if (ok && keepStatus_ && failing == states_.size()) {
+        return;
+    }
     if (ok && failing < states_.size()) {
         status_.SetPaneText(0, kNames[failing] + states_[failing].text);
         status_.SetPaneText(1, "Error");

@@ -44,6 +44,9 @@ class WindowOutputs {
     // After the decoder took capture notification `index` of `buffer`.
     void OnCaptureNotified(const CaptureBufferObject* buffer, long index);
     void SetJamSync(bool on);
+    // A report the status bar must keep ("Settings cannot be saved."): the outputs' starts no
+    // longer cover it (they still show in the properties list); their failures still show.
+    void KeepStatusReport() { keepStatus_ = true; }
 
   private:
     void OnReport(const std::string& text, bool ok);
@@ -54,6 +57,7 @@ class WindowOutputs {
     OutputSettings settings_;
     int samplingRate_ = 0;
     bool jamSync_ = false;
+    bool keepStatus_ = false;
     std::array<OutputState, 3> states_;
     // Reports from the outputs' thread come through here, on the UI thread; those still queued
     // when this goes are dropped with it.

@@ -1319,9 +1319,18 @@ TEST(Window, SettingsThatCannotBeSavedAreSaid) {
         WindowRig rig;
         rig.settings.writeProblem = "/home/u/.config/x/orvane.ini: Operation not permitted";
         rig.settings.flushFails = true;
+        // An output that starts after start-up does not cover the report.
+        rig.settings.Set("Outputs", "artnet", 1);
+        rig.settings.texts["outputs/artnethost"] = "127.0.0.1";
         testing::internal::CaptureStderr();
         COrvane3Dlg& d = rig.Start();
         std::string err = testing::internal::GetCapturedStderr();
+        for (int i = 0; i < 500 && !d.Properties()->Value(kRowOutputs).startsWith("Art-Net:");
+             ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_TRUE(d.Properties()->Value(kRowOutputs).startsWith("Art-Net: sending to"))
+            << d.Properties()->Value(kRowOutputs).toStdString();
         EXPECT_EQ(d.PaneText(0), "Settings cannot be saved.");
         EXPECT_EQ(d.PaneText(1), "Error");
         EXPECT_NE(err.find("orvane: settings cannot be saved: /home/u/.config/x/orvane.ini: "
