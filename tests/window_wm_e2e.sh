@@ -18,13 +18,21 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb "$work" || exit 1
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
 # (xprop says "not found" and succeeds while no window manager has set the property.)
 wm_running() { kill -0 "$wm_pid" 2>/dev/null && x xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_until 30 wm_running || {
-    echo "step failed: openbox did not start within 30 s:" >&2
-    cat "$work/openbox.log" >&2
+wm_settled() { wm_running || ! kill -0 "$wm_pid" 2>/dev/null; }
+# On a loaded machine openbox now and then fails to open a display that answers other clients
+# ("Failed to open the display"); it ends at once then, and is started again.
+for attempt in 1 2 3; do
+    openbox >>"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_until 30 wm_settled
+    wm_running && break
+    echo "openbox did not start (attempt $attempt)" >>"$work/openbox.log"
+done
+wm_running || {
+    echo "step failed: openbox did not start in three attempts:" >&2
+    cat "$work/openbox.log" "$work/xvfb.log" >&2
     exit 1
 }
 
