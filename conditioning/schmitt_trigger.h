@@ -14,6 +14,7 @@
 
 #include "conditioner_kernels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,9 @@ class SchmittTrigger {
     explicit SchmittTrigger(const ConditionerKernels& kernels) : kernels_(kernels) {}
 
     int Level() const { return level_; }
+    // The input went silent: the next crossing of either side is a change, whichever level the
+    // trigger held before (a signal coming back at that level began with a change too).
+    void Forget() { level_ = kUnknown; }
 
     // How far before its crossing a change may go, for a filter of 2h + 1 samples.
     static std::ptrdiff_t Reach(int h) { return 1 + (2 * h + 1) / 12; }
@@ -42,7 +46,18 @@ class SchmittTrigger {
              OnFlip&& onFlip) {
         kernels_.crossings(y, n, hysteresis, -hysteresis, above_.data(), below_.data());
         for (std::size_t i = 0;;) {
-            const std::size_t j = NextSetBit(level_ == 0 ? above_.data() : below_.data(), i, n);
+            std::size_t j = 0;
+            if (level_ == kUnknown) {
+                const std::size_t up = NextSetBit(above_.data(), i, n);
+                const std::size_t down = NextSetBit(below_.data(), i, n);
+                j = std::min(up, down);
+                if (j >= n) {
+                    return;
+                }
+                level_ = j == up ? 0 : 1;  // the level the change leaves
+            } else {
+                j = NextSetBit(level_ == 0 ? above_.data() : below_.data(), i, n);
+            }
             if (j >= n) {
                 return;
             }
@@ -56,7 +71,10 @@ class SchmittTrigger {
     void RunBack(const std::int32_t* y, std::ptrdiff_t from, std::int32_t hysteresis, int h,
                  OnFlip&& onFlip) {
         for (std::ptrdiff_t m = from; m < 0; ++m) {
-            if (level_ == 0 ? y[m] > hysteresis : y[m] < -hysteresis) {
+            if (level_ == kUnknown && (y[m] > hysteresis || y[m] < -hysteresis)) {
+                level_ = y[m] > hysteresis ? 0 : 1;
+            }
+            if (level_ == 0 ? y[m] > hysteresis : level_ == 1 && y[m] < -hysteresis) {
                 onFlip(FlipAt(y, m, h));
             }
         }
@@ -76,8 +94,9 @@ class SchmittTrigger {
         return {crossing, start, level_};
     }
 
+    static constexpr int kUnknown = -1;
     const ConditionerKernels& kernels_;
-    int level_ = 0;
+    int level_ = 0;  // 0 or 1, kUnknown after silence
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> above_{};  // y above the hysteresis
     std::array<std::uint64_t, ConditionerKernels::kMaskWords> below_{};  // y below minus it
 };

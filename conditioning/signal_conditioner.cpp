@@ -397,6 +397,15 @@ void SignalConditioner::Condition(std::size_t centres) {
             end - quietSince_ > edges_.MaxRun()) {
             edges_.Silence(std::max(quietSince_, output_.Emitted()));
         }
+        // Silent for two frames' length (160 cells): the signal that comes back may start at
+        // either level, and its first cell begins with the first crossing either way (the
+        // trigger kept the level before the gap, and a signal coming back at it lost its first
+        // cell, and with it the first frame after every gap). A dropout is shorter, and goes on
+        // from the level it had.
+        if (!following && edges_.Silent() && quietSince_ >= 0 &&
+            end - quietSince_ > std::int64_t{160} * threshold_ * 4 / 3) {
+            trigger_.Forget();
+        }
         // The clock reads the impulses themselves, not their sum.
         const ImpulseClock::Samples input{keepingRaw_ ? raw_.data() : x_.data(), base_};
         if (!following && active && (kind_.ShortImpulses() || kind_.Summing()) &&

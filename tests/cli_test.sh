@@ -71,6 +71,14 @@ check "speed off: said" bash -c "'$decode' '$work/fast.wav' | tail -n 1 | grep -
 "$make_wav" "$work/short.wav" 48000 25 2
 check "short file: said" bash -c "'$decode' '$work/short.wav' | tail -n 1 | grep -q 'an estimate takes 3.75 s of steady signal'"
 
+# A gap of silence in the signal, 24 frames long, the timecode running on: the first frame after
+# it is read (the signal came back at the level the reader held before the gap, and its first
+# cell, with the first frame, was lost).
+"$make_wav" "$work/gap.wav" 48000 25 6 silence=2.48:0.96
+"$decode" --report "$work/gap.wav" >"$work/gap.txt"
+check "gap: 24 frames missing" grep -Eq '^  dropout at sample [0-9]+: 11:00:00:12 -> 11:00:01:12 \(24 frames missing\)$' "$work/gap.txt"
+check "gap: the frames either side" test "$("$decode" "$work/gap.wav" | grep -vc '^#')" -eq 126
+
 # Low sampling rates: clean libltc signals read whole (20 s; at most two frames lost at the
 # start).
 while read -r rate fps frames; do

@@ -16,11 +16,12 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr,
-                     "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] "
-                     "[channels=N:C,C...] [lead=SECONDS] [bext=SAMPLES] [ixml=TEXT]\n"
-                     "       [start=HH:MM:SS:FF] [volume=DB] [userbits=HEX8]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s OUT.wav RATE FPS SECONDS [df] [reverse] [stereo] "
+            "[channels=N:C,C...] [lead=SECONDS] [bext=SAMPLES] [ixml=TEXT]\n"
+            "       [start=HH:MM:SS:FF] [volume=DB] [userbits=HEX8] [silence=FROM:SECONDS]\n",
+            argv[0]);
         return 2;
     }
     orvane::test::SignalSpec spec;
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
     bool withBext = false;  // a Broadcast Wave bext chunk with this TimeReference
     unsigned long long timeReference = 0;
     int sampleFormat = SF_FORMAT_PCM_16;
-    double lead = 0;  // seconds of digital silence before the LTC
+    double lead = 0;                             // seconds of digital silence before the LTC
+    double silenceFrom = 0, silenceSeconds = 0;  // a gap in the signal
     spec.samplingRate = std::atoi(argv[2]);
     const double fps = std::atof(argv[3]);
     spec.fps = fps == 23.976 ? 24000.0 / 1001 : fps == 29.97 ? 30000.0 / 1001 : fps;
@@ -60,6 +62,10 @@ int main(int argc, char** argv) {
                 spec.userBits[7 - g] = static_cast<int>(std::strtol(digit, nullptr, 16));
             }
         }
+        if (std::strncmp(argv[i], "silence=", 8) == 0) {
+            // FROM:SECONDS: the signal silenced there, the timecode running on (a gap).
+            std::sscanf(argv[i] + 8, "%lf:%lf", &silenceFrom, &silenceSeconds);
+        }
         if (std::strncmp(argv[i], "lead=", 5) == 0) {
             lead = std::atof(argv[i] + 5);
         }
@@ -81,6 +87,13 @@ int main(int argc, char** argv) {
                                                              : sampleFormat;
     }
     orvane::test::Signal signal = orvane::test::MakeLtcSignal(spec);
+    const auto gapFrom = static_cast<std::size_t>(silenceFrom * spec.samplingRate);
+    const auto gapEnd =
+        std::min(signal.samples.size(),
+                 gapFrom + static_cast<std::size_t>(silenceSeconds * spec.samplingRate));
+    for (std::size_t k = gapFrom; k < gapEnd; ++k) {
+        signal.samples[k] = 128;
+    }
     // Silence is 128 in the generator's 8-bit samples.
     signal.samples.insert(signal.samples.begin(),
                           static_cast<std::size_t>(lead * spec.samplingRate), 128);
