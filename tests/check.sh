@@ -22,9 +22,12 @@ check_summary() {
 
 # `start_xvfb DIR`: an X server on a display number no other server holds (it picks it and
 # writes it to DIR/display); sets DISPLAY and xvfb_pid, and fails saying so if it does not answer.
+# -noreset: by default the server resets whenever its last client leaves, and a client that
+# connects meanwhile is refused (openbox "Failed to open the display", the program aborted by
+# Qt), which on a loaded machine happened about once in fifty runs.
 start_xvfb() {
     : >"$1/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
     if ! wait_until 30 test -s "$1/display"; then
         echo "step failed: Xvfb gave no display within 30 s:" >&2
