@@ -114,8 +114,8 @@ TEST(ArtNet, SendsFromItsOwnPortExceptToThisMachine) {
     struct Case {
         const char* address;
         bool fromArtNetPort;
-    } cases[] = {{"127.0.0.1", false},    {"127.1.2.3", false},   {"::1", false},
-                 {"2.255.255.255", true}, {"192.168.1.20", true}, {"10.0.0.255", true},
+    } cases[] = {{"127.0.0.1", false},  {"127.1.2.3", false},    {"::1", false},
+                 {"192.0.2.255", true}, {"198.51.100.20", true}, {"203.0.113.255", true},
                  {"fe80::1", true}};
     for (const Case& c : cases) {
         sockaddr_storage a{};
