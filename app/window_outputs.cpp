@@ -42,10 +42,14 @@ void WindowOutputs::Apply(const OutputSettings& wanted, int samplingRate) {
 // A report of one output's ("MTC: ...", "Art-Net: ...", "OSC: ..."): kept as its state; the
 // status bar says it, unless it is a success while another output is failing: the failure
 // stays in view.
+namespace {
+// The outputs' names, in the order of WindowOutputs::States().
+constexpr std::array<const char*, 3> kOutputNames = {"MTC", "Art-Net", "OSC"};
+}  // namespace
+
 void WindowOutputs::OnReport(const std::string& text, bool ok) {
-    static constexpr std::array<const char*, 3> kNames = {"MTC: ", "Art-Net: ", "OSC: "};
-    for (std::size_t k = 0; k < kNames.size(); ++k) {
-        const std::string name = kNames[k];
+    for (std::size_t k = 0; k < kOutputNames.size(); ++k) {
+        const std::string name = std::string(kOutputNames[k]) + ": ";
         if (text.starts_with(name)) {
             const std::string said = text.substr(name.size());
             states_[k] = said == "off" ? OutputState{} : OutputState{said, ok};
@@ -60,7 +64,7 @@ void WindowOutputs::OnReport(const std::string& text, bool ok) {
         return;
     }
     if (ok && failing < states_.size()) {
-        status_.SetPaneText(0, kNames[failing] + states_[failing].text);
+        status_.SetPaneText(0, std::string(kOutputNames[failing]) + ": " + states_[failing].text);
         status_.SetPaneText(1, "Error");
         return;
     }
@@ -69,11 +73,10 @@ void WindowOutputs::OnReport(const std::string& text, bool ok) {
 }
 
 std::string WindowOutputs::Summary() const {
-    static constexpr std::array<const char*, 3> kNames = {"MTC", "Art-Net", "OSC"};
     std::string line;
     for (std::size_t k = 0; k < states_.size(); ++k) {
         if (!states_[k].text.empty()) {
-            line += (line.empty() ? "" : "; ") + std::string(kNames[k]) +
+            line += (line.empty() ? "" : "; ") + std::string(kOutputNames[k]) +
                     (states_[k].ok ? ": " : " failed: ") + states_[k].text;
         }
     }

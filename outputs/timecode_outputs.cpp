@@ -42,6 +42,11 @@ bool Later(const Timecode& a, const Timecode& b, bool forward) {
     return d > 0;
 }
 
+// Each output's place in lastSaid_.
+std::size_t OutputIndex(const std::string& what) {
+    return what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
+}
+
 }  // namespace
 
 TimecodeOutputs::TimecodeOutputs(const OutputSettings& settings, int samplingRate,
@@ -86,7 +91,7 @@ void TimecodeOutputs::MakeSenders(const OutputSettings& s, bool all) {
 // An output made anew or turned off: its next start or failure is said again, and one turned
 // off says so.
 void TimecodeOutputs::Forget(const std::string& what, bool on) {
-    const std::size_t k = what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
+    const std::size_t k = OutputIndex(what);
     const bool said = !lastSaid_[k].empty();
     lastSaid_[k].clear();
     if (!on && said) {
@@ -196,7 +201,7 @@ void TimecodeOutputs::SetFreewheel(bool on) {
 }
 
 void TimecodeOutputs::Say(const std::string& what, const std::string& text, bool ok) {
-    const std::size_t k = what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
+    const std::size_t k = OutputIndex(what);
     if (lastSaid_[k] != text) {
         lastSaid_[k] = text;
         report_(what + ": " + text, ok);

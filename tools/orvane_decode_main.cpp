@@ -111,9 +111,12 @@ std::string RateNote(double fps) {
     if (fps <= 0) {
         return kNoRateNote;
     }
-    constexpr double kRates[] = {24000.0 / 1001, 24, 25, 30000.0 / 1001, 30};
-    double nearest = kRates[0];
-    for (const double rate : kRates) {
+    double nearest = 0;
+    for (const orvane::FrameRate r :
+         {orvane::FrameRate::k23_976, orvane::FrameRate::k24, orvane::FrameRate::k25,
+          orvane::FrameRate::k29_97, orvane::FrameRate::k30}) {
+        const orvane::RateFraction exact = orvane::ExactRate(r);
+        const double rate = static_cast<double>(exact.numerator) / exact.denominator;
         nearest = std::abs(fps - rate) < std::abs(fps - nearest) ? rate : nearest;
     }
     const double percent = (fps / nearest - 1) * 100;
