@@ -3,6 +3,7 @@
 #include "sample_scan.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -132,7 +133,8 @@ void BitSlicer::EndOfSignal() {
 }
 
 void BitSlicer::Reestimate() {
-    sliceThreshold_ = EstimateThreshold(runHistogram_, sliceThreshold_);
+    sliceThreshold_ = fewSamplesPerCell_ ? SplitShortRuns(runHistogram_, sliceThreshold_)
+                                         : EstimateThreshold(runHistogram_, sliceThreshold_);
     runHistogram_.fill(0);
     transitionCount_ = 0;
 }
@@ -191,11 +193,7 @@ int BitSlicer::EstimateThreshold(const std::array<int, kMaxRun + 1>& h, int curr
     for (int n = 48; n >= 1; --n) {
         const bool falling = h[n + 1] < h[n];
         if (fallingAbove && !falling && mass * 10 >= total) {
-            // n is p - 1 for the peak p = n + 1. Where a cell is five or six samples (11025 Hz
-            // at 23.976 to 25 fps; the threshold was already that small), whole cells come as
-            // runs of 4 and 5, and three quarters of 4, rounded up, read the runs of 4 as halves.
-            // (At 48000 Hz a peak that low is noise's, before the cells show.)
-            return n == 4 && current <= 4 ? 3 : n * 3 / 4 + 1;
+            return n * 3 / 4 + 1;  // n is p - 1 for the peak p = n + 1
         }
         fallingAbove = falling;
         if (n >= 3) {
@@ -206,6 +204,52 @@ int BitSlicer::EstimateThreshold(const std::array<int, kMaxRun + 1>& h, int curr
         }
     }
     return current;
+}
+
+// Where a cell is a few samples (below 12800 Hz), the halves and the whole cells are levels a
+// sample or two apart, each spread over two lengths by where the edges fall between samples,
+// and a peak's length misplaces the threshold by a sample: at 11025 Hz and 30 fps whole cells
+// are runs of 3 and 4, and the peak at 4 put the threshold at 3. The cell is fitted instead:
+// for each way of parting the levels into halves and wholes, the cell c that puts them closest
+// to c / 2 and c (least squares); the parting that fits best gives the cell, and the threshold
+// is three quarters of it less the level's first sample. (Measuring the cell from the samples
+// the levels cover has two answers, as a whole level taken for a half lengthens the cell; and
+// the best parting alone misreads a level just between: at 9600 Hz and 29.97 fps a cell is
+// 4.004 samples and the rare halves of 3 are as far from 2 as from 4.)
+int BitSlicer::SplitShortRuns(const std::array<int, kMaxRun + 1>& h, int current) {
+    // Runs longer than three whole cells are no cells (an over-long level, a misread gap).
+    const int longest = std::min(kMaxRun, 3 * (current + 2));
+    double bestCell = 0;
+    double bestMisfit = -1;
+    for (int threshold = 1; threshold < longest; ++threshold) {
+        // In level lengths L = run + 1: c = (sum over halves of L / 2 + over wholes of L) /
+        // (halves / 4 + wholes), the minimum of sum (L - c / 2)^2 + sum (L - c)^2.
+        double num = 0, den = 0, halves = 0, wholes = 0;
+        for (int run = 1; run <= longest; ++run) {
+            const double n = h[static_cast<std::size_t>(run)];
+            num += run <= threshold ? n * (run + 1) / 2 : n * (run + 1);
+            den += run <= threshold ? n / 4 : n;
+            (run <= threshold ? halves : wholes) += n;
+        }
+        if (halves == 0 || wholes == 0) {
+            continue;
+        }
+        const double cell = num / den;
+        double misfit = 0;
+        for (int run = 1; run <= longest; ++run) {
+            const double n = h[static_cast<std::size_t>(run)];
+            const double d = run + 1 - (run <= threshold ? cell / 2 : cell);
+            misfit += n * d * d;
+        }
+        if (bestMisfit < 0 || misfit < bestMisfit) {
+            bestCell = cell;
+            bestMisfit = misfit;
+        }
+    }
+    if (bestMisfit < 0) {
+        return current;
+    }
+    return std::max(1, static_cast<int>(std::floor(0.75 * bestCell - 1)));
 }
 
 }  // namespace orvane

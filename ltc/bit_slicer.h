@@ -1,6 +1,7 @@
 // Turns unsigned 8-bit samples of a biphase-mark signal into bits.
 #pragma once
 
+#include "capture_sizes.h"
 #include "frame_assembler.h"
 #include "sample_run.h"
 
@@ -38,12 +39,19 @@ class BitSlicer {
     void EndOfSignal();
 
     // Set at every stream open: SamplingRate / 3200 gives 15 at 48000 Hz, 30 at 96000 Hz.
-    void SetThreshold(int threshold) { sliceThreshold_ = threshold; }
+    // A threshold of 3 or less at an open (a rate below 12800 Hz) means cells of a few samples,
+    // whose runs SplitShortRuns parts.
+    void SetThreshold(int threshold) {
+        sliceThreshold_ = threshold;
+        fewSamplesPerCell_ = threshold <= kFewSamplesThreshold;
+    }
     int Threshold() const { return sliceThreshold_; }
 
     // Histogram peak rule; public so that it can be checked on prepared histograms.
     // Returns the new threshold, or `current` when the histogram has no usable peak.
     static int EstimateThreshold(const std::array<int, kMaxRun + 1>& histogram, int current);
+    // The rule for cells of a few samples: the threshold parts the runs into two classes.
+    static int SplitShortRuns(const std::array<int, kMaxRun + 1>& histogram, int current);
 
     int Level() const { return level_; }
     int RunLength() const { return runLength_; }
@@ -130,9 +138,10 @@ class BitSlicer {
     // after silence; until then the first bit's cell has no start (its frame was listed as
     // starting at sample 0, or where the signal before the silence ended).
     bool cellStartKnown_ = false;
-    std::int64_t levelStart_ = 0;  // where the current level began (a change, or after silence)
-    int transitionCount_ = 0;      // level changes since the last estimate, 0..94
-    int sliceThreshold_ = 0;       // runs longer than this are whole cells
+    std::int64_t levelStart_ = 0;     // where the current level began (a change, or after silence)
+    int transitionCount_ = 0;         // level changes since the last estimate, 0..94
+    int sliceThreshold_ = 0;          // runs longer than this are whole cells
+    bool fewSamplesPerCell_ = false;  // opened at a rate below 12800 Hz
     std::array<int, kMaxRun + 1> runHistogram_{};  // [k]: runs of length k, 1..50
     std::int64_t samplesSliced_ = 0;
 };

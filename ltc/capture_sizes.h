@@ -27,4 +27,11 @@ constexpr int StartingSliceThreshold(int samplingRate) {
     return samplingRate / 3200;
 }
 
+// Below 12800 Hz (a starting threshold of 3 or less) a cell is a few samples, and the slicer
+// and the conditioning measure it in their own way for that.
+inline constexpr int kFewSamplesThreshold = 3;
+constexpr bool FewSamplesPerCell(int samplingRate) {
+    return StartingSliceThreshold(samplingRate) <= kFewSamplesThreshold;
+}
+
 }  // namespace orvane

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 #include <numeric>
 #include <random>
 #include <string>
@@ -221,17 +223,38 @@ TEST(BitSlicer, EstimateThresholdPeaks) {
     }
 }
 
-TEST(BitSlicer, EstimateThresholdKeepsUnderShortWholeCells) {
-    // 24 fps at 11025 Hz: cells of 5.7 samples, whole ones as runs of 4 and 5, halves 1 and 2
-    // (the runs of a libltc signal); from the threshold such a rate starts at, the runs of 4 are
-    // whole. At 48000 Hz the same counts are noise's, and the rule for the cells there holds.
-    std::array<int, BitSlicer::kMaxRun + 1> h{};
-    h[1] = 412;
-    h[2] = 2719;
-    h[4] = 473;
-    h[5] = 1396;
-    EXPECT_EQ(BitSlicer::EstimateThreshold(h, 3), 3);
-    EXPECT_EQ(BitSlicer::EstimateThreshold(h, 15), 4);
+TEST(BitSlicer, ShortRunsSplitAtThreeQuartersOfTheFittedCell) {
+    // Runs of libltc signals at rates where a cell is a few samples, and the threshold that
+    // reads them (the peak rule's is given where it differs).
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> runs;  // run length, count
+        int expected;
+    };
+    const Case cases[] = {
+        // cell 4.59: halves 1-2, wholes 3-4 (the peak at 4 gave 3)
+        {"11025 Hz 30 fps", {{1, 546}, {2, 236}, {3, 235}, {4, 335}}, 2},
+        // cell 4.004: the rare halves of 3 samples are as near 2 as 4 (the best parting alone
+        // gave 1)
+        {"9600 Hz 29.97 fps", {{1, 803}, {2, 2}, {3, 554}, {4, 2}}, 2},
+        // cell 3.33, the halves of one sample not counted
+        {"8000 Hz 30 fps", {{1, 521}, {2, 380}, {3, 190}}, 1},
+        // cell 4.17: halves of 3 samples a tenth of the halves
+        {"8000 Hz 24 fps", {{1, 561}, {2, 61}, {3, 390}, {4, 67}}, 2},
+        // cell 4: no peak seen from above
+        {"9600 Hz 30 fps", {{1, 782}, {3, 570}}, 2},
+        // cell 5.74: halves of 2 and 3 samples, wholes of 5 and 6
+        {"11025 Hz 24 fps", {{1, 412}, {2, 2719}, {4, 473}, {5, 1396}}, 3},
+        {"no runs", {}, 3},
+        {"one length only", {{2, 95}}, 3},
+    };
+    for (const Case& c : cases) {
+        std::array<int, BitSlicer::kMaxRun + 1> h{};
+        for (const auto& [run, count] : c.runs) {
+            h[static_cast<std::size_t>(run)] = count;
+        }
+        EXPECT_EQ(BitSlicer::SplitShortRuns(h, 3), c.expected) << c.name;
+    }
 }
 
 TEST(BitSlicer, ThresholdEstimatedEveryNinetyFiveLevelChanges) {

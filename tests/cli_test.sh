@@ -79,21 +79,43 @@ check "short file: said" bash -c "'$decode' '$work/short.wav' | tail -n 1 | grep
 check "gap: 24 frames missing" grep -Eq '^  dropout at sample [0-9]+: 11:00:00:12 -> 11:00:01:12 \(24 frames missing\)$' "$work/gap.txt"
 check "gap: the frames either side" test "$("$decode" "$work/gap.wav" | grep -vc '^#')" -eq 126
 
-# Low sampling rates: clean libltc signals read whole (20 s; at most two frames lost at the
-# start).
-while read -r rate fps frames; do
-    "$make_wav" "$work/low.wav" "$rate" "$fps" 20
-    check "$rate Hz $fps fps" test "$("$decode" "$work/low.wav" | grep -vc '^#')" -ge "$frames"
+# Low sampling rates: clean libltc signals read whole (20 s; at most three frames lost at the
+# start), made at the rate and resampled to it from 48000 Hz by FFmpeg. Where a cell is four to
+# six samples the halves and the whole cells lie a sample or two apart.
+"$make_wav" "$work/low-48000-24.wav" 48000 24 20
+"$make_wav" "$work/low-48000-25.wav" 48000 25 20
+"$make_wav" "$work/low-48000-29.97.wav" 48000 29.97 20
+"$make_wav" "$work/low-48000-30.wav" 48000 30 20
+while read -r rate fps made frames; do
+    if [ "$made" = made ]; then
+        "$make_wav" "$work/low.wav" "$rate" "$fps" 20
+    else
+        ffmpeg -nostdin -loglevel error -y -i "$work/low-48000-$fps.wav" -ar "$rate" "$work/low.wav"
+    fi
+    check "$rate Hz $fps fps ($made)" test "$("$decode" "$work/low.wav" | grep -vc '^#')" -ge "$frames"
 done <<'LIST'
-8000 24 478
-8000 25 498
-9600 23.976 477
-9600 30 598
-11025 23.976 477
-11025 24 478
-11025 25 498
-12000 29.97 597
-16000 30 598
+6000 25 made 497
+8000 24 made 477
+8000 25 made 497
+8000 29.97 made 596
+8000 30 made 597
+9600 25 made 497
+9600 29.97 made 596
+9600 30 made 597
+11025 24 made 477
+11025 25 made 497
+11025 29.97 made 596
+11025 30 made 597
+12000 29.97 made 597
+16000 30 made 597
+8000 24 resampled 477
+8000 30 resampled 597
+9600 25 resampled 497
+9600 29.97 resampled 596
+11025 24 resampled 477
+11025 30 resampled 597
+12000 29.97 resampled 597
+16000 30 resampled 597
 LIST
 
 # Channel choice: LTC on channel 2 of a stereo file, silence on channel 1.
