@@ -1,6 +1,5 @@
 #include "continuity_report.h"
 
-#include "text_escapes.h"
 #include "timecode.h"
 
 #include <pugixml.hpp>
@@ -432,88 +431,90 @@ std::string LtcAlsoText(const std::vector<int>& others) {
     return text + ")";
 }
 
-std::string LtcChannelsJson(int channel, const std::vector<int>& others) {
-    std::string j = ",\"ltc_channels\":[" + std::to_string(channel);
+Json LtcChannelsJson(int channel, const std::vector<int>& others) {
+    Json channels = Json::array({channel});
     for (const int c : others) {
-        j += ',';
-        j += std::to_string(c);
+        channels.push_back(c);
     }
-    return j + "]";
+    return channels;
 }
 
 std::string ReportJson(const ContinuityReport& r) {
-    std::string j = "{\"report\":{\"file\":" + JsonString(r.file) +
-                    ",\"channel\":" + std::to_string(r.channel) +
-                    (r.otherLtcChannels.empty() ? std::string()
-                                                : LtcChannelsJson(r.channel, r.otherLtcChannels)) +
-                    ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
-                    ",\"samples\":" + std::to_string(r.samples) + ",\"rate\":" + Rate(r.rate) +
-                    ",\"drop_frame\":" + (r.dropFrame ? "true" : "false") +
-                    ",\"start_timecode\":" + JsonString(r.startTimecode) +
-                    ",\"start_into_frame\":" + std::to_string(r.startIntoFrame) +
-                    ",\"end_timecode\":" + JsonString(r.endTimecode) +
-                    ",\"end_into_frame\":" + std::to_string(r.endIntoFrame) + ",\"segments\":[";
-    for (std::size_t i = 0; i < r.segments.size(); ++i) {
-        const ReportSegment& s = r.segments[i];
-        j += (i ? "," : "");
-        j += "{\"first\":" + JsonString(s.first) + ",\"last\":" + JsonString(s.last) +
-             ",\"first_sample\":" + std::to_string(s.firstSample) +
-             ",\"last_sample\":" + std::to_string(s.lastSample) +
-             ",\"frames\":" + std::to_string(s.frames) +
-             ",\"expected\":" + std::to_string(s.expected) + ",\"direction\":\"" +
-             (s.forward ? "F" : "R") + "\",\"rate\":" + Rate(s.rate) +
-             ",\"drop_frame\":" + (s.dropFrame ? "true" : "false") +
-             ",\"user_bits\":" + JsonString(s.userBits);
+    Json report;
+    AddFileName(report, r.file);
+    report["channel"] = r.channel;
+    if (!r.otherLtcChannels.empty()) {
+        report["ltc_channels"] = LtcChannelsJson(r.channel, r.otherLtcChannels);
+    }
+    report["sampling_rate"] = r.samplingRate;
+    report["samples"] = r.samples;
+    report["rate"] = DecimalNumber(r.rate, 3);
+    report["drop_frame"] = r.dropFrame;
+    report["start_timecode"] = r.startTimecode;
+    report["start_into_frame"] = r.startIntoFrame;
+    report["end_timecode"] = r.endTimecode;
+    report["end_into_frame"] = r.endIntoFrame;
+    Json& segments = report["segments"] = Json::array();
+    for (const ReportSegment& s : r.segments) {
+        Json j;
+        j["first"] = s.first;
+        j["last"] = s.last;
+        j["first_sample"] = s.firstSample;
+        j["last_sample"] = s.lastSample;
+        j["frames"] = s.frames;
+        j["expected"] = s.expected;
+        j["direction"] = s.forward ? "F" : "R";
+        j["rate"] = DecimalNumber(s.rate, 3);
+        j["drop_frame"] = s.dropFrame;
+        j["user_bits"] = s.userBits;
         if (!std::isnan(s.levelMedian)) {
             // null for digital silence (-inf has no JSON).
-            auto number = [](double v) {
-                char text[24];
-                std::snprintf(text, sizeof text, "%.1f", v);
-                return std::isinf(v) ? std::string("null") : std::string(text);
-            };
-            j += ",\"level_dbfs\":{\"min\":" + number(s.levelMin) +
-                 ",\"median\":" + number(s.levelMedian) + ",\"max\":" + number(s.levelMax) + "}";
+            j["level_dbfs"] = {{"min", DecimalNumber(s.levelMin, 1)},
+                               {"median", DecimalNumber(s.levelMedian, 1)},
+                               {"max", DecimalNumber(s.levelMax, 1)}};
         }
-        j += "}";
+        segments.push_back(std::move(j));
     }
-    j += "],\"events\":[";
-    for (std::size_t i = 0; i < r.events.size(); ++i) {
-        const ReportEvent& e = r.events[i];
-        j += (i ? "," : "");
-        j += "{\"kind\":" + JsonString(e.kind) + ",\"at_sample\":" + std::to_string(e.atSample) +
-             ",\"from\":" + JsonString(e.from) + ",\"to\":" + JsonString(e.to);
+    Json& events = report["events"] = Json::array();
+    for (const ReportEvent& e : r.events) {
+        Json j;
+        j["kind"] = e.kind;
+        j["at_sample"] = e.atSample;
+        j["from"] = e.from;
+        j["to"] = e.to;
         if (e.kind == "dropout") {
-            j += ",\"frames_missing\":" + std::to_string(e.missing);
+            j["frames_missing"] = e.missing;
         } else if (e.kind == "rejected") {
-            j += ",\"count\":" + std::to_string(e.missing) + ",\"positions\":[";
-            for (std::size_t k = 0; k < e.positions.size(); ++k) {
-                j += (k == 0 ? "" : ",") + std::to_string(e.positions[k]);
-            }
-            j += "]";
+            j["count"] = e.missing;
+            j["positions"] = e.positions;
         } else if (e.kind == "userbits" && e.changes > 1) {
-            j += ",\"changes\":" + std::to_string(e.changes);
+            j["changes"] = e.changes;
         }
-        j += "}";
+        events.push_back(std::move(j));
     }
-    char score[32];
-    std::snprintf(score, sizeof score, "%.1f", r.score);
-    j += "],\"score\":";
-    j += score;
+    report["score"] = DecimalNumber(r.score, 1);
     if (r.hasBext) {
-        char numbers[96];
-        std::snprintf(numbers, sizeof numbers, ",\"offset_frames\":%.3f,\"offset_ms\":%.2f",
-                      r.bext.offsetFrames, r.bext.offsetMs);
-        j += ",\"bwf\":{\"time_reference\":" + std::to_string(r.bext.timeReference);
-        j += r.bext.problem.empty() ? ",\"timecode\":" + JsonString(r.bext.timecode) + numbers
-                                    : ",\"problem\":" + JsonString(r.bext.problem);
-        j += "}";
+        Json bwf;
+        bwf["time_reference"] = r.bext.timeReference;
+        if (r.bext.problem.empty()) {
+            bwf["timecode"] = r.bext.timecode;
+            bwf["offset_frames"] = DecimalNumber(r.bext.offsetFrames, 3);
+            bwf["offset_ms"] = DecimalNumber(r.bext.offsetMs, 2);
+        } else {
+            bwf["problem"] = r.bext.problem;
+        }
+        report["bwf"] = std::move(bwf);
     }
     if (r.hasIxml) {
-        j += ",\"ixml\":{\"timecode_rate\":" + JsonString(r.ixml.rate) +
-             ",\"timecode_flag\":" + JsonString(r.ixml.flag);
-        j += r.ixml.problem.empty() ? "}" : ",\"problem\":" + JsonString(r.ixml.problem) + "}";
+        Json ixml;
+        ixml["timecode_rate"] = r.ixml.rate;
+        ixml["timecode_flag"] = r.ixml.flag;
+        if (!r.ixml.problem.empty()) {
+            ixml["problem"] = r.ixml.problem;
+        }
+        report["ixml"] = std::move(ixml);
     }
-    return j + "}}\n";
+    return JsonLine(Json{{"report", std::move(report)}});
 }
 
 }  // namespace orvane

@@ -3,6 +3,8 @@
 // timecode at the file's first and last samples.
 #pragma once
 
+#include "json_output.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -105,8 +107,8 @@ std::string ReportText(const ContinuityReport& r);
 // The other channels carrying LTC, as the report and the summary name them:
 // " (LTC also on channel 5)", " (LTC also on channels 2, 5)"; empty for none.
 std::string LtcAlsoText(const std::vector<int>& others);
-// `,"ltc_channels":[channel, others...]`.
-std::string LtcChannelsJson(int channel, const std::vector<int>& others);
+// "ltc_channels": [channel, others...].
+Json LtcChannelsJson(int channel, const std::vector<int>& others);
 std::string ReportJson(const ContinuityReport& r);
 
 }  // namespace orvane

@@ -1,4 +1,4 @@
-// Texts made safe for one line of output: file names for messages, strings for JSON.
+// Texts made safe for one line of output: file names for messages.
 #pragma once
 
 #include <cstdio>
@@ -35,23 +35,6 @@ inline std::string EscapedName(std::string_view s) {
         }
     }
     return out;
-}
-
-inline std::string JsonString(std::string_view s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace orvane

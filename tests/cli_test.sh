@@ -118,6 +118,24 @@ done <<'LIST'
 16000 30 resampled 597
 LIST
 
+# JSON is valid UTF-8 whatever the file's name (read by Python's own parser): a byte that is
+# not UTF-8 is U+FFFD in "file", and "file_bytes" holds the name's bytes in hex.
+bad_name="$work/take$(printf '\xff')1.wav"
+"$make_wav" "$bad_name" 48000 25 2
+for mode in --json "--report --json" "--report --json --frames"; do
+    # shellcheck disable=SC2086
+    "$decode" $mode "$bad_name" >"$work/bad-name.json"
+    check "JSON of a name not UTF-8 ($mode)" python3 -c '
+import json, sys
+lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
+last = json.loads(lines[-1])
+top = last.get("summary") or last.get("report")
+assert top["file"].endswith("take\ufffd1.wav"), top["file"]
+assert bytes.fromhex(top["file_bytes"]).endswith(b"take\xff1.wav")
+for line in lines:
+    json.loads(line)' "$work/bad-name.json"
+done
+
 # Channel choice: LTC on channel 2 of a stereo file, silence on channel 1.
 "$make_wav" "$work/stereo.wav" 96000 29.97 4.5 df stereo
 check "channel 2 decodes" run 0 --channel 2 "$work/stereo.wav"
@@ -308,7 +326,7 @@ check "short file report: rate" out_has "frame rate 29.970 DF"
 "$make_wav" "$work/ixml-ok.wav" 48000 25 2 'ixml=<BWFXML><SPEED><TIMECODE_RATE>25/1</TIMECODE_RATE><TIMECODE_FLAG>NDF</TIMECODE_FLAG></SPEED></BWFXML>'
 "$make_wav" "$work/ixml-bad.wav" 48000 25 2 'ixml=<BWFXML><SPEED'
 report_cases=(
-    "0|--report	--json	$work/bext25.wav|out:\"bwf\":{\"time_reference\":1900702080,\"timecode\":\"10:59:57:24\",\"offset_frames\":2.000"
+    "0|--report	--json	$work/bext25.wav|out:\"bwf\":{\"time_reference\":1900702080,\"timecode\":\"10:59:57:24\",\"offset_frames\":2.0,\"offset_ms\":80.0}"
     "0|--report	--json	$work/bext25.wav|out:\"report\":{\"file\":"
     "0|--report	$work/bextdf.wav|out:file timestamp (bext) 10:59:57;29: the LTC at sample 0 is +2.00 frames"
     "0|--report	$work/bext-late.wav|out:not compared: TimeReference 99999999999 is past a day"

@@ -190,5 +190,47 @@ TEST(ContinuityReport, RejectedFramesAreCountedWithTheirFirstPositions) {
     EXPECT_NE(ReportJson(r).find("\"count\":3,\"positions\":[4000,9000]"), std::string::npos);
 }
 
+// The JSON is valid UTF-8 whatever the name: a byte that is not becomes U+FFFD in "file", and
+// "file_bytes" gives the name's bytes; the fields keep their order.
+TEST(ContinuityReport, JsonIsValidForAnyFileName) {
+    struct Case {
+        std::string name;
+        std::string file;       // as parsed
+        std::string fileBytes;  // "" where there is none
+    };
+    const Case cases[] = {
+        {"take1.wav", "take1.wav", ""},
+        {"caf\xc3\xa9 \"1\"\n.wav", "caf\xc3\xa9 \"1\"\n.wav", ""},
+        {"take\xff"
+         "1.wav",
+         "take\xef\xbf\xbd"
+         "1.wav",
+         "74616b65ff312e776176"},
+        {"\xe2\x82.wav", "\xef\xbf\xbd.wav", "e2822e776176"},
+    };
+    for (const Case& c : cases) {
+        ContinuityReport r = BuildReport({}, kRate, 96000, 0, {});
+        r.file = c.name;
+        const std::string line = ReportJson(r);
+        ASSERT_EQ(line.back(), '\n');
+        const Json parsed = Json::parse(line);  // throws on text that is not UTF-8
+        const Json& report = parsed.at("report");
+        EXPECT_EQ(report.at("file"), c.file) << c.file;
+        EXPECT_EQ(report.contains("file_bytes"), !c.fileBytes.empty()) << c.file;
+        if (!c.fileBytes.empty()) {
+            EXPECT_EQ(report.at("file_bytes"), c.fileBytes);
+        }
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : report.items()) {
+            keys.push_back(key);
+        }
+        keys.erase(std::remove(keys.begin(), keys.end(), "file_bytes"), keys.end());
+        EXPECT_EQ(keys, (std::vector<std::string>{
+                            "file", "channel", "sampling_rate", "samples", "rate", "drop_frame",
+                            "start_timecode", "start_into_frame", "end_timecode", "end_into_frame",
+                            "segments", "events", "score"}));
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test

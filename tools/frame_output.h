@@ -3,7 +3,7 @@
 
 #include "frame_assembler.h"
 #include "frame_level.h"
-#include "text_escapes.h"
+#include "json_output.h"
 
 #include <cerrno>
 #include <charconv>
@@ -89,45 +89,31 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
             out_.Append("\n");
             return;
         }
-        char flags[160];
-        std::snprintf(flags, sizeof flags,
-                      "\",\"drop_frame\":%d,\"color_frame\":%d,\"bit27\":%d,\"bit43\":%d,"
-                      "\"bit58\":%d,\"bit59\":%d,\"start\":",
-                      frame.time.dropFrame ? 1 : 0, frame.colorFrameFlag, frame.bit27, frame.bit43,
-                      frame.bit58, frame.bit59);
-        out_.Append("{\"timecode\":\"");
-        out_.Append(timecode);
-        out_.Append("\",\"user_bits\":\"");
-        out_.Append(frame.userBitsText);
-        out_.Append("\",\"direction\":\"");
-        out_.Append(frame.forward ? "forward" : "reverse");
-        out_.Append(flags);
-        out_.Append(frame.firstSample);
-        out_.Append(",\"end\":");
-        out_.Append(frame.lastSample);
+        Json j;
+        j["timecode"] = timecode;
+        j["user_bits"] = frame.userBitsText;
+        j["direction"] = frame.forward ? "forward" : "reverse";
+        j["drop_frame"] = frame.time.dropFrame ? 1 : 0;
+        j["color_frame"] = frame.colorFrameFlag;
+        j["bit27"] = frame.bit27;
+        j["bit43"] = frame.bit43;
+        j["bit58"] = frame.bit58;
+        j["bit59"] = frame.bit59;
+        j["start"] = frame.firstSample;
+        j["end"] = frame.lastSample;
         if (!std::isnan(level_)) {
-            // The input's peak over the frame; null for digital silence.
-            char level[32];
-            if (std::isinf(level_)) {
-                std::snprintf(level, sizeof level, ",\"level_dbfs\":null");
-            } else {
-                std::snprintf(level, sizeof level, ",\"level_dbfs\":%.1f", level_);
-            }
-            out_.Append(level);
+            j["level_dbfs"] = DecimalNumber(level_, 1);  // the input's peak over the frame
         }
         // False where a group shows '?' in user_bits, and for bits taken as they come (see
         // UserBitConfirmation).
-        out_.Append(frame.userBitsConfirmed ? ",\"userbits_confirmed\":true"
-                                            : ",\"userbits_confirmed\":false");
+        j["userbits_confirmed"] = frame.userBitsConfirmed;
         if (frame.restored) {
-            out_.Append(",\"restored\":true");
+            j["restored"] = true;
         }
         if (utcOf_) {
-            out_.Append(",\"utc\":\"");
-            out_.Append(UtcText(frame.firstSample));
-            out_.Append("\"");
+            j["utc"] = UtcText(frame.firstSample);
         }
-        out_.Append("}\n");
+        out_.Append(JsonLine(j));
     }
 
   private:

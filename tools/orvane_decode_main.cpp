@@ -6,6 +6,8 @@
 #include "file_decoder.h"
 #include "frame_level.h"
 #include "frame_output.h"
+#include "json_output.h"
+#include "text_escapes.h"
 
 #include <cerrno>
 #include <climits>
@@ -133,16 +135,23 @@ std::string RateNote(double fps) {
 std::string RateNoteText(const orvane::FileDecodeResult& r, double fps) {
     return NoRateWithFrames(r) ? " (" + RateNote(fps) + ")" : "";
 }
-std::string RateNoteJson(const orvane::FileDecodeResult& r, double fps) {
-    return NoRateWithFrames(r) ? ",\"rate_note\":" + orvane::JsonString(RateNote(fps)) : "";
-}
-
-std::string SearchJson(const orvane::FileDecodeResult& r) {
-    if (!r.searched) {
-        return "";
+// The summary's JSON line.
+std::string SummaryJson(const std::string& path, const orvane::FileDecodeResult& r, double fps) {
+    orvane::Json summary;
+    orvane::AddFileName(summary, path);
+    summary["frames"] = r.frames;
+    summary["rate"] = r.rateText;
+    summary["threshold"] = r.threshold;
+    summary["sampling_rate"] = r.samplingRate;
+    summary["rejected"] = r.rejected;
+    if (r.searched) {
+        summary["channel"] = r.channel;
+        summary["ltc_channels"] = orvane::LtcChannelsJson(r.channel, r.otherLtcChannels);
     }
-    return ",\"channel\":" + std::to_string(r.channel) +
-           orvane::LtcChannelsJson(r.channel, r.otherLtcChannels);
+    if (NoRateWithFrames(r)) {
+        summary["rate_note"] = RateNote(fps);
+    }
+    return orvane::JsonLine(orvane::Json{{"summary", std::move(summary)}});
 }
 
 // The frames of a file for its report, and printed as well when asked.
@@ -252,12 +261,7 @@ int main(int argc, char** argv) {
             out.Append(o.json ? orvane::ReportJson(report)
                               : "# report: " + name + "\n" + orvane::ReportText(report));
         } else if (o.json) {
-            out.Append("{\"summary\":{\"file\":" + orvane::JsonString(path) + ",\"frames\":" +
-                       std::to_string(r.frames) + ",\"rate\":" + orvane::JsonString(r.rateText) +
-                       ",\"threshold\":" + std::to_string(r.threshold) +
-                       ",\"sampling_rate\":" + std::to_string(r.samplingRate) +
-                       ",\"rejected\":" + std::to_string(r.rejected) + SearchJson(r) +
-                       RateNoteJson(r, listener.FramesPerSecond(r.samplingRate)) + "}}\n");
+            out.Append(SummaryJson(path, r, listener.FramesPerSecond(r.samplingRate)));
         } else {
             // Rejected frames are named when there are any, so a clean file's line is as ever.
             const std::string rejected =
