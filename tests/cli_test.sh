@@ -275,6 +275,17 @@ check "search: frames as --channel 5" bash -c \
     "diff <('$decode' '$work/ch8.wav' | grep -v '^#') <('$decode' --channel 5 '$work/ch8.wav' | grep -v '^#')"
 check "search: frames as the mono file's" bash -c \
     "'$decode' '$work/ch8.wav' | grep -v '^#' | cmp -s - '$work/pcm16.frames'"
+# The usual forms of options: joined, with '=', as a word, bundled flags, and '--' before a
+# file whose name begins with '-'; all give the frames of --channel 5.
+cp "$work/ch8.wav" "$work/-ch8.wav"
+"$decode" --json --channel 5 "$work/ch8.wav" | grep -v '"summary"' >"$work/ch5.json"
+for form in "-c5" "-c 5" "--channel=5" "--channel 5" "-jc5" "-jc 5" "-j -c5"; do
+    # shellcheck disable=SC2086
+    check "option form $form" bash -c "cd '$work' && '$decode' $( [[ $form == -j* ]] || echo --json) \
+        $form -- -ch8.wav | grep -v '\"summary\"' | cmp -s - ch5.json"
+done
+check "bundled unknown flag" run 2 -jq "$work/ch8.wav"
+check "bundled unknown flag reason" err_has "unknown option '-q'"
 check "search: two channels" run 0 "$work/ch8-two.wav"
 check "search: both named" out_has "channel 2 (LTC also on channel 5)"
 check "search: json" run 0 --json "$work/ch8-two.wav"

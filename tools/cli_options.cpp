@@ -3,7 +3,9 @@
 #include "output_address.h"
 #include "timecode_messages.h"
 
+#include <getopt.h>
 #include <unistd.h>
+
 #include <charconv>
 
 #include <cstdio>
@@ -86,166 +88,201 @@ bool ParseNumber(std::string_view text, T& value) {
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-// Matches "-x VALUE", "--long VALUE" and "--long=VALUE"; on a match `value` holds the value.
-// Returns false when the option does not match; sets `missing` when it matches without a value.
-bool TakeValue(std::string_view arg, const char* shortName, const char* longName, int argc,
-               char** argv, int& i, std::string_view& value, bool& missing) {
-    const std::string_view longOption = longName;
-    if (arg.size() > longOption.size() && arg.starts_with(longOption) &&
-        arg[longOption.size()] == '=') {
-        value = arg.substr(longOption.size() + 1);
-        return true;
+enum LongOnly {
+    kReport = 256,
+    kFrames,
+    kRequireFrames,
+    kListDevices,
+    kStats,
+    kUtc,
+    kMtc,
+    kArtNet,
+    kOsc,
+    kOutputOffset,
+};
+
+constexpr option kOptions[] = {
+    {"channel", required_argument, nullptr, 'c'},
+    {"json", no_argument, nullptr, 'j'},
+    {"report", no_argument, nullptr, kReport},
+    {"frames", no_argument, nullptr, kFrames},
+    {"require-frames", no_argument, nullptr, kRequireFrames},
+    {"list-devices", no_argument, nullptr, kListDevices},
+    {"device", required_argument, nullptr, 'd'},
+    {"rate", required_argument, nullptr, 'r'},
+    {"seconds", required_argument, nullptr, 's'},
+    {"stats", no_argument, nullptr, kStats},
+    {"utc", no_argument, nullptr, kUtc},
+    {"mtc", optional_argument, nullptr, kMtc},
+    {"artnet", required_argument, nullptr, kArtNet},
+    {"osc", required_argument, nullptr, kOsc},
+    {"output-offset", required_argument, nullptr, kOutputOffset},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// A leading ':' makes a missing value ':' rather than '?', and no message of getopt's own.
+constexpr const char* kShortOptions = ":c:jd:r:s:hV";
+
+// The option as the user wrote it, for messages: "-c" or "--channel" (without "=VALUE").
+std::string Written(char** argv, int index, int shortName) {
+    const std::string_view arg = argv[index];
+    if (arg.starts_with("--")) {
+        return std::string(arg.substr(0, arg.find('=')));
     }
-    if (arg != longOption && (shortName == nullptr || arg != shortName)) {
-        return false;
-    }
-    if (i + 1 >= argc) {
-        missing = true;
-        return true;
-    }
-    value = argv[++i];
-    return true;
+    return shortName > 0 && shortName < 256 ? std::string{'-', static_cast<char>(shortName)}
+                                            : std::string(arg);
 }
 
 }  // namespace
 
 int ParseCommandLine(int argc, char** argv, CliOptions& o) {
-    int& channel = o.channel;
-    bool& json = o.json;
-    bool& requireFrames = o.requireFrames;
-    bool& listDevices = o.listDevices;
-    bool& live = o.live;
     LiveOptions& liveOptions = o.liveOptions;
-    std::vector<std::string>& files = o.files;
-    bool optionsEnded = false;
     bool rateGiven = false;
     bool captureOptionGiven = false;
     bool outputOptionGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        std::string_view value;
-        bool missing = false;
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            files.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            PrintUsage(stdout);
-            return 0;
-        } else if (arg == "-V" || arg == "--version") {
-            std::printf("%s %s\n", kDecodeProgram, ORVANE_VERSION);
-            return 0;
-        } else if (arg == "-j" || arg == "--json") {
-            json = true;
-        } else if (arg == "--report") {
-            o.report = true;
-        } else if (arg == "--frames") {
-            o.frames = true;
-        } else if (arg == "--require-frames") {
-            requireFrames = true;
-        } else if (arg == "--list-devices") {
-            listDevices = true;
-        } else if (arg == "--stats") {
-            liveOptions.stats = true;
-        } else if (arg == "--utc") {
-            liveOptions.utc = true;
-            outputOptionGiven = true;
-        } else if (arg == "--mtc" || arg.starts_with("--mtc=")) {
-            const std::string_view backend = arg == "--mtc" ? "alsa" : arg.substr(6);
-            // "--mtc jack" reads as MIDI on JACK to a user, but the value is optional: the word
-            // would be taken for a file.
-            if (arg == "--mtc" && i + 1 < argc &&
-                (std::string_view(argv[i + 1]) == "jack" ||
-                 std::string_view(argv[i + 1]) == "alsa") &&
-                ::access(argv[i + 1], F_OK) != 0) {
-                return UsageError("--mtc takes its backend joined to it: --mtc=" +
-                                  std::string(argv[i + 1]));
-            }
-            if (backend != "alsa" && backend != "jack") {
-                return UsageError("invalid MIDI backend '" + std::string(backend) +
-                                  "': expected alsa or jack");
-            }
-            liveOptions.outputs.mtc = true;
-            liveOptions.outputs.mtcJack = backend == "jack";
-            outputOptionGiven = true;
-        } else if (TakeValue(arg, nullptr, "--artnet", argc, argv, i, value, missing) ||
-                   TakeValue(arg, nullptr, "--osc", argc, argv, i, value, missing)) {
-            const bool artnet = arg.starts_with("--artnet");
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs " +
-                                  (artnet ? "HOST[:PORT]" : "HOST:PORT"));
-            }
-            std::string error;
-            const auto address =
-                ParseOutputAddress(std::string(value), artnet ? kArtNetPort : 0, error);
-            if (!address || !Resolves(*address, error)) {
-                return UsageError(std::string(artnet ? "--artnet" : "--osc") + ": " + error);
-            }
-            (artnet ? liveOptions.outputs.artnet : liveOptions.outputs.osc) = true;
-            (artnet ? liveOptions.outputs.artnetAddress : liveOptions.outputs.oscAddress) =
-                *address;
-            outputOptionGiven = true;
-        } else if (TakeValue(arg, nullptr, "--output-offset", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs milliseconds");
-            }
-            if (!ParseNumber(value, liveOptions.outputs.offsetMs) ||
-                liveOptions.outputs.offsetMs < -kMaxOutputOffsetMs ||
-                liveOptions.outputs.offsetMs > kMaxOutputOffsetMs) {
-                return UsageError("invalid output offset '" + std::string(value) +
-                                  "': expected whole milliseconds from -1000 to 1000");
-            }
-            outputOptionGiven = true;
-        } else if (TakeValue(arg, "-c", "--channel", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a channel number");
-            }
-            if (!ParseNumber(value, channel) || channel < 1) {
-                return UsageError("invalid channel '" + std::string(value) +
-                                  "': expected a whole number, 1 or more");
-            }
-        } else if (TakeValue(arg, "-d", "--device", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a device slot");
-            }
-            if (!ParseNumber(value, liveOptions.slot) || liveOptions.slot < 1 ||
-                liveOptions.slot > 5) {
-                return UsageError("invalid device slot '" + std::string(value) +
-                                  "': expected 1 to 5 (see --list-devices)");
-            }
-            live = true;
-        } else if (TakeValue(arg, "-r", "--rate", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a sampling rate");
-            }
-            if (!ParseNumber(value, liveOptions.samplingRate) ||
-                (liveOptions.samplingRate != 48000 && liveOptions.samplingRate != 96000)) {
-                return UsageError("invalid sampling rate '" + std::string(value) +
-                                  "': expected 48000 or 96000");
-            }
-        } else if (TakeValue(arg, "-s", "--seconds", argc, argv, i, value, missing)) {
-            if (missing) {
-                return UsageError("option '" + std::string(arg) + "' needs a number of seconds");
-            }
-            // The capture timer counts milliseconds in an int: at most about 24.8 days.
-            if (!ParseNumber(value, liveOptions.seconds) ||
-                !(liveOptions.seconds >= kMinSeconds && liveOptions.seconds <= kMaxSeconds)) {
-                return UsageError("invalid duration '" + std::string(value) +
-                                  "': expected a number of seconds from 0.001 to 2000000");
-            }
-        } else {
-            return UsageError("unknown option '" + std::string(arg) + "'");
+    optind = 0;  // getopt starts afresh (the tests parse many command lines)
+    opterr = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv, kShortOptions, kOptions, nullptr);
+        if (c == -1) {
+            break;
         }
-        if (arg.starts_with("-r") || arg.starts_with("--rate")) {
-            rateGiven = true;
-        } else if (arg.starts_with("-s") || arg.starts_with("--seconds") || arg == "--stats") {
-            captureOptionGiven = true;
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (c) {
+            case '?':
+                return UsageError("unknown option '" +
+                                  (optopt != 0 ? std::string{'-', static_cast<char>(optopt)}
+                                               : std::string(argv[optind - 1])) +
+                                  "'");
+            case ':': {
+                const std::string written = Written(argv, optind - 1, optopt);
+                const char* needs = optopt == 'c'             ? "a channel number"
+                                    : optopt == 'd'           ? "a device slot"
+                                    : optopt == 'r'           ? "a sampling rate"
+                                    : optopt == 's'           ? "a number of seconds"
+                                    : optopt == kArtNet       ? "HOST[:PORT]"
+                                    : optopt == kOsc          ? "HOST:PORT"
+                                    : optopt == kOutputOffset ? "milliseconds"
+                                                              : "a value";
+                return UsageError("option '" + written + "' needs " + needs);
+            }
+            case 'h':
+                PrintUsage(stdout);
+                return 0;
+            case 'V':
+                std::printf("%s %s\n", kDecodeProgram, ORVANE_VERSION);
+                return 0;
+            case 'j':
+                o.json = true;
+                break;
+            case kReport:
+                o.report = true;
+                break;
+            case kFrames:
+                o.frames = true;
+                break;
+            case kRequireFrames:
+                o.requireFrames = true;
+                break;
+            case kListDevices:
+                o.listDevices = true;
+                break;
+            case kStats:
+                liveOptions.stats = true;
+                captureOptionGiven = true;
+                break;
+            case kUtc:
+                liveOptions.utc = true;
+                outputOptionGiven = true;
+                break;
+            case kMtc: {
+                const std::string_view backend = optarg != nullptr ? value : "alsa";
+                // "--mtc jack" reads as MIDI on JACK to a user, but the value is optional: the
+                // word would be taken for a file.
+                if (optarg == nullptr && optind < argc &&
+                    (std::string_view(argv[optind]) == "jack" ||
+                     std::string_view(argv[optind]) == "alsa") &&
+                    ::access(argv[optind], F_OK) != 0) {
+                    return UsageError("--mtc takes its backend joined to it: --mtc=" +
+                                      std::string(argv[optind]));
+                }
+                if (backend != "alsa" && backend != "jack") {
+                    return UsageError("invalid MIDI backend '" + std::string(backend) +
+                                      "': expected alsa or jack");
+                }
+                liveOptions.outputs.mtc = true;
+                liveOptions.outputs.mtcJack = backend == "jack";
+                outputOptionGiven = true;
+                break;
+            }
+            case kArtNet:
+            case kOsc: {
+                const bool artnet = c == kArtNet;
+                std::string error;
+                const auto address =
+                    ParseOutputAddress(std::string(value), artnet ? kArtNetPort : 0, error);
+                if (!address || !Resolves(*address, error)) {
+                    return UsageError(std::string(artnet ? "--artnet" : "--osc") + ": " + error);
+                }
+                (artnet ? liveOptions.outputs.artnet : liveOptions.outputs.osc) = true;
+                (artnet ? liveOptions.outputs.artnetAddress : liveOptions.outputs.oscAddress) =
+                    *address;
+                outputOptionGiven = true;
+                break;
+            }
+            case kOutputOffset:
+                if (!ParseNumber(value, liveOptions.outputs.offsetMs) ||
+                    liveOptions.outputs.offsetMs < -kMaxOutputOffsetMs ||
+                    liveOptions.outputs.offsetMs > kMaxOutputOffsetMs) {
+                    return UsageError("invalid output offset '" + std::string(value) +
+                                      "': expected whole milliseconds from -1000 to 1000");
+                }
+                outputOptionGiven = true;
+                break;
+            case 'c':
+                if (!ParseNumber(value, o.channel) || o.channel < 1) {
+                    return UsageError("invalid channel '" + std::string(value) +
+                                      "': expected a whole number, 1 or more");
+                }
+                break;
+            case 'd':
+                if (!ParseNumber(value, liveOptions.slot) || liveOptions.slot < 1 ||
+                    liveOptions.slot > 5) {
+                    return UsageError("invalid device slot '" + std::string(value) +
+                                      "': expected 1 to 5 (see --list-devices)");
+                }
+                o.live = true;
+                break;
+            case 'r':
+                if (!ParseNumber(value, liveOptions.samplingRate) ||
+                    (liveOptions.samplingRate != 48000 && liveOptions.samplingRate != 96000)) {
+                    return UsageError("invalid sampling rate '" + std::string(value) +
+                                      "': expected 48000 or 96000");
+                }
+                rateGiven = true;
+                break;
+            case 's':
+                // The capture timer counts milliseconds in an int: at most about 24.8 days.
+                if (!ParseNumber(value, liveOptions.seconds) ||
+                    !(liveOptions.seconds >= kMinSeconds && liveOptions.seconds <= kMaxSeconds)) {
+                    return UsageError("invalid duration '" + std::string(value) +
+                                      "': expected a number of seconds from 0.001 to 2000000");
+                }
+                captureOptionGiven = true;
+                break;
+            default:
+                return UsageError("unknown option '" + std::string(argv[optind - 1]) + "'");
         }
     }
-    if (!live && !listDevices && (rateGiven || captureOptionGiven)) {
+    // getopt has moved the operands after the options, in their order.
+    for (int i = optind; i < argc; ++i) {
+        o.files.emplace_back(argv[i]);
+    }
+    if (!o.live && !o.listDevices && (rateGiven || captureOptionGiven)) {
         return UsageError("--rate, --seconds and --stats go with --device");
     }
-    if (!live && outputOptionGiven) {
+    if (!o.live && outputOptionGiven) {
         return UsageError(
             "--mtc, --artnet, --osc, --output-offset and --utc go with --device, not with files");
     }
