@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
-#include <vector>
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::test {
