@@ -281,10 +281,7 @@ void SignalConditioner::FollowEqualizer(const InputBlockMeasures& block) {
         // this long; the check keeps the seed within it whatever the rate.) Where a cell is a
         // few samples the edges never settle on a clock (they are whole samples apart, and
         // each counts as off it): clean lines resampled to 11025 Hz were fitted, and lost a
-        // twentieth of their frames. Where a cell is a
-        // few samples the edges never settle on a clock (they are whole samples apart, and
-        // each counts as off it): a clean line resampled to 11025 Hz was fitted, and lost a
-        // tenth of its frames.
+        // twentieth of their frames.
         equalizer_.Start(x_.data() + xEnd_);
     }
     troubled_ = {};
