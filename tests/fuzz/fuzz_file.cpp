@@ -3,6 +3,7 @@
 // bounded memory, and every frame must lie within the samples read.
 #include "continuity_report.h"
 #include "file_decoder.h"
+#include "sndfile_source.h"
 
 #include <sndfile.h>
 
@@ -68,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     SpanCheck spans;
-    const orvane::FileDecodeResult r = orvane::DecodeSoundFile(file, info, 1, spans);
+    orvane::FileDecodeResult r;
+    {
+        orvane::SndfileSource source(file, info);
+        r = orvane::DecodeSource(source, 1, spans);
+    }
     if (r.ok && spans.lastEnd >= r.samples) {
         std::abort();  // a frame past the samples read
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ltc_decoder.h"
+#include "sample_source.h"
 #include "system_clock.h"
 
 #include <cstdint>
@@ -10,10 +11,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// libsndfile's handle and header, as its header declares them.
-typedef struct sf_private_tag SNDFILE;
-struct SF_INFO;
 
 namespace orvane {
 
@@ -55,8 +52,8 @@ using ReadProgress = std::function<void(std::int64_t read, std::int64_t total, i
 // channel decoded goes to `listener`.
 FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener,
                             const ReadProgress& progress = {});
-// The same for a file libsndfile has opened (from disk or from memory).
-FileDecodeResult DecodeSoundFile(SNDFILE* file, const struct SF_INFO& info, int channel,
-                                 FrameListener& listener, const ReadProgress& progress = {});
+// The same for the samples of any source (DecodeFile's is libsndfile's).
+FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& listener,
+                              const ReadProgress& progress = {});
 
 }  // namespace orvane
