@@ -17,11 +17,8 @@ namespace orvane {
 namespace {
 
 struct Recorder final : FrameListener {
-    std::vector<ChannelFrames::Frame>* frames = nullptr;
-    const PeakTrack* track = nullptr;
-    void OnFrame(const LtcFrame& frame) override {
-        frames->push_back({frame, track->Dbfs(frame.firstSample, frame.lastSample)});
-    }
+    std::vector<LtcFrame>* frames = nullptr;
+    void OnFrame(const LtcFrame& frame) override { frames->push_back(frame); }
 };
 
 // One channel's decoder, as the single-channel file decoder builds it. A channel is decoded
@@ -31,8 +28,7 @@ struct Recorder final : FrameListener {
 struct ChannelDecoder {
     ChannelDecoder(int rate) : decoder({silent, silent, silent, clock}), feeder(decoder, rate) {
         recorder.frames = &result.frames;
-        recorder.track = &track;
-        feeder.SetFrameListener(&recorder);
+        feeder.SetFrameListener(&leveling);
     }
 
     template <typename Sample>
@@ -63,6 +59,7 @@ struct ChannelDecoder {
     ConditionedCapture feeder;
     PeakTrack track;
     Recorder recorder;
+    LevelingListener leveling{track, recorder};
     ChannelFrames result;
     bool started = false;
     std::int64_t silentFrames = 0;  // digital silence not yet fed

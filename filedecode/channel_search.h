@@ -11,11 +11,7 @@
 namespace orvane {
 
 struct ChannelFrames {
-    struct Frame {
-        LtcFrame frame;
-        double levelDbfs = 0;  // the input's peak over the frame
-    };
-    std::vector<Frame> frames;
+    std::vector<LtcFrame> frames;  // each with its level
     std::string rateText;
     int threshold = 0;
     std::int64_t rejected = 0;

@@ -124,7 +124,7 @@ std::int64_t FeedAll(SampleSource& source, std::size_t channels, std::size_t pic
 }  // namespace
 
 FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener,
-                            const ReadProgress& progress) {
+                            const ReadProgress& progress, bool levels) {
     FileDecodeResult result;
     if (path == "-") {
         result.error = "reading standard input is not supported; give a file name";
@@ -134,7 +134,7 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
     if (!source) {
         return result;
     }
-    return DecodeSource(*source, channel, listener, progress);
+    return DecodeSource(*source, channel, listener, progress, levels);
 }
 
 // Every channel in one pass over the file; the one with the most frames is told to `listener`.
@@ -183,12 +183,8 @@ std::int64_t SearchAll(SampleSource& source, int fileChannels, int rate, FrameLi
         }
     }
     const ChannelFrames& chosen = search.Result(best);
-    auto* levels = dynamic_cast<FrameLevelSink*>(&listener);
-    for (const ChannelFrames::Frame& f : chosen.frames) {
-        if (levels != nullptr) {
-            levels->SetFrameLevel(f.levelDbfs);
-        }
-        listener.OnFrame(f.frame);
+    for (const LtcFrame& f : chosen.frames) {
+        listener.OnFrame(f);
     }
     result.channel = best + 1;
     result.searched = true;
@@ -207,7 +203,7 @@ std::int64_t SearchAll(SampleSource& source, int fileChannels, int rate, FrameLi
 }
 
 FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& listener,
-                              const ReadProgress& progress) {
+                              const ReadProgress& progress, bool levels) {
     const SourceFormat info = source.Format();
     const std::function<void(std::int64_t)> told = [&progress, total = info.frames,
                                                     rate = info.samplingRate](std::int64_t read) {
@@ -262,19 +258,15 @@ FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& 
             next.OnFrame(frame);
         }
     } counter(listener);
-    // The input's level over each frame, for a listener that wants it. The reader's thread
+    // The input's level over each frame, when asked for. The reader's thread
     // adds the peaks as it reads, up to three of FeedAll's blocks ahead of the one being
     // conditioned, whose frames are decoded while the next is conditioned: eight blocks are
     // kept (with too few, a frame decoded after its samples' peaks were dropped had no level).
     PeakTrack track(static_cast<std::int64_t>(8 * kSearchReads * kBlockSamples));
     std::unique_ptr<LevelingListener> leveling;
     ConditionedCapture feeder(decoder, info.samplingRate);
-    auto* sink = dynamic_cast<FrameLevelSink*>(&listener);
-    if (sink != nullptr && !sink->WantsLevels()) {
-        sink = nullptr;
-    }
-    if (sink != nullptr) {
-        leveling = std::make_unique<LevelingListener>(track, *sink, counter);
+    if (levels) {
+        leveling = std::make_unique<LevelingListener>(track, counter);
         feeder.SetFrameListener(leveling.get());
     } else {
         feeder.SetFrameListener(&counter);
@@ -282,10 +274,10 @@ FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& 
 
     const auto channels = static_cast<std::size_t>(info.channels);
     const auto pick = static_cast<std::size_t>(channel - 1);
-    PeakTrack* levels = sink != nullptr ? &track : nullptr;
+    PeakTrack* peaks = levels ? &track : nullptr;
     result.samples = info.floating
-                         ? FeedAll<float>(source, channels, pick, feeder, levels, told)
-                         : FeedAll<std::int16_t>(source, channels, pick, feeder, levels, told);
+                         ? FeedAll<float>(source, channels, pick, feeder, peaks, told)
+                         : FeedAll<std::int16_t>(source, channels, pick, feeder, peaks, told);
 
     result.ok = true;
     result.samplingRate = info.samplingRate;

@@ -49,11 +49,12 @@ using ReadProgress = std::function<void(std::int64_t read, std::int64_t total, i
 
 // Decodes `path`; `channel` counts from 1, and 0 searches a file of several channels for the
 // one with the most frames (a mono file is decoded as channel 1). Every completed frame of the
-// channel decoded goes to `listener`.
+// channel decoded goes to `listener`, with its input level (LtcFrame::levelDbfs) when `levels`
+// asks for it (a search always measures them).
 FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener& listener,
-                            const ReadProgress& progress = {});
+                            const ReadProgress& progress = {}, bool levels = false);
 // The same for the samples of any source (DecodeFile's is libsndfile's).
 FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& listener,
-                              const ReadProgress& progress = {});
+                              const ReadProgress& progress = {}, bool levels = false);
 
 }  // namespace orvane

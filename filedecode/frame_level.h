@@ -10,16 +10,6 @@
 
 namespace orvane {
 
-// Told a frame's level just before the frame itself.
-class FrameLevelSink {
-  public:
-    virtual ~FrameLevelSink() = default;
-    // Peak of the input over the frame's samples, dBFS (-inf for digital silence).
-    virtual void SetFrameLevel(double dbfs) = 0;
-    // False where the levels would not be used: then they are not measured.
-    virtual bool WantsLevels() const { return true; }
-};
-
 // The input's peak per bin of 32 samples, as the bins complete (a PeakTrack's).
 class PeakBinner {
   public:
@@ -133,19 +123,18 @@ class PeakTrack {
     bool filling_ = false;   // it has samples
 };
 
-// Tells `sink` each frame's level from `track`, then passes the frame on.
+// Passes each frame on with its level from `track`.
 class LevelingListener final : public FrameListener {
   public:
-    LevelingListener(const PeakTrack& track, FrameLevelSink& sink, FrameListener& next)
-        : track_(track), sink_(sink), next_(next) {}
+    LevelingListener(const PeakTrack& track, FrameListener& next) : track_(track), next_(next) {}
     void OnFrame(const LtcFrame& frame) override {
-        sink_.SetFrameLevel(track_.Dbfs(frame.firstSample, frame.lastSample));
-        next_.OnFrame(frame);
+        LtcFrame leveled = frame;
+        leveled.levelDbfs = track_.Dbfs(frame.firstSample, frame.lastSample);
+        next_.OnFrame(leveled);
     }
 
   private:
     const PeakTrack& track_;
-    FrameLevelSink& sink_;
     FrameListener& next_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct LtcFrame {
     // The frame failed the checks (a bit of it misread) and was listed with the time the frames
     // either side of it give it, its time bits that time's but for one (a file's listing only).
     bool restored = false;
+    // The input's peak over the frame's samples, dBFS (-inf for digital silence); NaN where it
+    // was not measured (live, or a file's frames printed without levels).
+    double levelDbfs = std::numeric_limits<double>::quiet_NaN();
 
     std::string Text() const { return orvane::Text(time); }
 };

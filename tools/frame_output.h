@@ -2,7 +2,6 @@
 #pragma once
 
 #include "frame_assembler.h"
-#include "frame_level.h"
 #include "json_output.h"
 
 #include <cerrno>
@@ -58,11 +57,10 @@ class Output {
     int error_ = 0;
 };
 
-class FramePrinter final : public FrameListener, public FrameLevelSink {
+class FramePrinter final : public FrameListener {
   public:
     FramePrinter(Output& out, bool json) : out_(out), json_(json) {}
 
-    void SetFrameLevel(double dbfs) override { level_ = dbfs; }
     // Live capture: the UTC time (milliseconds since 1970) at which a sample position reached
     // the sound card. JSON lines then carry "utc"; text lines too when `inText`.
     void SetUtc(std::function<std::optional<std::int64_t>(std::int64_t)> unixMillisOf,
@@ -70,7 +68,7 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
         utcOf_ = std::move(unixMillisOf);
         utcInText_ = inText;
     }
-    bool WantsLevels() const override { return json_; }  // the text lines show none
+    bool WantsLevels() const { return json_; }  // the text lines show none
 
     void OnFrame(const LtcFrame& frame) override {
         const std::string timecode = frame.Text();
@@ -101,8 +99,8 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
         j["bit59"] = frame.bit59;
         j["start"] = frame.firstSample;
         j["end"] = frame.lastSample;
-        if (!std::isnan(level_)) {
-            j["level_dbfs"] = DecimalNumber(level_, 1);  // the input's peak over the frame
+        if (!std::isnan(frame.levelDbfs)) {
+            j["level_dbfs"] = DecimalNumber(frame.levelDbfs, 1);  // the input's peak over it
         }
         // False where a group shows '?' in user_bits, and for bits taken as they come (see
         // UserBitConfirmation).
@@ -137,7 +135,6 @@ class FramePrinter final : public FrameListener, public FrameLevelSink {
     bool json_;
     std::function<std::optional<std::int64_t>(std::int64_t)> utcOf_;
     bool utcInText_ = false;
-    double level_ = NAN;  // of the frame about to be told; NaN when not measured
 };
 
 }  // namespace orvane

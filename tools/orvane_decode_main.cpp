@@ -4,7 +4,6 @@
 #include "cli_options.h"
 #include "continuity_report.h"
 #include "file_decoder.h"
-#include "frame_level.h"
 #include "frame_output.h"
 #include "json_output.h"
 #include "text_escapes.h"
@@ -63,17 +62,9 @@ bool NoRateWithFrames(const orvane::FileDecodeResult& r) {
 // The spacing of the frames in a row that pass on to `next`, so that a file long enough for an
 // estimate that still has none can say why: its frames run at no standard rate (a tape or a
 // file played off speed).
-class FrameSpacing final : public orvane::FrameListener, public orvane::FrameLevelSink {
+class FrameSpacing final : public orvane::FrameListener {
   public:
-    explicit FrameSpacing(orvane::FrameListener& next)
-        : next_(next), levels_(dynamic_cast<orvane::FrameLevelSink*>(&next)) {}
-    // The levels go on to the listener behind, if it takes them.
-    void SetFrameLevel(double dbfs) override {
-        if (levels_ != nullptr) {
-            levels_->SetFrameLevel(dbfs);
-        }
-    }
-    bool WantsLevels() const override { return levels_ != nullptr && levels_->WantsLevels(); }
+    explicit FrameSpacing(orvane::FrameListener& next) : next_(next) {}
     void OnFrame(const orvane::LtcFrame& frame) override {
         // In a row: the next frame number, or the next second's first frame, in forward play.
         const orvane::Timecode& t = frame.time;
@@ -99,7 +90,6 @@ class FrameSpacing final : public orvane::FrameListener, public orvane::FrameLev
 
   private:
     orvane::FrameListener& next_;
-    orvane::FrameLevelSink* levels_;
     bool seen_ = false;
     orvane::Timecode last_;
     std::int64_t lastStart_ = 0;
@@ -155,16 +145,14 @@ std::string SummaryJson(const std::string& path, const orvane::FileDecodeResult&
 }
 
 // The frames of a file for its report, and printed as well when asked.
-class ReportCollector final : public orvane::FrameListener, public orvane::FrameLevelSink {
+class ReportCollector final : public orvane::FrameListener {
   public:
     explicit ReportCollector(orvane::FramePrinter* also) : also_(also) {}
-    void SetFrameLevel(double dbfs) override { level_ = dbfs; }
     void OnFrame(const orvane::LtcFrame& f) override {
         frames.push_back({f.time.hours, f.time.minutes, f.time.seconds, f.time.frames,
-                          f.time.dropFrame, f.forward, f.userBitsText, f.lastSample, level_,
+                          f.time.dropFrame, f.forward, f.userBitsText, f.lastSample, f.levelDbfs,
                           f.firstSample});
         if (also_ != nullptr) {
-            also_->SetFrameLevel(level_);
             also_->OnFrame(f);
         }
     }
@@ -172,7 +160,6 @@ class ReportCollector final : public orvane::FrameListener, public orvane::Frame
 
   private:
     orvane::FramePrinter* also_;
-    double level_ = orvane::kNotMeasured;
 };
 
 // A percentage on standard error while a long file is read, only when standard error is a
@@ -230,11 +217,12 @@ int main(int argc, char** argv) {
         FrameSpacing listener(o.report ? static_cast<orvane::FrameListener&>(collector)
                                        : static_cast<orvane::FrameListener&>(printer));
         Progress progress(name);
-        const orvane::FileDecodeResult r =
-            orvane::DecodeFile(path, o.channel, listener,
-                               [&progress](std::int64_t read, std::int64_t total, int rate) {
-                                   progress.Show(read, total, rate);
-                               });
+        const orvane::FileDecodeResult r = orvane::DecodeFile(
+            path, o.channel, listener,
+            [&progress](std::int64_t read, std::int64_t total, int rate) {
+                progress.Show(read, total, rate);
+            },
+            o.report || printer.WantsLevels());
         progress.Clear();
         if (!r.ok) {
             out.Flush();
