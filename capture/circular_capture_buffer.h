@@ -61,12 +61,12 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     bool LockInput(std::uint32_t offset, std::uint32_t bytes, Region& first,
                    Region& second) override;
     bool TakeInputLevel(InputLevel& level) override;
-    // Audio I/O thread: the conditioning's lag beyond its constant delay, after each write.
-    void SetConditioningLag(int samples) {
-        conditioningLag_.store(samples, std::memory_order_relaxed);
+    // Audio I/O thread: the conditioning's latency, after each write.
+    void SetConditioningLatency(int samples) {
+        conditioningLatency_.store(samples, std::memory_order_relaxed);
     }
-    int ConditioningLag() const override {
-        return conditioningLag_.load(std::memory_order_relaxed);
+    int ConditioningLatency() const override {
+        return conditioningLatency_.load(std::memory_order_relaxed);
     }
 
     // Steady-clock time (ns) at which the block that passed notification point i was written;
@@ -74,7 +74,7 @@ class CircularCaptureBuffer final : public CaptureBufferView {
     std::int64_t NotifiedAt(int i) const { return notifiedAt_[static_cast<std::size_t>(i)].load(); }
 
   private:
-    std::atomic<int> conditioningLag_{0};  // set by the audio thread, read by the UI thread
+    std::atomic<int> conditioningLatency_{0};  // set by the audio thread, read by the UI thread
     template <typename Fill>
     void Advance(std::uint32_t count, Fill fill);
     // Waits until `bytes` more can be written without passing the reader; false on time-out.

@@ -69,7 +69,7 @@ void PcmBlockConditioner::Convert(std::size_t n) {
     inputEnd_ += n;
     buffer_.AddInputLevel({std::max(-lowest, highest), rails});
     const std::size_t out = conditioner_.Process(wide_.data(), n, narrow_.data());
-    buffer_.SetConditioningLag(conditioner_.Lag());
+    buffer_.SetConditioningLatency(conditioner_.Latency());
     buffer_.Write(narrow_.data(), input_.data() + inputHead_, static_cast<std::uint32_t>(out));
     inputHead_ += out;
 }

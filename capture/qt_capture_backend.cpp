@@ -325,6 +325,7 @@ class QtCaptureBuffer final : public CaptureBufferObject {
         return ring_.LockInput(offset, bytes, a, b);
     }
     bool TakeInputLevel(InputLevel& level) override { return ring_.TakeInputLevel(level); }
+    int ConditioningLatency() const override { return ring_.ConditioningLatency(); }
 
   private:
     CircularCaptureBuffer ring_;

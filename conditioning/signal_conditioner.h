@@ -94,8 +94,10 @@ class SignalConditioner {
     // The input ended: writes the samples still held (at most kMostHeld).
     std::size_t Finish(std::uint8_t* out);
 
-    // Samples held back beyond kHalfSpan + kPlacement: the equaliser's lag while it runs.
-    int Lag() const { return equalizer_.Lag(); }
+    // Samples from an input sample to its conditioned sample as last processed: the filters'
+    // and the placement's, and the equaliser's lag while it runs. The outputs take the time at
+    // the input from it.
+    int Latency() const { return kHalfSpan + kPlacement + equalizer_.Lag(); }
 
     // From now on the samples written are also told to `runs` as runs of a value (see
     // LevelChangeQueue::KeepRuns).

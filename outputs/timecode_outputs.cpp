@@ -1,7 +1,6 @@
 #include "timecode_outputs.h"
 
 #include "ltc_decoder.h"
-#include "signal_conditioner.h"
 #include "timecode_messages.h"
 
 #include <algorithm>
@@ -427,8 +426,7 @@ void TimecodeOutputs::Run() {
 }
 
 std::int64_t InputPositionAfterBlock(const LtcDecoder& decoder) {
-    return decoder.Slicer().SamplesSliced() + SignalConditioner::kHalfSpan +
-           SignalConditioner::kPlacement + decoder.ConditioningLag();
+    return decoder.Slicer().SamplesSliced() + decoder.ConditioningLatency();
 }
 
 void TellShownRate(TimecodeOutputs& outputs, const LtcDecoder& decoder) {

@@ -93,9 +93,11 @@ class CaptureBufferView {
     // The level of the input written since the last call, measured on its full resolution;
     // false when the buffer does not measure it.
     virtual bool TakeInputLevel(InputLevel& /*level*/) { return false; }
-    // Samples the conditioning held back, as last written, beyond its constant delay (an
-    // equaliser's lag while one runs); 0 for a buffer that does not know.
-    virtual int ConditioningLag() const { return 0; }
+    // Samples from an input sample to its conditioned sample in this buffer, as last written:
+    // the conditioner's own figure (SignalConditioner::Latency); 0 for samples written as they
+    // came. Every buffer says it: a buffer that forwarded to another and left this out once
+    // lost the equaliser's lag.
+    virtual int ConditioningLatency() const = 0;
 
   protected:
     // The lock of a plain circular byte buffer of `size` bytes at `base`.

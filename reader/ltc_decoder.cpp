@@ -46,7 +46,7 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
     if (buffer == nullptr || !ring_) {
         return 0;
     }
-    conditioningLag_ = buffer->ConditioningLag();
+    conditioningLatency_ = buffer->ConditioningLatency();
     const auto bufferBytes = static_cast<std::uint32_t>(captureBufferBytes_);
     const int capacity = CaptureRingCapacity();
     bool failed = false;

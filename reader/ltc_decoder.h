@@ -59,9 +59,9 @@ class LtcDecoder {
     // lap. `buffer` is null while no stream is open. Returns 0, or -1 when the block failed; a
     // failed block is skipped, not retried.
     int OnCaptureNotify(CaptureBufferView* buffer, long index);
-    // The capture buffer's conditioning lag at the last notification (see
-    // CaptureBufferView::ConditioningLag).
-    int ConditioningLag() const { return conditioningLag_; }
+    // The capture buffer's conditioning latency at the last notification (see
+    // CaptureBufferView::ConditioningLatency).
+    int ConditioningLatency() const { return conditioningLatency_; }
     // The same for conditioned samples handed over directly, as a file's are: the `n` samples
     // a notification would have read, `lapEnds` for the one of index 3. No capture buffer and
     // no input beside them.
@@ -109,7 +109,7 @@ class LtcDecoder {
     bool JamSync() const { return jamSync_; }
 
   private:
-    int conditioningLag_ = 0;  // the buffer's, at the last notification
+    int conditioningLatency_ = 0;  // the buffer's, at the last notification
     // The block's input beside its samples, when the buffer keeps it apart.
     void CopyInput(CaptureBufferView& buffer, std::uint32_t n);
     // Ends a block of `n` samples taken into the ring (`lapEnds`: the lap's last); the input's

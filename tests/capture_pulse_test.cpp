@@ -7,6 +7,7 @@
 #include "pulse_server.h"
 #include "qt_capture_backend.h"
 #include "qt_capture_host.h"
+#include "signal_conditioner.h"
 
 #include <sndfile.h>
 #include <QCoreApplication>
@@ -144,6 +145,10 @@ TEST_P(PulseCapture, DecodesWhatWasPlayedAndStopsInOrder) {
         expected = Next(expected, 25, false);
     }
     EXPECT_EQ(rig.decoder.Texts().rate, "25fps NDF");
+    // The real capture buffer says its conditioning's latency (the outputs' time at the input
+    // counts it; the Qt buffer once said none).
+    EXPECT_GE(rig.decoder.ConditioningLatency(),
+              SignalConditioner::kHalfSpan + SignalConditioner::kPlacement);
     EXPECT_EQ(rig.panel.properties[kRowFrameRate], "25fps");
     EXPECT_EQ(rig.panes.panes[0], "Decode succeeded.");
     EXPECT_EQ(rig.panes.panes[1], "External");

@@ -285,7 +285,8 @@ TEST(PcmBlockConditioner, TheBufferTellsTheEqualisersLag) {
         PcmBlockConditioner conditioning(48000, buffer);
         conditioning.Push(reinterpret_cast<const std::uint8_t*>(samples.data()),
                           samples.size() * 2);
-        return buffer.ConditioningLag();
+        return buffer.ConditioningLatency() - SignalConditioner::kHalfSpan -
+               SignalConditioner::kPlacement;
     };
     EXPECT_EQ(lagAfter(false), 0);
     EXPECT_EQ(lagAfter(true), 30);  // three cells, delaying by half of them

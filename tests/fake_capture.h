@@ -77,6 +77,7 @@ struct FakeCaptureBuffer final : CaptureBufferObject {
         return ring.LockInput(o, n, a, b);
     }
     bool TakeInputLevel(InputLevel& level) override { return ring.TakeInputLevel(level); }
+    int ConditioningLatency() const override { return ring.ConditioningLatency(); }
 };
 
 struct FakeCaptureDevice final : CaptureDeviceObject {

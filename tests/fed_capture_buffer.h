@@ -29,6 +29,7 @@ class FedCaptureBuffer final : public CaptureBufferView {
     bool GetCurrentPosition(std::uint32_t& readPosition) override;
     bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& first, Region& second) override;
     bool Unlock(const Region& first, const Region& second) override;
+    int ConditioningLatency() const override { return 0; }  // the samples as they are fed
 
   private:
     std::vector<std::uint8_t> bytes_;

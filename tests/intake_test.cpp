@@ -50,6 +50,7 @@ struct ScriptedBuffer final : CaptureBufferView {
         ++unlocks;
         return !unlockFails;
     }
+    int ConditioningLatency() const override { return 0; }
 };
 
 struct IntakeRig {
