@@ -357,7 +357,6 @@ void COrvane3Dlg::OnInitDialog() {
     stream_->SetDeviceIndex(stored.device);
     stream_->SetSamplingRate(stored.samplingRate);
     decoder_.SetJamSync(stored.jamSync);
-    outputs_.SetJamSync(stored.jamSync);
     outputs_.Apply(stored.outputs, stream_->SamplingRate());
     views_->SetTopMost(stored.topMost);
 
@@ -715,7 +714,7 @@ void COrvane3Dlg::OnJamSync(int) {
     const bool on = !decoder_.JamSync();
     stream_->SetJamSync(on);
     RefreshMenuState();
-    outputs_.SetJamSync(on);
+    outputs_.JamSyncChanged();
     SetPaneText(1, on ? "True" : "False");
     SetPaneText(0, "fJamSync");
 }

@@ -1,42 +1,26 @@
 #include "window_outputs.h"
 
-#include "capture_backend.h"
-
 #include <QMetaObject>
 
 namespace orvane {
 
-WindowOutputs::~WindowOutputs() {
-    if (outputs_) {
-        decoder_.SetFrameListener(nullptr);
-    }
-}
-
 void WindowOutputs::Apply(const OutputSettings& wanted, int samplingRate) {
+    const bool restart = Running() && (!wanted.Any() || samplingRate != samplingRate_);
     settings_ = wanted;
-    if (outputs_ && (!wanted.Any() || samplingRate != samplingRate_)) {
-        decoder_.SetFrameListener(nullptr);
-        outputs_.reset();
+    if (restart || !Running()) {
         states_ = {};
     }
-    if (!settings_.Any()) {
-        properties_.SetPropertyValue(kRowOutputs, Summary());
-        return;
-    }
-    if (outputs_) {
-        outputs_->Reconfigure(settings_);
-        return;
-    }
-    samplingRate_ = samplingRate;
+    pipeline_.SetSamplingRate(samplingRate);
     // The addresses are resolved on the outputs' own thread, which says in the status bar when
     // one does not resolve and tries again: a slow resolver never holds up the window.
-    outputs_ = std::make_unique<TimecodeOutputs>(
-        settings_, samplingRate, [this](const std::string& text, bool ok) {
-            QMetaObject::invokeMethod(
-                &context_, [this, text, ok] { OnReport(text, ok); }, Qt::QueuedConnection);
-        });
-    outputs_->SetFreewheel(jamSync_);
-    decoder_.SetFrameListener(outputs_.get());
+    pipeline_.ApplyOutputs(settings_, samplingRate, [this](const std::string& text, bool ok) {
+        QMetaObject::invokeMethod(
+            &context_, [this, text, ok] { OnReport(text, ok); }, Qt::QueuedConnection);
+    });
+    samplingRate_ = samplingRate;
+    if (!settings_.Any()) {
+        properties_.SetPropertyValue(kRowOutputs, Summary());
+    }
 }
 
 // A report of one output's ("MTC: ...", "Art-Net: ...", "OSC: ..."): kept as its state; the
@@ -81,25 +65,6 @@ std::string WindowOutputs::Summary() const {
         }
     }
     return line.empty() ? "-" : line;
-}
-
-void WindowOutputs::OnCaptureNotified(const CaptureBufferObject* buffer, long index) {
-    if (!outputs_ || buffer == nullptr) {
-        return;
-    }
-    const std::int64_t arrived = buffer->NotifiedAt(static_cast<int>(index));
-    if (arrived == 0) {
-        return;
-    }
-    outputs_->OnBlock(InputPositionAfterBlock(decoder_), arrived, 0);
-    TellShownRate(*outputs_, decoder_);
-}
-
-void WindowOutputs::SetJamSync(bool on) {
-    jamSync_ = on;
-    if (outputs_) {
-        outputs_->SetFreewheel(on);
-    }
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host.h"
+#include "live_pipeline.h"
 #include "ltc_decoder.h"
 #include "timecode_outputs.h"
 
@@ -15,8 +16,6 @@
 
 namespace orvane {
 
-class CaptureBufferObject;
-
 // What one output last said of itself: "port Orvane:MTC open on JACK", "cannot send to ...".
 struct OutputState {
     std::string text;  // empty while off or not yet started
@@ -26,8 +25,7 @@ struct OutputState {
 class WindowOutputs {
   public:
     WindowOutputs(LtcDecoder& decoder, StatusSink& status, PropertySink& properties)
-        : decoder_(decoder), status_(status), properties_(properties) {}
-    ~WindowOutputs();
+        : pipeline_(decoder, 48000), status_(status), properties_(properties) {}
 
     // Starts the outputs the settings turn on. Running outputs take the new settings on their
     // own thread, and only those whose settings changed start anew; each start or failure (an
@@ -35,15 +33,18 @@ class WindowOutputs {
     // the capture's (a new one starts them all anew).
     void Apply(const OutputSettings& settings, int samplingRate);
     const OutputSettings& Settings() const { return settings_; }
-    bool Running() const { return outputs_ != nullptr; }
+    bool Running() const { return pipeline_.OutputsRunning(); }
     // MTC, Art-Net and OSC, as they last said.
     const std::array<OutputState, 3>& States() const { return states_; }
     // The states in one line, as the properties list shows them ("-" while none runs).
     std::string Summary() const;
 
     // After the decoder took capture notification `index` of `buffer`.
-    void OnCaptureNotified(const CaptureBufferObject* buffer, long index);
-    void SetJamSync(bool on);
+    void OnCaptureNotified(const CaptureBufferObject* buffer, long index) {
+        pipeline_.OnCaptureNotified(buffer, index);
+    }
+    // The decoder's jam sync changed.
+    void JamSyncChanged() { pipeline_.JamSyncChanged(); }
     // A report the status bar must keep ("Settings cannot be saved."): the outputs' starts no
     // longer cover it (they still show in the properties list); their failures still show.
     void KeepStatusReport() { keepStatus_ = true; }
@@ -51,18 +52,17 @@ class WindowOutputs {
   private:
     void OnReport(const std::string& text, bool ok);
 
-    LtcDecoder& decoder_;
+    // Reports from the outputs' thread come through here, on the UI thread; those still queued
+    // when this goes are dropped with it. (Declared before the pipeline, whose outputs' thread
+    // has ended when this goes.)
+    QObject context_;
+    LivePipeline pipeline_;
     StatusSink& status_;
     PropertySink& properties_;
     OutputSettings settings_;
     int samplingRate_ = 0;
-    bool jamSync_ = false;
     bool keepStatus_ = false;
     std::array<OutputState, 3> states_;
-    // Reports from the outputs' thread come through here, on the UI thread; those still queued
-    // when this goes are dropped with it.
-    QObject context_;
-    std::unique_ptr<TimecodeOutputs> outputs_;
 };
 
 }  // namespace orvane

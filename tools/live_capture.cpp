@@ -1,6 +1,7 @@
 #include "live_capture.h"
 
 #include "capture_stream.h"
+#include "live_pipeline.h"
 #include "qt_capture_backend.h"
 #include "qt_capture_host.h"
 #include "system_clock.h"
@@ -152,32 +153,14 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     StderrPanel panel;
     SystemClock clock;
     LtcDecoder decoder({panel, ticks, panel, clock});
-    // The capture's audio clock: which sample was at the sound card when, for the UTC stamps and
-    // the outputs. The device's own latency is not reported, so it counts as none.
-    SampleClock sampleClock(options.samplingRate);
-    std::unique_ptr<TimecodeOutputs> outputs;
-    FrameListeners listeners;
-    listeners.Add(&printer);
-    if (options.outputs.Any()) {
-        outputs = std::make_unique<TimecodeOutputs>(
-            options.outputs, options.samplingRate,
-            [](const std::string& s, bool) { std::fprintf(stderr, "outputs: %s\n", s.c_str()); });
-        listeners.Add(outputs.get());
-    }
-    decoder.SetFrameListener(&listeners);
-    printer.SetUtc(
-        [&sampleClock](std::int64_t sample) -> std::optional<std::int64_t> {
-            const std::optional<std::int64_t> at = sampleClock.NanosOf(static_cast<double>(sample));
-            if (!at) {
-                return std::nullopt;
-            }
-            const std::int64_t ago = SteadyNanos() - *at;
-            const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
-            return (now - ago) / 1'000'000;
-        },
-        options.utc);
+    // The frames to the printer and the outputs; the capture's audio clock for the UTC stamps.
+    LivePipeline pipeline(decoder, options.samplingRate);
+    pipeline.AddFrameListener(&printer);
+    pipeline.ApplyOutputs(options.outputs, options.samplingRate, [](const std::string& s, bool) {
+        std::fprintf(stderr, "outputs: %s\n", s.c_str());
+    });
+    printer.SetUtc([&pipeline](std::int64_t sample) { return pipeline.UnixMillisOf(sample); },
+                   options.utc);
     // Kept only for --stats: a capture left running for days would grow it eight laps a second.
     LevelRecorder levels;
     if (options.stats) {
@@ -195,16 +178,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
             if (open != nullptr) {
                 latency.Measure(open->Buffer(), index);
                 open->OnCaptureMessage(index);
-                const CaptureBufferObject* buffer = open->Buffer();
-                const std::int64_t arrived =
-                    buffer != nullptr ? buffer->NotifiedAt(static_cast<int>(index)) : 0;
-                if (arrived != 0) {
-                    const std::int64_t end = InputPositionAfterBlock(decoder);
-                    sampleClock.OnBlock(end, arrived, 0);
-                    if (outputs) {
-                        outputs->OnBlock(end, arrived, 0);
-                    }
-                }
+                pipeline.OnCaptureNotified(open->Buffer(), index);
             }
         },
         [&decoder](int id) { decoder.OnTimer(id); });
@@ -249,9 +223,6 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
         out.Flush();
-        if (outputs) {
-            TellShownRate(*outputs, decoder);
-        }
         if (interrupted || (wanted > 0 && decoder.Slicer().SamplesSliced() >= wanted)) {
             app.quit();
         }
@@ -265,7 +236,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
 
     stream->DecodeStop();
     stream->AudioClose();
-    outputs.reset();
+    pipeline.ApplyOutputs({}, options.samplingRate, {});
     open = nullptr;
     stream.reset();
     out.Flush();
