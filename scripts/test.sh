@@ -34,7 +34,7 @@ if [ "${ORVANE_SANITIZE_TESTS:-1}" != 0 ]; then
     echo "== threaded tests under ThreadSanitizer"
     cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DORVANE_TSAN=ON \
         -DORVANE_WERROR=ON -DORVANE_BUILD_BENCH=OFF >/dev/null
-    threaded=(outputs_tests capture_tests decode_tests)
+    threaded=(outputs_tests capture_tests decode_tests live_pipeline_tests)
     cmake --build "$root/build-tsan" -j "$(nproc)" --target "${threaded[@]}"
     for t in "${threaded[@]}"; do
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$root/build-tsan/tests/$t" \
