@@ -1,7 +1,8 @@
-// The intake's arithmetic over a scripted capture buffer.
+// The live reader's intake (LtcDecoder::OnCaptureNotify) over a scripted capture buffer, the fed
+// capture buffer the tests use, and the input level's texts.
+#include "ltc_decoder.h"
 #include "fakes.h"
 #include "fed_capture_buffer.h"
-#include "ltc_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ struct IntakeRig {
     }
 };
 
-TEST(Intake, OpenSetsSizesThresholdAndReference) {
+TEST(LtcDecoder, OpenSetsSizesThresholdAndReference) {
     struct Case {
         int rate, bufferBytes, threshold;
     };
@@ -87,7 +88,7 @@ TEST(Intake, OpenSetsSizesThresholdAndReference) {
     }
 }
 
-TEST(Intake, BlockLengthsAndWrap) {
+TEST(LtcDecoder, BlockLengthsAndWrap) {
     IntakeRig rig;
     EXPECT_EQ(rig.Notify(1500, 0), 0);
     EXPECT_EQ(rig.buffer.lockedOffset, 0u);
@@ -116,7 +117,7 @@ TEST(Intake, BlockLengthsAndWrap) {
     EXPECT_EQ(rig.decoder.RingFill(), 6000);
 }
 
-TEST(Intake, OverrunIsRefusedAndSkipped) {
+TEST(LtcDecoder, OverrunIsRefusedAndSkipped) {
     IntakeRig rig;
     // Three full laps without a lap end: the third would overrun the 12000-byte ring.
     EXPECT_EQ(rig.Notify(0, 0), 0);
@@ -133,7 +134,7 @@ TEST(Intake, OverrunIsRefusedAndSkipped) {
     EXPECT_EQ(rig.decoder.RingFill(), 1000);
 }
 
-TEST(Intake, FailuresSkipTheBlockAndMoveTheCursors) {
+TEST(LtcDecoder, FailuresSkipTheBlockAndMoveTheCursors) {
     struct Case {
         const char* name;
         bool position, lock, unlock;
@@ -163,7 +164,7 @@ TEST(Intake, FailuresSkipTheBlockAndMoveTheCursors) {
     }
 }
 
-TEST(Intake, StaleCursorBeyondSmallerBufferIsRefusedWithoutCorruptingTheFill) {
+TEST(LtcDecoder, StaleCursorBeyondSmallerBufferIsRefusedWithoutCorruptingTheFill) {
     RecordingHost host;
     FakeClock clock;
     LtcDecoder decoder({host, host, host, clock});
@@ -188,7 +189,7 @@ TEST(Intake, StaleCursorBeyondSmallerBufferIsRefusedWithoutCorruptingTheFill) {
     EXPECT_EQ(small.lockedBytes, 1500u);
 }
 
-TEST(Intake, ClosedStreamIgnoresNotifications) {
+TEST(LtcDecoder, ClosedStreamIgnoresNotifications) {
     IntakeRig rig;
     EXPECT_EQ(rig.decoder.OnCaptureNotify(nullptr, 0), 0);
     rig.decoder.OnStreamClosed();
