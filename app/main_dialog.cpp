@@ -170,8 +170,9 @@ COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
     PanelWidgets widgets{controls_[kPanelBackground], timecode_, userBits_, source_, rate_, wave_};
     appearance_ = std::make_unique<PanelAppearance>(
         widgets,
-        PanelAppearance::Host{[this] { LayoutPanel(); }, [this] { RefreshMenuState(); },
-                              [this](int face) { decoder_.SetDisplayFont(face); }},
+        PanelAppearance::Host{
+            [this] { LayoutPanel(); }, [this] { RefreshMenuState(); },
+            [this](int face) { decoder_.SetSevenSegmentDigits(DrawsSevenSegments(face)); }},
         services_.colorPicker != nullptr ? *services_.colorPicker : qtColorPicker_);
     decoder_.SetLapEndListener(wave_);
     StatusSink& viewStatus = *this;
@@ -342,7 +343,7 @@ void COrvane3Dlg::OnInitDialog() {
 
     appearance_->Colors() = stored.colors;
     appearance_->SetDisplayFont(stored.displayFont);
-    decoder_.SetDisplayFont(appearance_->DisplayFont());
+    decoder_.SetSevenSegmentDigits(DrawsSevenSegments(appearance_->DisplayFont()));
 
     // Properties columns and rows, then the status bar.
     properties_->InsertColumns();

@@ -18,6 +18,10 @@ QString DisplayFamily(int displayFont) {
     return QFontDatabase::hasFamily(family) ? family : QString::fromLatin1(face.standIn);
 }
 
+bool DrawsSevenSegments(int displayFont) {
+    return DisplayFamily(displayFont).startsWith(QStringLiteral("DSEG"));
+}
+
 QStringList DisplayFontFiles::DefaultFolders() {
     const QString bin = QCoreApplication::applicationDirPath();
     return {bin, QDir(bin).filePath("../share/orvane/fonts")};

@@ -13,6 +13,8 @@ namespace orvane {
 // The family the panel draws `displayFont` in: the face's own where installed (the seven-segment
 // faces once loaded), else its stand-in.
 QString DisplayFamily(int displayFont);
+// Whether that family is a seven-segment one (a DSEG face), not an ordinary face standing in.
+bool DrawsSevenSegments(int displayFont);
 
 class DisplayFontFiles {
   public:

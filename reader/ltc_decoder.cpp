@@ -189,7 +189,7 @@ void LtcDecoder::SetJamSync(bool on) {
 
 void LtcDecoder::OnTimer(int id) {
     if (id == kStatusTimer) {
-        statusTick_.Tick({decodeActive_, jamSync_, displayFont_, deviceLost_}, timecode_, texts_,
+        statusTick_.Tick({decodeActive_, jamSync_, sevenSegment_, deviceLost_}, timecode_, texts_,
                          host_.status);
     } else if (id == kInternalClockTimer && jamSync_ && timecode_.frameDecoded) {
         clockSkipped_ = true;

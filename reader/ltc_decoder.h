@@ -76,7 +76,8 @@ class LtcDecoder {
     void SetDecodeActive(bool active);
     // Jam sync switched; switched on, the clock likewise formats afresh at its next tick.
     void SetJamSync(bool on);
-    void SetDisplayFont(int font) { displayFont_ = font; }
+    // Whether the panel draws the digits in a seven-segment face (the blink's text follows it).
+    void SetSevenSegmentDigits(bool on) { sevenSegment_ = on; }
     // The capture device vanished: the status tick leaves the panes to the report that says so,
     // until a stream opens again.
     void SetDeviceLost(bool lost) { deviceLost_ = lost; }
@@ -138,7 +139,7 @@ class LtcDecoder {
     std::uint32_t lastReadPosition_ = 0;         // read position seen by the previous intake
     bool decodeActive_ = false;
     bool jamSync_ = false;
-    int displayFont_ = kClassic7Seg;
+    bool sevenSegment_ = true;
     bool deviceLost_ = false;
 };
 

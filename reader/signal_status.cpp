@@ -260,10 +260,8 @@ void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, PanelTexts& t
             if (blinkPhase_) {
                 blink = tc.timecodeText;
             } else {
-                // The seven-segment faces show the text in the timecode's digit positions.
-                // A stored face outside the four is drawn with the first face, so it waits like it.
-                const bool ordinary = in.displayFont == kMSUIGothic || in.displayFont == kMeiryoUI;
-                blink = ordinary ? "no signal" : "no:si:gn:al";
+                // A seven-segment face shows the text in the timecode's digit positions.
+                blink = in.sevenSegment ? "no:si:gn:al" : "no signal";
             }
             blinkPhase_ = 1 - blinkPhase_;
         }

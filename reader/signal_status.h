@@ -14,7 +14,6 @@ namespace orvane {
 
 // The display faces; the first two are seven-segment faces, which show the no-signal text in
 // the digit and colon positions of a timecode.
-enum DisplayFont : int { kClassic7Seg = 0, kModern7Seg = 1, kMSUIGothic = 2, kMeiryoUI = 3 };
 
 // Distance in samples between the first two LTC sync words of one capture-buffer lap, found from
 // 24 short runs in a row (the twelve ones of a sync word). 0 when two were not found.
@@ -101,7 +100,7 @@ class StatusTick {
     struct Inputs {
         bool decodeActive;
         bool jamSync;
-        int displayFont;
+        bool sevenSegment;        // the panel draws the digits in a seven-segment face
         bool deviceLost = false;  // the panes keep the report of the lost device
     };
     void Tick(const Inputs& in, const DecodedTimecode& tc, PanelTexts& texts, StatusSink& status);

@@ -322,7 +322,7 @@ TEST(StatusTick, StatesAndBlink) {
         bool active;
         int frameDecoded;
         bool jam;
-        int font;
+        bool sevenSegment;
         std::vector<std::string> display;  // the timecode text after each tick
         const char* message;
         const char* state;
@@ -332,7 +332,7 @@ TEST(StatusTick, StatesAndBlink) {
          true,
          1,
          false,
-         0,
+         true,
          {"00:00:00:00", "00:00:00:00"},
          "Decode succeeded.",
          "External"},
@@ -340,7 +340,7 @@ TEST(StatusTick, StatesAndBlink) {
          true,
          0,
          true,
-         0,
+         true,
          {"00:00:00:00", "00:00:00:00"},
          "Signal not found.",
          "Internal"},
@@ -348,7 +348,7 @@ TEST(StatusTick, StatesAndBlink) {
          true,
          0,
          false,
-         0,
+         true,
          {"no:si:gn:al", "01:02:03:04", "no:si:gn:al"},
          "Signal not found.",
          "Waiting"},
@@ -356,19 +356,11 @@ TEST(StatusTick, StatesAndBlink) {
          true,
          0,
          false,
-         3,
+         false,
          {"no signal", "01:02:03:04"},
          "Signal not found.",
          "Waiting"},
-        {"stored face 7 is drawn with the first face and waits like it",
-         true,
-         0,
-         false,
-         7,
-         {"no:si:gn:al", "01:02:03:04"},
-         "Signal not found.",
-         "Waiting"},
-        {"not decoding", false, 0, false, 0, {"00:00:00:00"}, "sb_0", "sb_1"},
+        {"not decoding", false, 0, false, true, {"00:00:00:00"}, "sb_0", "sb_1"},
     };
     for (const Case& c : cases) {
         RecordingHost host;
@@ -378,7 +370,7 @@ TEST(StatusTick, StatesAndBlink) {
         PanelTexts texts{host};
         StatusTick tick;
         for (const std::string& shown : c.display) {
-            tick.Tick({c.active, c.jam, c.font, false}, tc, texts, host);
+            tick.Tick({c.active, c.jam, c.sevenSegment, false}, tc, texts, host);
             EXPECT_EQ(texts.Texts().timecode, shown) << c.name;
         }
         EXPECT_EQ(host.panes[0], c.message) << c.name;
@@ -400,7 +392,7 @@ TEST(StatusTick, LostDeviceKeepsItsReportButThePanelWaits) {
     StatusTick tick;
     host.SetPaneText(0, "No device or Not plug-in.");
     host.SetPaneText(1, "Error");
-    tick.Tick({true, false, 0, true}, tc, texts, host);
+    tick.Tick({true, false, true, true}, tc, texts, host);
     EXPECT_EQ(host.panes[0], "No device or Not plug-in.");
     EXPECT_EQ(host.panes[1], "Error");
     EXPECT_EQ(texts.Texts().source, "Waiting");

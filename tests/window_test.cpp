@@ -283,7 +283,7 @@ TEST(Window, DevicesThatAppearAfterStartUpAreOpened) {
 
 // The seven-segment files missing, on a system without those faces (the test runs again under a
 // font configuration that hides them): the ordinary sans face stands in, for the time and the
-// user bits, never the font system's serif fallback.
+// user bits, never the font system's serif fallback, and the time blinks as an ordinary face's.
 TEST(WindowFonts, MissingSevenSegmentFacesStandInWithTheSansFace) {
     if (QFontDatabase::hasFamily("DSEG7 Classic")) {
         GTEST_SKIP() << "the system's own seven-segment faces stand in here";
@@ -298,6 +298,13 @@ TEST(WindowFonts, MissingSevenSegmentFacesStandInWithTheSansFace) {
             const QFontInfo drawn(static_cast<TimecodeView*>(d.Control(c))->Layout().font);
             EXPECT_EQ(drawn.family().toStdString(), "DejaVu Sans") << face;
         }
+        // Waiting for a signal, the time blinks what the face drawn shows: the stand-in has no
+        // digit positions to spell "no:si:gn:al" in.
+        d.Dispatch(kCmdDecode);
+        d.Decoder().OnTimer(LtcDecoder::kStatusTimer);
+        EXPECT_EQ(static_cast<TimecodeView*>(d.Control(kTimecodeDisplay))->text().toStdString(),
+                  "no signal")
+            << face;
     }
 }
 
