@@ -34,70 +34,74 @@
 
 namespace orvane {
 
-namespace {
-
 // The pop-ups the menu state greys as a whole.
 enum CapturePopup : int { kPopupNone = -1, kPopupAudioDevice = 0, kPopupSamplingRate = 1 };
 
-struct MenuEntry {
+// The menu bar: each item with the handler its action is connected to, and its command id (kept
+// for the stored check states and the tests that find an action by it).
+struct COrvane3Dlg::MenuEntry {
     int id;  // 0: separator; -1: pop-up
     const char* text;
     std::vector<MenuEntry> items;
     CapturePopup popup = kPopupNone;
+    Handler handler = nullptr;
 };
 
-// Menu 130.
-const std::vector<MenuEntry>& MainMenu() {
+const std::vector<COrvane3Dlg::MenuEntry>& COrvane3Dlg::MainMenu() {
+    using D = COrvane3Dlg;
     static const std::vector<MenuEntry> menu = {
-        {-1, "&File", {{kCmdExit, "&Exit", {}}}},
+        {-1, "&File", {{kCmdExit, "&Exit", {}, kPopupNone, &D::OnExit}}},
         {-1,
          "&Config",
          {{-1,
            "&Audio Device",
-           {{kCmdDevice1, "&1.", {}},
-            {kCmdDevice2, "&2.", {}},
-            {kCmdDevice3, "&3.", {}},
-            {kCmdDevice4, "&4.", {}},
-            {kCmdDevice5, "&5.", {}}},
+           {{kCmdDevice1, "&1.", {}, kPopupNone, &D::OnDevice},
+            {kCmdDevice2, "&2.", {}, kPopupNone, &D::OnDevice},
+            {kCmdDevice3, "&3.", {}, kPopupNone, &D::OnDevice},
+            {kCmdDevice4, "&4.", {}, kPopupNone, &D::OnDevice},
+            {kCmdDevice5, "&5.", {}, kPopupNone, &D::OnDevice}},
            kPopupAudioDevice},
           {-1,
            "&Sampling Rate",
-           {{kCmdRate96000, "&96000Hz (Performance Priority)", {}},
-            {kCmdRate48000, "&48000Hz (Lightness Priority)", {}}},
+           {{kCmdRate96000, "&96000Hz (Performance Priority)", {}, kPopupNone, &D::OnSamplingRate},
+            {kCmdRate48000, "&48000Hz (Lightness Priority)", {}, kPopupNone, &D::OnSamplingRate}},
            kPopupSamplingRate},
           {0, "", {}},
-          {kCmdJamSync, "&Jam Sync", {}},
-          {kCmdTimecodeOutputs, "&Timecode Outputs...", {}}}},
+          {kCmdJamSync, "&Jam Sync", {}, kPopupNone, &D::OnJamSync},
+          {kCmdTimecodeOutputs, "&Timecode Outputs...", {}, kPopupNone, &D::OnTimecodeOutputs}}},
         {-1,
          "&Panel",
          {{-1,
            "&Display Color",
-           {{kCmdColorTimecode, "&Timecode", {}},
-            {kCmdColorUserBits, "&User Bits", {}},
-            {kCmdColorStatus, "&Status", {}},
-            {kCmdColorWave, "&Wave", {}}}},
+           {{kCmdColorTimecode, "&Timecode", {}, kPopupNone, &D::OnColor},
+            {kCmdColorUserBits, "&User Bits", {}, kPopupNone, &D::OnColor},
+            {kCmdColorStatus, "&Status", {}, kPopupNone, &D::OnColor},
+            {kCmdColorWave, "&Wave", {}, kPopupNone, &D::OnColor}}},
           {-1,
            "&Back Color",
-           {{kCmdBackMainPanel, "&Main Panel", {}}, {kCmdBackWave, "&Wave", {}}}},
+           {{kCmdBackMainPanel, "&Main Panel", {}, kPopupNone, &D::OnColor},
+            {kCmdBackWave, "&Wave", {}, kPopupNone, &D::OnColor}}},
           {-1,
            "&Font",
-           {{kCmdFontClassic, "&Classic 7-Seg", {}},
-            {kCmdFontModern, "&Modern 7-Seg", {}},
-            {kCmdFontGothic, "M&S UI Gothic", {}},
-            {kCmdFontMeiryo, "M&eiryo UI", {}}}}}},
+           {{kCmdFontClassic, "&Classic 7-Seg", {}, kPopupNone, &D::OnFont},
+            {kCmdFontModern, "&Modern 7-Seg", {}, kPopupNone, &D::OnFont},
+            {kCmdFontGothic, "M&S UI Gothic", {}, kPopupNone, &D::OnFont},
+            {kCmdFontMeiryo, "M&eiryo UI", {}, kPopupNone, &D::OnFont}}}}},
         {-1,
          "&View",
-         {{kCmdViewNormal, "&Nomal", {}},
-          {kCmdViewAllItems, "&All Items", {}},
-          {kCmdViewMinimum, "&Minimum", {}},
-          {kCmdViewIcon, "&Icon", {}},
-          {kCmdViewFullScreen, "&Full Screen", {}},
+         {{kCmdViewNormal, "&Nomal", {}, kPopupNone, &D::OnView},
+          {kCmdViewAllItems, "&All Items", {}, kPopupNone, &D::OnView},
+          {kCmdViewMinimum, "&Minimum", {}, kPopupNone, &D::OnView},
+          {kCmdViewIcon, "&Icon", {}, kPopupNone, &D::OnView},
+          {kCmdViewFullScreen, "&Full Screen", {}, kPopupNone, &D::OnView},
           {0, "", {}},
-          {kCmdTopMost, "&TopMost", {}}}},
-        {-1, "&About", {{kCmdAbout, "&Orvane...", {}}}},
+          {kCmdTopMost, "&TopMost", {}, kPopupNone, &D::OnTopMost}}},
+        {-1, "&About", {{kCmdAbout, "&Orvane...", {}, kPopupNone, &D::OnAbout}}},
     };
     return menu;
 }
+
+namespace {
 
 // The panel background and the waveform area: sunken frames filled with their back colour.
 QFrame* SunkenFrame(const char* name, QWidget* parent) {
@@ -123,27 +127,6 @@ QFont CellHeightFont(const QString& family, const QString& style, int cellHeight
 }
 
 }  // namespace
-
-// Every command id and its handler.
-const COrvane3Dlg::Route COrvane3Dlg::kRoutes[] = {
-    {kCmdDecode, kCmdDecode, &COrvane3Dlg::OnDecode},
-    {kCmdStop, kCmdStop, &COrvane3Dlg::OnStop},
-    {kCmdWaveformBox, kCmdWaveformBox, &COrvane3Dlg::OnCheckBox},
-    {kCmdPropertiesBox, kCmdPropertiesBox, &COrvane3Dlg::OnCheckBox},
-    {kCmdCenterBox, kCmdCenterBox, &COrvane3Dlg::OnCheckBox},
-    {kCmdExit, kCmdExit, &COrvane3Dlg::OnExit},
-    {kCmdAbout, kCmdAbout, &COrvane3Dlg::OnAbout},
-    {kCmdDevice1, kCmdDevice5, &COrvane3Dlg::OnDevice},
-    {kCmdRate96000, kCmdRate48000, &COrvane3Dlg::OnSamplingRate},
-    {kCmdJamSync, kCmdJamSync, &COrvane3Dlg::OnJamSync},
-    {kCmdTimecodeOutputs, kCmdTimecodeOutputs, &COrvane3Dlg::OnTimecodeOutputs},
-    {kCmdColorTimecode, kCmdColorStatus, &COrvane3Dlg::OnColor},
-    {kCmdColorWave, kCmdColorWave, &COrvane3Dlg::OnColor},
-    {kCmdBackMainPanel, kCmdBackWave, &COrvane3Dlg::OnColor},
-    {kCmdFontClassic, kCmdFontMeiryo, &COrvane3Dlg::OnFont},
-    {kCmdViewNormal, kCmdViewFullScreen, &COrvane3Dlg::OnView},
-    {kCmdTopMost, kCmdTopMost, &COrvane3Dlg::OnTopMost},
-};
 
 COrvane3Dlg::COrvane3Dlg(const DialogServices& services, QWidget* parent)
     : QDialog(parent),
@@ -243,11 +226,11 @@ void COrvane3Dlg::BuildControls() {
     for (QWidget* w : controls_) {
         w->hide();  // the layout shows what fits
     }
-    connect(decode, &QPushButton::clicked, this, [this] { Dispatch(kCmdDecode); });
-    connect(stop, &QPushButton::clicked, this, [this] { Dispatch(kCmdStop); });
-    connect(centerBox_, &QCheckBox::clicked, this, [this] { Dispatch(kCmdCenterBox); });
-    connect(waveformBox_, &QCheckBox::clicked, this, [this] { Dispatch(kCmdWaveformBox); });
-    connect(propertiesBox_, &QCheckBox::clicked, this, [this] { Dispatch(kCmdPropertiesBox); });
+    connect(decode, &QPushButton::clicked, this, [this] { OnDecode(kCmdDecode); });
+    connect(stop, &QPushButton::clicked, this, [this] { OnStop(kCmdStop); });
+    for (QCheckBox* box : {centerBox_, waveformBox_, propertiesBox_}) {
+        connect(box, &QCheckBox::clicked, this, [this] { OnCheckBox(0); });
+    }
 
     statusBar_ = new QStatusBar(client_);
     statusBar_->setObjectName("StatusBar");
@@ -272,7 +255,9 @@ void COrvane3Dlg::BuildMenu() {
                     QAction* action = menu->addAction(QString::fromUtf8(e.text));
                     action->setData(e.id);
                     const int id = e.id;
-                    connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
+                    const Handler handler = e.handler;
+                    connect(action, &QAction::triggered, this,
+                            [this, id, handler] { (this->*handler)(id); });
                     actions_[id] = action;
                 }
             }
@@ -311,11 +296,10 @@ QAction* COrvane3Dlg::Action(int id) const {
 }
 
 void COrvane3Dlg::Dispatch(int id) {
-    for (const Route& r : kRoutes) {
-        if (id >= r.first && id <= r.last) {
-            (this->*r.handler)(id);
-            return;
-        }
+    if (id == kCmdDecode || id == kCmdStop) {
+        (this->*(id == kCmdDecode ? &COrvane3Dlg::OnDecode : &COrvane3Dlg::OnStop))(id);
+    } else if (QAction* action = Action(id); action != nullptr) {
+        action->trigger();
     }
 }
 

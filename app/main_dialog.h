@@ -133,12 +133,8 @@ class COrvane3Dlg final : public QDialog,
 
   private:
     using Handler = void (COrvane3Dlg::*)(int id);
-    struct Route {
-        int first;
-        int last;
-        Handler handler;
-    };
-    static const Route kRoutes[];
+    struct MenuEntry;
+    static const std::vector<MenuEntry>& MainMenu();
 
     // PanelSink and StatusSink for the decoder and the stream.
     void PushTexts(const BoundTexts& texts) override;
