@@ -157,8 +157,13 @@ void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
 void LtcDecoder::RefreshWaveform(const InputLevel* measured) {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
+    // The lap just sliced began a lap before the slicer's count.
+    const std::int64_t markAt =
+        interval.syncMarkIndex > 0
+            ? slicer_.SamplesSliced() - captureBufferBytes_ + interval.syncMarkIndex
+            : 0;
     rate_.Estimate(interval.frameLengthSamples, assembler_.LastShown(), slicer_.Threshold(), texts_,
-                   host_.properties);
+                   host_.properties, markAt);
     if (lapListener_ != nullptr) {
         // The trace shows the input, triggered on the sync word found in the conditioned samples
         // at the same positions.

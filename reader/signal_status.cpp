@@ -134,7 +134,30 @@ std::optional<FrameRate> FrameRateEstimate::Decide() {
     for (int i = cut; i < n - cut; ++i) {
         sum += own[static_cast<std::size_t>(i)];
     }
-    const std::int64_t meanMilli = sum * 1000 / (n - 2 * cut);
+    std::int64_t meanMilli = sum * 1000 / (n - 2 * cut);
+    // Where the family's two periods lie less than a sample apart (23.976 and 24 fps below
+    // 24000 Hz), a lap's interval cannot tell them apart: a lap holds a whole number of 24 fps
+    // frames, so every lap measures the same interval, 667 samples at 16000 Hz, just between
+    // 666.67 and 667.33. The laps' sync words, a lap apart over the thirty, give the period to
+    // a hundredth of a sample.
+    std::int64_t nearest = -1;
+    for (const StandardRate& a : kStandardRates) {
+        for (const StandardRate& b : kStandardRates) {
+            if (a.family == leading && b.family == leading && a.rate != b.rate) {
+                const std::int64_t apart =
+                    std::abs(PeriodMilli(a, samplingRate_) - PeriodMilli(b, samplingRate_));
+                nearest = nearest < 0 ? apart : std::min(nearest, apart);
+            }
+        }
+    }
+    const std::int64_t first = marks_.front();
+    const std::int64_t span = marks_.back() - first;
+    if (nearest >= 0 && nearest < 1000 && first > 0 && span > 0 && meanMilli > 0) {
+        const std::int64_t frames = (span * 1000 + meanMilli / 2) / meanMilli;
+        if (frames > 0) {
+            meanMilli = span * 1000 / frames;
+        }
+    }
     std::optional<FrameRate> best;
     std::int64_t bestDistance = -1;
     for (const StandardRate& rate : kStandardRates) {
@@ -164,7 +187,8 @@ bool FrameRateEstimate::SourceChanged(int family, const DecodedTimecode& tc) {
 }
 
 void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& tc,
-                                 int sliceThreshold, PanelTexts& texts, PropertySink& properties) {
+                                 int sliceThreshold, PanelTexts& texts, PropertySink& properties,
+                                 std::int64_t markAt) {
     const int lapFamily = frameLengthSamples == 0 ? -1 : FamilyOf(frameLengthSamples);
     if (SourceChanged(lapFamily, tc)) {
         // The label goes back to no rate until thirty intervals of the new source agree; the
@@ -185,6 +209,7 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
     }
     intervals_[static_cast<std::size_t>(intervalCount_)] = frameLengthSamples;
     families_[static_cast<std::size_t>(intervalCount_)] = lapFamily;
+    marks_[static_cast<std::size_t>(intervalCount_)] = markAt;
     if (++intervalCount_ != kIntervalsPerEstimate) {
         return;
     }

@@ -49,8 +49,10 @@ class FrameRateEstimate {
     // The frame periods at `samplingRate`.
     void SetSamplingRate(int samplingRate);
 
+    // `markAt`: where the lap's first sync word ended, in samples since the stream opened (0 when
+    // not known).
     void Estimate(int frameLengthSamples, const DecodedTimecode& tc, int sliceThreshold,
-                  PanelTexts& texts, PropertySink& properties);
+                  PanelTexts& texts, PropertySink& properties, std::int64_t markAt = 0);
 
     int IntervalCount() const { return intervalCount_; }
     int Rejected() const { return rejected_; }
@@ -78,9 +80,10 @@ class FrameRateEstimate {
     // one whose rate the label shows.
     bool SourceChanged(int family, const DecodedTimecode& tc);
 
-    std::array<int, kIntervalsPerEstimate> intervals_{};  // samples, gathered so far
-    std::array<int, kIntervalsPerEstimate> families_{};   // FamilyOf each of them
-    int intervalCount_ = 0;                               // 0..29
+    std::array<int, kIntervalsPerEstimate> intervals_{};       // samples, gathered so far
+    std::array<int, kIntervalsPerEstimate> families_{};        // FamilyOf each of them
+    std::array<std::int64_t, kIntervalsPerEstimate> marks_{};  // where each lap's was measured
+    int intervalCount_ = 0;                                    // 0..29
     int rejected_ = 0;                   // intervals at no standard period, since the stream opened
     std::optional<FrameRate> measured_;  // the last estimate
     int samplingRate_ = 48000;

@@ -76,6 +76,36 @@ struct EstimateRig {
     }
 };
 
+// Below 24000 Hz a lap's interval cannot tell 23.976 from 24 fps (at 16000 Hz their periods are
+// 667.33 and 666.67 samples, and at 24 fps every lap holds three whole frames, so each measures
+// 667): the sync words' positions a lap apart give the period.
+TEST(FrameRateEstimate, PeriodsLessThanASampleApartAreToldByTheMarks) {
+    struct Case {
+        int samplingRate;
+        int interval;      // what every lap measures
+        double lapFrames;  // frame periods from one lap's mark to the next's
+        double period;     // the true one
+        const char* label;
+    };
+    const Case cases[] = {
+        {16000, 667, 3, 16000.0 / 24, "24fps NDF"},
+        {16000, 667, 3, 16000.0 * 1001 / 24000, "23.976fps NDF"},
+        {11025, 460, 3, 11025.0 / 24, "24fps NDF"},
+        {11025, 460, 3, 11025.0 * 1001 / 24000, "23.976fps NDF"},
+        {22050, 735, 4, 22050.0 / 30, "30fps NDF"},
+        {22050, 736, 4, 22050.0 * 1001 / 30000, "29.97fps NDF"},
+    };
+    for (const Case& c : cases) {
+        EstimateRig rig;
+        rig.estimate.SetSamplingRate(c.samplingRate);
+        for (int lap = 0; lap < FrameRateEstimate::kIntervalsPerEstimate; ++lap) {
+            const auto mark = static_cast<std::int64_t>(100 + lap * c.lapFrames * c.period);
+            rig.estimate.Estimate(c.interval, rig.tc, 5, rig.texts, rig.host, mark);
+        }
+        EXPECT_EQ(rig.texts.Texts().rate, c.label) << c.samplingRate << " " << c.period;
+    }
+}
+
 TEST(FrameRateEstimate, RatesFromIntervals) {
     struct Case {
         int samplingRate;
