@@ -37,9 +37,15 @@ void SignalConditioner::SetSliceThreshold(int threshold) {
     // threshold of 3 or less) the slicer puts its threshold at three quarters of the cell less
     // the level's first sample, rounded down, so the cell is 4/3 (T + 1.5); 4/3 T there made the
     // low band's filters cut into the signal (at 9600 Hz and 24 fps, 184 frames of 480).
-    const double cell =
-        FewSamplesPerCell(samplingRate_) ? (threshold + 1.5) * 4.0 / 3.0 : threshold * 4.0 / 3.0;
-    lowBand_.SetCell(cell);
+    const bool few = FewSamplesPerCell(samplingRate_);
+    const double cell = few ? (threshold + 1.5) * 4.0 / 3.0 : threshold * 4.0 / 3.0;
+    // At a threshold of 1 (cells of three or four samples) the low band's filters are left as
+    // they were: set, they cost copies resampled to 6000 Hz a fiftieth of their frames (469
+    // against 478 of 480 at 24 fps); the cell a threshold of 1 stood for before (1.33 samples)
+    // was one the filters take no notice of.
+    if (!few || threshold > 1) {
+        lowBand_.SetCell(cell);
+    }
     equalizer_.SetCell(cell);
 }
 
