@@ -10,6 +10,7 @@
 #include "panel_appearance.h"
 #include "panel_layout.h"
 #include "panel_log.h"
+#include "panel_sinks.h"
 #include "qt_capture_host.h"
 #include "settings_store.h"
 #include "view_modes.h"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host.h"
+#include "panel_sinks.h"
 
 #include <QRect>
 #include <QString>

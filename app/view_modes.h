@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host.h"
+#include "panel_sinks.h"
 
 #include <QMargins>
 #include <QObject>

@@ -6,6 +6,7 @@
 #include "host.h"
 #include "live_pipeline.h"
 #include "ltc_decoder.h"
+#include "panel_sinks.h"
 #include "timecode_outputs.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "circular_capture_buffer.h"
 #include "conditioned_capture.h"
 #include "file_decoder.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "ltc_signal.h"
 #include "pcm_block_conditioner.h"
 #include "quarter_feeder.h"
@@ -42,9 +42,9 @@ template <typename Sample, typename Feed>
 void RunOrvane(benchmark::State& state, const std::vector<Sample>& signal, Feed feed) {
     std::int64_t frames = 0;
     for (auto _ : state) {
-        orvane::SilentHost host;
+        orvane::NoReaderSink host;
         orvane::SystemClock clock;
-        orvane::LtcDecoder decoder({host, host, host, clock});
+        orvane::LtcReader decoder({host, clock});
         CountingListener listener;
         feed(decoder, listener);
         frames = listener.frames;
@@ -58,7 +58,7 @@ void RunOrvane(benchmark::State& state, const std::vector<Sample>& signal, Feed 
 // as the live reader is.
 void BM_OrvaneDecoder(benchmark::State& state) {
     const auto& signal = LongSignal();
-    RunOrvane(state, signal, [&](orvane::LtcDecoder& decoder, CountingListener& listener) {
+    RunOrvane(state, signal, [&](orvane::LtcReader& decoder, CountingListener& listener) {
         decoder.SetFrameListener(&listener);
         orvane::QuarterFeeder feeder(decoder, 48000);
         feeder.Feed(signal.data(), signal.size());
@@ -100,7 +100,7 @@ BENCHMARK(BM_SignalConditioner)->Unit(benchmark::kMillisecond);
 // What orvane-decode does with a file's samples: conditioning, then the decoder.
 void BM_OrvaneConditionedDecoder(benchmark::State& state) {
     const auto& signal = LongSignal16();
-    RunOrvane(state, signal, [&](orvane::LtcDecoder& decoder, CountingListener& listener) {
+    RunOrvane(state, signal, [&](orvane::LtcReader& decoder, CountingListener& listener) {
         orvane::ConditionedCapture feeder(decoder, 48000);
         feeder.SetFrameListener(&listener);
         for (std::size_t at = 0; at < signal.size(); at += 65536) {

@@ -6,7 +6,7 @@ namespace {
 constexpr const char* kNoDevice = "No device or Not plug-in.";
 }
 
-CaptureStream::CaptureStream(CaptureBackend& backend, LtcDecoder& decoder, CaptureHost& host,
+CaptureStream::CaptureStream(CaptureBackend& backend, LtcReader& decoder, CaptureHost& host,
                              StatusSink& status, PropertySink& properties)
     : backend_(backend), decoder_(decoder), host_(host), status_(status), properties_(properties) {}
 
@@ -201,7 +201,7 @@ void CaptureStream::AudioReopen() {
         SyncClockTimer();
     } else {
         // Nothing can be read: the panel stops as at "&Stop".
-        host_.StopTimer(LtcDecoder::kStatusTimer);
+        host_.StopTimer(LtcReader::kStatusTimer);
         SyncClockTimer();
     }
 }
@@ -221,7 +221,7 @@ bool CaptureStream::StartCapture() {
 void CaptureStream::DecodeStart() {
     bool ok = false;
     if (streamOpen_ && buffer_ && StartCapture()) {
-        host_.StartTimer(LtcDecoder::kStatusTimer, 500);
+        host_.StartTimer(LtcReader::kStatusTimer, 500);
         SyncClockTimer();
         ok = true;
     }
@@ -233,7 +233,7 @@ void CaptureStream::DecodeStop() {
     if (streamOpen_ && buffer_ && buffer_->Stop()) {
         Pause();
         decoder_.SetDecodeActive(false);
-        host_.StopTimer(LtcDecoder::kStatusTimer);
+        host_.StopTimer(LtcReader::kStatusTimer);
         SyncClockTimer();
         ok = true;
     }
@@ -242,9 +242,9 @@ void CaptureStream::DecodeStop() {
 
 void CaptureStream::SyncClockTimer() {
     if (decoder_.DecodeActive() && decoder_.JamSync()) {
-        host_.StartTimer(LtcDecoder::kInternalClockTimer, 10);
+        host_.StartTimer(LtcReader::kInternalClockTimer, 10);
     } else {
-        host_.StopTimer(LtcDecoder::kInternalClockTimer);
+        host_.StopTimer(LtcReader::kInternalClockTimer);
     }
 }
 

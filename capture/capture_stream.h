@@ -6,7 +6,8 @@
 #include "capture_backend.h"
 #include "capture_sizes.h"
 #include "host.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
+#include "panel_sinks.h"
 
 #include <array>
 #include <atomic>
@@ -36,7 +37,7 @@ class CaptureStream {
   public:
     static constexpr int kMaxDevices = DeviceTables::kMaxDevices;
 
-    CaptureStream(CaptureBackend& backend, LtcDecoder& decoder, CaptureHost& host,
+    CaptureStream(CaptureBackend& backend, LtcReader& decoder, CaptureHost& host,
                   StatusSink& status, PropertySink& properties);
     ~CaptureStream();
     CaptureStream(const CaptureStream&) = delete;
@@ -100,7 +101,7 @@ class CaptureStream {
     void SyncClockTimer();
 
     CaptureBackend& backend_;
-    LtcDecoder& decoder_;
+    LtcReader& decoder_;
     CaptureHost& host_;
     StatusSink& status_;
     PropertySink& properties_;

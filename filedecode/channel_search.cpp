@@ -26,7 +26,7 @@ struct Recorder final : FrameListener {
 // conditioning gives the same whatever the size of the pieces it is fed in), and a channel
 // silent throughout (an unused track of a recorder) costs nothing.
 struct ChannelDecoder {
-    ChannelDecoder(int rate) : decoder({silent, silent, silent, clock}), feeder(decoder, rate) {
+    ChannelDecoder(int rate) : decoder({silent, clock}), feeder(decoder, rate) {
         recorder.frames = &result.frames;
         feeder.SetFrameListener(&leveling);
     }
@@ -53,9 +53,9 @@ struct ChannelDecoder {
         }
     }
 
-    SilentHost silent;
+    NoReaderSink silent;
     SystemClock clock;
-    LtcDecoder decoder;
+    LtcReader decoder;
     ConditionedCapture feeder;
     PeakTrack track;
     Recorder recorder;

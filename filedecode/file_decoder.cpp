@@ -246,9 +246,9 @@ FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& 
         result.shortRead = source.ShortRead(result.samples);
         return result;
     }
-    SilentHost silent;
+    NoReaderSink silent;
     SystemClock clock;
-    LtcDecoder decoder({silent, silent, silent, clock});
+    LtcReader decoder({silent, clock});
     struct Counter final : FrameListener {
         FrameListener& next;
         std::int64_t frames = 0;

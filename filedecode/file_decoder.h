@@ -2,7 +2,7 @@
 // samples a capture device delivers, and the live reader's intake path.
 #pragma once
 
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "sample_source.h"
 #include "system_clock.h"
 

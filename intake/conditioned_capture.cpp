@@ -109,8 +109,7 @@ class ThresholdFollower {
 };
 
 struct ConditionedCapture::Impl {
-    Impl(LtcDecoder& decoder, int rate)
-        : feeder(decoder, rate), conditioner(rate), follower(rate) {}
+    Impl(LtcReader& decoder, int rate) : feeder(decoder, rate), conditioner(rate), follower(rate) {}
     QuarterFeeder feeder;
     SignalConditioner conditioner;
     ThresholdFollower follower;
@@ -130,7 +129,7 @@ struct ConditionedCapture::Impl {
     std::vector<float> pendingFloats;
 };
 
-ConditionedCapture::ConditionedCapture(LtcDecoder& decoder, int samplingRate)
+ConditionedCapture::ConditionedCapture(LtcReader& decoder, int samplingRate)
     : decoder_(decoder),
       factor_(std::max(1, (samplingRate + 95999) / 96000)),
       block_(static_cast<std::size_t>(std::max(1, CaptureBlockSamples(samplingRate)))),

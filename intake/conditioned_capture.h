@@ -4,7 +4,7 @@
 
 #include "input_front.h"
 #include "level_change_queue.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "quarter_feeder.h"
 
 #include <cstddef>
@@ -20,7 +20,7 @@ namespace orvane {
 // conditioned and fed. Frame positions are reported in input samples.
 class ConditionedCapture {
   public:
-    ConditionedCapture(LtcDecoder& decoder, int samplingRate);
+    ConditionedCapture(LtcReader& decoder, int samplingRate);
     ~ConditionedCapture();
     ConditionedCapture(const ConditionedCapture&) = delete;
     ConditionedCapture& operator=(const ConditionedCapture&) = delete;
@@ -69,7 +69,7 @@ class ConditionedCapture {
     void Output(const std::uint8_t* samples, std::size_t count);
     int SliceThreshold() const;
 
-    LtcDecoder& decoder_;
+    LtcReader& decoder_;
     int factor_;
     std::size_t block_;  // input samples a capture device hands over at a time
     std::unique_ptr<Impl> impl_;

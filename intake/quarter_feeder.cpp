@@ -5,7 +5,7 @@
 
 namespace orvane {
 
-QuarterFeeder::QuarterFeeder(LtcDecoder& decoder, int samplingRate)
+QuarterFeeder::QuarterFeeder(LtcReader& decoder, int samplingRate)
     : decoder_(decoder),
       lap_(static_cast<std::uint32_t>(CaptureBufferBytes(samplingRate))),
       quarter_(lap_ / 4) {

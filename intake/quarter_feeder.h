@@ -3,7 +3,7 @@
 // conditioning hears from the slicer changes only at these boundaries, live and from a file.
 #pragma once
 
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace orvane {
 class QuarterFeeder {
   public:
     // Opens the decoder's stream at `samplingRate`.
-    QuarterFeeder(LtcDecoder& decoder, int samplingRate);
+    QuarterFeeder(LtcReader& decoder, int samplingRate);
     virtual ~QuarterFeeder() = default;
     QuarterFeeder(const QuarterFeeder&) = delete;
     QuarterFeeder& operator=(const QuarterFeeder&) = delete;
@@ -30,7 +30,7 @@ class QuarterFeeder {
     // not a multiple of four, as at 11025 Hz, the quarters move through the laps.)
     virtual void Hand(const std::uint8_t* samples, std::uint32_t n, long index);
     std::uint32_t LapSamples() const { return lap_; }
-    LtcDecoder& decoder_;
+    LtcReader& decoder_;
 
   private:
     void Next(const std::uint8_t* samples, std::uint32_t n);

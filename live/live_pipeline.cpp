@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-LivePipeline::LivePipeline(LtcDecoder& decoder, int samplingRate)
+LivePipeline::LivePipeline(LtcReader& decoder, int samplingRate)
     : decoder_(decoder), clock_(samplingRate) {}
 
 LivePipeline::~LivePipeline() {

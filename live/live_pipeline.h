@@ -5,7 +5,7 @@
 #pragma once
 
 #include "input_timeline.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "timecode_outputs.h"
 
 #include <functional>
@@ -22,7 +22,7 @@ class LivePipeline {
   public:
     using Report = std::function<void(const std::string& text, bool ok)>;
 
-    LivePipeline(LtcDecoder& decoder, int samplingRate);
+    LivePipeline(LtcReader& decoder, int samplingRate);
     ~LivePipeline();
     LivePipeline(const LivePipeline&) = delete;
     LivePipeline& operator=(const LivePipeline&) = delete;
@@ -52,7 +52,7 @@ class LivePipeline {
   private:
     void Connect();  // the decoder's frames to the listeners and the outputs now present
 
-    LtcDecoder& decoder_;
+    LtcReader& decoder_;
     SampleClock clock_;
     std::vector<FrameListener*> listeners_;  // not owned
     FrameListeners fanOut_;

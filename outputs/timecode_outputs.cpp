@@ -1,6 +1,6 @@
 #include "timecode_outputs.h"
 
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "timecode_messages.h"
 
 #include <algorithm>
@@ -425,11 +425,11 @@ void TimecodeOutputs::Run() {
     }
 }
 
-std::int64_t InputPositionAfterBlock(const LtcDecoder& decoder) {
+std::int64_t InputPositionAfterBlock(const LtcReader& decoder) {
     return decoder.Slicer().SamplesSliced() + decoder.ConditioningLatency();
 }
 
-void TellShownRate(TimecodeOutputs& outputs, const LtcDecoder& decoder) {
+void TellShownRate(TimecodeOutputs& outputs, const LtcReader& decoder) {
     const auto shown = decoder.RateEstimate().Shown();
     if (!shown) {
         outputs.SetRate(std::nullopt, 0);

@@ -120,14 +120,14 @@ class TimecodeOutputs final : public FrameListener {
     std::thread thread_;
 };
 
-class LtcDecoder;
+class LtcReader;
 
 // The sample position at the input when the decoder has just taken a capture notification: every
 // sample up to its last, and the conditioning's delay (it hands a sample on kHalfSpan +
 // kPlacement samples after it came in, and an equaliser's lag more while one runs). What the
 // sample clocks are told with the notification.
-std::int64_t InputPositionAfterBlock(const LtcDecoder& decoder);
+std::int64_t InputPositionAfterBlock(const LtcReader& decoder);
 // Tells the outputs the rate the decoder's estimate shows (none while it shows none).
-void TellShownRate(TimecodeOutputs& outputs, const LtcDecoder& decoder);
+void TellShownRate(TimecodeOutputs& outputs, const LtcReader& decoder);
 
 }  // namespace orvane

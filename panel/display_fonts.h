@@ -1,7 +1,7 @@
 // The two seven-segment font files, loaded for this process only.
 #pragma once
 
-#include "host.h"
+#include "panel_sinks.h"
 
 #include <QString>
 #include <QStringList>

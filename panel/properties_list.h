@@ -1,7 +1,7 @@
 // The two-column properties list: the decoder's secondary readings in eleven fixed rows.
 #pragma once
 
-#include "host.h"
+#include "panel_sinks.h"
 
 #include <QTableWidget>
 

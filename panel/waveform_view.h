@@ -5,7 +5,7 @@
 // lap that drew it.
 #pragma once
 
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "waveform_trace.h"
 
 #include <QColor>

@@ -8,9 +8,9 @@
 
 namespace orvane {
 
-void InternalClock::InternalClockTick(const Inputs& in, PanelTexts& texts) {
+std::optional<std::string> InternalClock::InternalClockTick(const Inputs& in) {
     if (in.msPerFrame == 0) {
-        return;
+        return std::nullopt;
     }
     const Clock::Reading now = clock_.Now();
     const int ms = now.millis;
@@ -64,14 +64,15 @@ void InternalClock::InternalClockTick(const Inputs& in, PanelTexts& texts) {
         frame = std::min(first + elapsed * (30 - first) / 1000, 29);
     }
     if (frame == lastClockFrame_) {
-        return;
+        return std::nullopt;
     }
     lastClockFrame_ = frame;
-    if (in.decodeActive) {
-        char digits[8];
-        std::snprintf(digits, sizeof digits, "%02d", frame);
-        texts.ShowTimecode(clockText_ + digits);
+    if (!in.decodeActive) {
+        return std::nullopt;
     }
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02d", frame);
+    return clockText_ + digits;
 }
 
 int SystemClockTolerance() {

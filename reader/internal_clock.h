@@ -4,10 +4,10 @@
 #pragma once
 
 #include "host.h"
-#include "panel_texts.h"
-#include "shown_frames_panel.h"
+#include "shown_frames.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -17,7 +17,7 @@ class InternalClock final : public JamTarget {
     struct Inputs {
         int msPerFrame;          // 42, 40 or 34: the last measured frame duration
         int driftStep;           // -1, 0 or 1 ms per clock second
-        bool decodeActive;       // the panel is written only while decoding
+        bool decodeActive;       // a time is handed out only while decoding
         bool dropFrame = false;  // the timecode continued is drop-frame
     };
 
@@ -26,8 +26,8 @@ class InternalClock final : public JamTarget {
     InternalClock(Clock& clock, int toleranceMs) : clock_(clock), tolerance_(toleranceMs) {}
 
     // One 10 ms tick: formats the seconds text once per clock second (moving the jam offsets by
-    // the drift), and shows "HH:MM:SS:FF" when the frame number changes.
-    void InternalClockTick(const Inputs& in, PanelTexts& texts);
+    // the drift), and returns "HH:MM:SS:FF" when the frame number changed; nothing otherwise.
+    std::optional<std::string> InternalClockTick(const Inputs& in);
 
     // The jam capture of the last forward timecode second (0, 0 until the first).
     void Jam(int secondOfDay, int millis) override {

@@ -3,7 +3,6 @@
 #include "sample_scan.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -186,9 +185,10 @@ bool FrameRateEstimate::SourceChanged(int family, const DecodedTimecode& tc) {
     return otherFamilyLaps_ >= kOtherFamilyLaps;
 }
 
-void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& tc,
-                                 int sliceThreshold, PanelTexts& texts, PropertySink& properties,
-                                 std::int64_t markAt) {
+FrameRateEstimate::Outcome FrameRateEstimate::Estimate(int frameLengthSamples,
+                                                       const DecodedTimecode& tc,
+                                                       std::int64_t markAt) {
+    Outcome outcome;
     const int lapFamily = frameLengthSamples == 0 ? -1 : FamilyOf(frameLengthSamples);
     if (SourceChanged(lapFamily, tc)) {
         // The label goes back to no rate until thirty intervals of the new source agree; the
@@ -196,27 +196,27 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
         label_.reset();
         otherFamilyLaps_ = 0;
         intervalCount_ = 0;
-        texts.ShowRate(kNoRate);
+        outcome.cleared = true;
     }
     if (frameLengthSamples == 0) {
         // One lap without two sync words starts the average again.
         intervalCount_ = 0;
-        return;
+        return outcome;
     }
     if (lapFamily < 0) {
         ++rejected_;
-        return;
+        return outcome;
     }
     intervals_[static_cast<std::size_t>(intervalCount_)] = frameLengthSamples;
     families_[static_cast<std::size_t>(intervalCount_)] = lapFamily;
     marks_[static_cast<std::size_t>(intervalCount_)] = markAt;
     if (++intervalCount_ != kIntervalsPerEstimate) {
-        return;
+        return outcome;
     }
     intervalCount_ = 0;
     const std::optional<FrameRate> decided = Decide();
     if (!decided) {
-        return;  // the intervals disagree: every text keeps its value
+        return outcome;  // the intervals disagree: the label keeps its rate
     }
     measured_ = decided;
 
@@ -243,13 +243,6 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
         }
     }
 
-    const int flags[6] = {tc.dropFrameFlag, tc.colorFrameFlag, tc.bit27,
-                          tc.bit43,         tc.bit58,          tc.bit59};
-    for (int row = kRowDropFrame; row <= kRowBit59; ++row) {
-        properties.SetPropertyValue(row, std::to_string(flags[row]));
-    }
-    const std::string rate = RateText(*measured_);
-    properties.SetPropertyValue(kRowFrameRate, rate);
     // The label never pairs a rate with a drop-frame flag it cannot have: such a pair is two
     // sources at once (the flag of one, the intervals of the other) or a faulty generator.
     if (df && !CanDropFrames(*measured_)) {
@@ -259,43 +252,12 @@ void FrameRateEstimate::Estimate(int frameLengthSamples, const DecodedTimecode& 
         labelDropFrame_ = tc.dropFrameFlag;
         otherFamilyLaps_ = 0;
     }
-    texts.ShowRate(RateLabelText(Shown()));
-    properties.SetPropertyValue(kRowThreshold, std::to_string(sliceThreshold) + "Bits");
-    properties.SetPropertyValue(kRowDirection, tc.forward ? "Forward" : "Reverse");
+    outcome.decided = true;
+    return outcome;
 }
 
 std::string RateLabelText(const std::optional<FrameRateEstimate::Label>& label) {
     return label ? RateText(label->rate) + (label->dropFrame ? " DF" : " NDF") : kNoRate;
-}
-
-void StatusTick::Tick(const Inputs& in, const DecodedTimecode& tc, PanelTexts& texts,
-                      StatusSink& status) {
-    if (!in.decodeActive) {
-        return;
-    }
-    const char* message = "Decode succeeded.";
-    const char* state = "External";
-    std::string blink;
-    if (!tc.frameDecoded) {
-        message = "Signal not found.";
-        if (in.jamSync) {
-            state = "Internal";  // the internal clock is showing
-        } else {
-            state = "Waiting";
-            if (blinkPhase_) {
-                blink = tc.timecodeText;
-            } else {
-                // A seven-segment face shows the text in the timecode's digit positions.
-                blink = in.sevenSegment ? "no:si:gn:al" : "no signal";
-            }
-            blinkPhase_ = 1 - blinkPhase_;
-        }
-    }
-    if (!in.deviceLost) {
-        status.SetPaneText(0, message);
-        status.SetPaneText(1, state);
-    }
-    texts.ShowSource(state, blink.empty() ? nullptr : &blink);
 }
 
 }  // namespace orvane

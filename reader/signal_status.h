@@ -1,19 +1,15 @@
-// Signal status, frame-rate estimate and direction: what the panel says about the signal.
+// The sync-interval measurement of a lap and the frame-rate estimate built from it.
 #pragma once
 
-#include "frame_assembler.h"
-#include "host.h"
-#include "panel_texts.h"
+#include "decoded_timecode.h"
 #include "timecode.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace orvane {
-
-// The display faces; the first two are seven-segment faces, which show the no-signal text in
-// the digit and colon positions of a timecode.
 
 // Distance in samples between the first two LTC sync words of one capture-buffer lap, found from
 // 24 short runs in a row (the twelve ones of a sync word). 0 when two were not found.
@@ -24,7 +20,7 @@ struct SyncInterval {
 SyncInterval SyncIntervalMeasure(const std::uint8_t* lap, int captureBufferBytes,
                                  int sliceThreshold);
 
-// Averages 30 sync intervals into a frame rate and shows rate, flags, threshold and direction.
+// Averages 30 sync intervals into a frame rate, and keeps the rate the label shows.
 //
 // Only intervals within kTolerance of a standard frame period (23.976, 24, 25, 29.97 or 30 fps)
 // are gathered: a sync word missed or found in noise, or a gap in the signal, gives an interval
@@ -49,10 +45,15 @@ class FrameRateEstimate {
     // The frame periods at `samplingRate`.
     void SetSamplingRate(int samplingRate);
 
+    // What one lap's interval changed: the label went back to no rate (the source changed),
+    // and thirty intervals agreed on a rate (MeasuredRate, Shown); both can happen in one lap.
+    struct Outcome {
+        bool cleared = false;
+        bool decided = false;
+    };
     // `markAt`: where the lap's first sync word ended, in samples since the stream opened (0 when
-    // not known).
-    void Estimate(int frameLengthSamples, const DecodedTimecode& tc, int sliceThreshold,
-                  PanelTexts& texts, PropertySink& properties, std::int64_t markAt = 0);
+    // not known); `tc` the latest frame.
+    Outcome Estimate(int frameLengthSamples, const DecodedTimecode& tc, std::int64_t markAt = 0);
 
     int IntervalCount() const { return intervalCount_; }
     int Rejected() const { return rejected_; }
@@ -94,23 +95,7 @@ class FrameRateEstimate {
     int otherFamilyLaps_ = 0;  // laps in a row with an interval of another family than the label's
 };
 
-// The 500 ms status tick: status panes, source label and the no-signal blink.
 // The rate label's text: "25fps NDF", "29.97fps DF"; "-" for no rate.
 std::string RateLabelText(const std::optional<FrameRateEstimate::Label>& label);
-
-class StatusTick {
-  public:
-    struct Inputs {
-        bool decodeActive;
-        bool jamSync;
-        bool sevenSegment;        // the panel draws the digits in a seven-segment face
-        bool deviceLost = false;  // the panes keep the report of the lost device
-    };
-    void Tick(const Inputs& in, const DecodedTimecode& tc, PanelTexts& texts, StatusSink& status);
-    int BlinkPhase() const { return blinkPhase_; }
-
-  private:
-    int blinkPhase_ = 0;  // which text the next blink shows; never reset
-};
 
 }  // namespace orvane

@@ -5,7 +5,7 @@
 #include "frame_bits.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
-#include "shown_frames_panel.h"
+#include "shown_frames.h"
 
 #include <gtest/gtest.h>
 

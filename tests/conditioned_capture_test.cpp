@@ -2,7 +2,7 @@
 // threshold at the same samples as a live capture's blocks, not at the start of each read.
 #include "conditioned_capture.h"
 #include "host.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "ltc_signal.h"
 #include "system_clock.h"
 
@@ -27,9 +27,9 @@ struct Decoding {
 // Every frame listed, with its positions, for `in` fed `chunk` samples at a time.
 std::vector<std::string> Frames(const std::vector<std::int16_t>& in, int rate, std::size_t chunk,
                                 Decoding decoding = {}) {
-    SilentHost silent;
+    NoReaderSink silent;
     SystemClock clock;
-    LtcDecoder decoder({silent, silent, silent, clock});
+    LtcReader decoder({silent, clock});
     ConditionedCapture capture(decoder, rate);
     struct Listener final : FrameListener {
         std::vector<std::string> frames;

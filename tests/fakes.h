@@ -3,8 +3,9 @@
 
 #include "frame_assembler.h"
 #include "host.h"
-#include "panel_texts.h"
-#include "shown_frames_panel.h"
+#include "panel_sinks.h"
+#include "reader_presenter.h"
+#include "shown_frames.h"
 
 #include <array>
 #include <string>
@@ -65,14 +66,14 @@ struct FrameCollector final : FrameListener {
     }
 };
 
-// A frame assembler with the reader's panel texts and a set clock behind it, as the decoder
+// A frame assembler with the reader's presenter and a set clock behind it, as the decoder
 // builds it: what it shows lands in `host`.
 struct AssemblerOnPanel {
     RecordingHost host;
     FakeClock clock;
     DecodedTimecode tc;
-    PanelTexts texts{host};
-    ShownFramesToPanel shown{texts, clock};
+    ReaderPresenter texts{host, host, host};
+    ShownFrames shown{texts, clock};
     LtcFrameAssembler assembler{tc, shown};
 };
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "quarter_feeder.h"
 
 #include <cstddef>
@@ -41,7 +41,7 @@ class FedCaptureBuffer final : public CaptureBufferView {
 // each quarter goes into the buffer and posts the notification of the point inside it.
 class SimulatedCapture final : public QuarterFeeder {
   public:
-    SimulatedCapture(LtcDecoder& decoder, int samplingRate)
+    SimulatedCapture(LtcReader& decoder, int samplingRate)
         : QuarterFeeder(decoder, samplingRate), buffer_(static_cast<int>(LapSamples())) {}
 
   private:

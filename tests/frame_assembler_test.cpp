@@ -2,7 +2,7 @@
 #include "frame_assembler.h"
 #include "fakes.h"
 #include "frame_bits.h"
-#include "shown_frames_panel.h"
+#include "shown_frames.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,17 +17,24 @@ namespace {
 
 struct ClockRig {
     FakeClock clock;
-    RecordingHost panel;
-    PanelTexts texts{panel};
+    std::string shown = "00:00:00:00";  // the last time the clock handed out
+    int handedOut = 0;                  // times handed out
     InternalClock internal{clock, 16};
+
+    void Run(const InternalClock::Inputs& in) {
+        if (const std::optional<std::string> time = internal.InternalClockTick(in)) {
+            shown = *time;
+            ++handedOut;
+        }
+    }
 
     // One tick at calendar second `second`, PC millisecond `ms`.
     std::string Tick(std::int64_t second, int ms, int msPerFrame = 34, int drift = 0,
                      bool active = true) {
         clock.epochSeconds = second;
         clock.millis = ms;
-        internal.InternalClockTick({msPerFrame, drift, active}, texts);
-        return texts.Texts().timecode;
+        Run({msPerFrame, drift, active});
+        return shown;
     }
 };
 
@@ -40,7 +48,7 @@ TEST(InternalClock, NeverJammedShowsLocalTimeAt25Fps) {
     };
     // Frame 0 is what the clock last showed at start, so the first write comes with frame 1.
     EXPECT_EQ(rig.Tick(k10h, 0, 40), "00:00:00:00");
-    EXPECT_TRUE(rig.panel.pushes.empty());
+    EXPECT_EQ(rig.handedOut, 0);
     for (const Step s : {Step{40, "10:00:00:01"}, Step{79, "10:00:00:01"}, Step{520, "10:00:00:13"},
                          Step{999, "10:00:00:24"}}) {
         EXPECT_EQ(rig.Tick(k10h, s.ms, 40), s.shown) << s.ms;
@@ -85,15 +93,15 @@ TEST(InternalClock, TakingOverShowsTheCurrentSecondAtOnce) {
     EXPECT_EQ(rig.Tick(k10h + 1, 700), "09:00:01:05");
 }
 
-TEST(InternalClock, SameFrameTwiceWritesNothingAndStoppedDecodingWritesNothing) {
+TEST(InternalClock, SameFrameTwiceOrStoppedDecodingHandsOutNothing) {
     ClockRig rig;
     rig.Tick(k10h, 100, 40);
-    const std::size_t pushes = rig.panel.pushes.size();
+    const int before = rig.handedOut;
     rig.Tick(k10h, 110, 40);  // frame 2 again
-    EXPECT_EQ(rig.panel.pushes.size(), pushes);
-    // While decoding is stopped the clock runs on but leaves the panel alone.
+    EXPECT_EQ(rig.handedOut, before);
+    // While decoding is stopped the clock runs on but hands out no time.
     rig.Tick(k10h, 200, 40, 0, false);
-    EXPECT_EQ(rig.panel.pushes.size(), pushes);
+    EXPECT_EQ(rig.handedOut, before);
     EXPECT_EQ(rig.internal.LastClockFrame(), 5);
 }
 
@@ -127,9 +135,9 @@ TEST(InternalClock, DropFrameContinuesWithoutTheDroppedNumbers) {
             for (int ms = 0; ms < 1000; ms += 10) {
                 rig.clock.epochSeconds = t;
                 rig.clock.millis = ms;
-                rig.internal.InternalClockTick({34, 0, true, c.dropFrame}, rig.texts);
-                if (shown.empty() || shown.back() != rig.texts.Texts().timecode) {
-                    shown.push_back(rig.texts.Texts().timecode);
+                rig.Run({34, 0, true, c.dropFrame});
+                if (shown.empty() || shown.back() != rig.shown) {
+                    shown.push_back(rig.shown);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "live_pipeline.h"
 #include "fakes.h"
 #include "fed_capture_buffer.h"
+#include "ltc_decoder.h"
 #include "ltc_signal.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "conditioned_capture.h"
 #include "fakes.h"
 #include "fed_capture_buffer.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "ltc_signal.h"
 #include "signal_models.h"
 
@@ -346,9 +346,9 @@ bool SameFrame(const std::string& read, const std::string& sent) {
 PanelScore ScoreOrvane(const PanelSignal& p) {
     std::vector<std::string> sent;
     const std::vector<short> samples = MakePanelSignal(p, &sent);
-    SilentHost quiet;
+    NoReaderSink quiet;
     FakeClock clock;
-    LtcDecoder decoder({quiet, quiet, quiet, clock});
+    LtcReader decoder({quiet, clock});
     struct Collect final : FrameListener {
         std::vector<std::string> read;
         void OnFrame(const LtcFrame& f) override {
@@ -363,7 +363,7 @@ PanelScore ScoreOrvane(const PanelSignal& p) {
     }
     feeder.Finish();
     PanelScore score = Score(sent, collect.read);
-    score.rate = decoder.Texts().rate;
+    score.rate = RateLabelText(decoder.RateEstimate().Shown());
     return score;
 }
 

@@ -1,8 +1,10 @@
-// Status tick, sync-interval measurement and frame-rate estimate.
+// Sync-interval measurement, frame-rate estimate, and how the presenter words them and the
+// status ticks.
 #include "signal_status.h"
 #include "fakes.h"
 #include "ltc_decoder.h"
 #include "ltc_signal.h"
+#include "reader_presenter.h"
 #include "steady_timecode_panel.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +66,18 @@ TEST(SyncIntervalMeasure, OneFramePeriodFromEveryStart) {
     }
 }
 
+// The estimate with the presenter behind it, as the reader tells it.
 struct EstimateRig {
     RecordingHost host;
     DecodedTimecode tc;
-    PanelTexts texts{host};
+    ReaderPresenter texts{host, host, host};
     FrameRateEstimate estimate;
+    void Lap(int interval, int threshold = 17, std::int64_t mark = 0) {
+        TellRate(estimate, estimate.Estimate(interval, tc, mark), threshold, tc, tc, texts);
+    }
     void Laps(int interval, int laps) {
         for (int i = 0; i < laps; ++i) {
-            estimate.Estimate(interval, tc, 17, texts, host);
+            Lap(interval);
         }
     }
 };
@@ -100,7 +106,7 @@ TEST(FrameRateEstimate, PeriodsLessThanASampleApartAreToldByTheMarks) {
         rig.estimate.SetSamplingRate(c.samplingRate);
         for (int lap = 0; lap < FrameRateEstimate::kIntervalsPerEstimate; ++lap) {
             const auto mark = static_cast<std::int64_t>(100 + lap * c.lapFrames * c.period);
-            rig.estimate.Estimate(c.interval, rig.tc, 5, rig.texts, rig.host, mark);
+            rig.Lap(c.interval, 5, mark);
         }
         EXPECT_EQ(rig.texts.Texts().rate, c.label) << c.samplingRate << " " << c.period;
     }
@@ -323,14 +329,15 @@ TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
         tc.dropFrameFlag = c.dropFrame ? 1 : 0;
         FrameRateEstimate rate;
         rate.SetSamplingRate(48000);
-        RecordingHost ignoredPanel;
-        PanelTexts scratch{ignoredPanel};
         for (int lap = 0; c.interval != 0 && lap < FrameRateEstimate::kIntervalsPerEstimate;
              ++lap) {
-            RecordingHost ignored;
-            rate.Estimate(c.interval, tc, 17, scratch, ignored);
+            rate.Estimate(c.interval, tc);
         }
-        SteadyTimecodePanel panel(host, tc, rate);
+        SteadyTimecodePanel panel(host);
+        panel.Follow(tc);
+        if (rate.MeasuredRate()) {
+            panel.SetMeasuredRate(*rate.MeasuredRate());
+        }
         for (const std::string& text : c.pushed) {
             BoundTexts texts;
             texts.timecode = text;
@@ -346,7 +353,7 @@ TEST(SteadyTimecodePanel, ForwardTimeNeverStepsBackALittle) {
     }
 }
 
-TEST(StatusTick, StatesAndBlink) {
+TEST(ReaderPresenter, StatusTickStatesAndBlink) {
     struct Case {
         const char* name;
         bool active;
@@ -397,10 +404,10 @@ TEST(StatusTick, StatesAndBlink) {
         DecodedTimecode tc;
         tc.frameDecoded = c.frameDecoded;
         tc.timecodeText = "01:02:03:04";
-        PanelTexts texts{host};
-        StatusTick tick;
+        ReaderPresenter texts{host, host, host};
+        texts.SetSevenSegmentDigits(c.sevenSegment);
         for (const std::string& shown : c.display) {
-            tick.Tick({c.active, c.jam, c.sevenSegment, false}, tc, texts, host);
+            texts.OnStatusTick({c.active, c.jam, false}, tc);
             EXPECT_EQ(texts.Texts().timecode, shown) << c.name;
         }
         EXPECT_EQ(host.panes[0], c.message) << c.name;
@@ -415,14 +422,13 @@ TEST(StatusTick, StatesAndBlink) {
     }
 }
 
-TEST(StatusTick, LostDeviceKeepsItsReportButThePanelWaits) {
+TEST(ReaderPresenter, LostDeviceKeepsItsReportButThePanelWaits) {
     RecordingHost host;
     DecodedTimecode tc;
-    PanelTexts texts{host};
-    StatusTick tick;
+    ReaderPresenter texts{host, host, host};
     host.SetPaneText(0, "No device or Not plug-in.");
     host.SetPaneText(1, "Error");
-    tick.Tick({true, false, true, true}, tc, texts, host);
+    texts.OnStatusTick({true, false, true}, tc);
     EXPECT_EQ(host.panes[0], "No device or Not plug-in.");
     EXPECT_EQ(host.panes[1], "Error");
     EXPECT_EQ(texts.Texts().source, "Waiting");

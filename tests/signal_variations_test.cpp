@@ -3,7 +3,7 @@
 // 99 % of its frames and not one false frame.
 #include "conditioned_capture.h"
 #include "host.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "signal_models.h"
 #include "signal_panel.h"
 #include "system_clock.h"
@@ -44,9 +44,9 @@ Score Decode(const std::vector<double>& x, int rate, const FramePlan& plan) {
     for (std::size_t i = 0; i < x.size(); ++i) {
         in[i] = static_cast<short>(std::lround(std::clamp(x[i], -1.0, 1.0) * 32767));
     }
-    SilentHost silent;
+    NoReaderSink silent;
     SystemClock clock;
-    LtcDecoder decoder({silent, silent, silent, clock});
+    LtcReader decoder({silent, clock});
     ConditionedCapture capture(decoder, rate);
     struct Listener final : FrameListener {
         const std::set<std::string>* sent = nullptr;

@@ -5,7 +5,7 @@
 // Prints one line per signal and exits 1 on the first fault.
 #include "fakes.h"
 #include "fed_capture_buffer.h"
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "ltc_signal.h"
 
 #include <chrono>
@@ -73,8 +73,8 @@ bool Run(double days, double fps, bool dropFrame) {
     const int nominal = NominalFps(fps);
     const auto total = static_cast<std::int64_t>(days * 86400 * fps);
     FakeClock clock;
-    SilentHost host;
-    LtcDecoder decoder({host, host, host, clock});
+    NoReaderSink host;
+    LtcReader decoder({host, clock});
     Checker checker;
     checker.nominal = nominal;
     checker.dropFrame = dropFrame;

@@ -2,6 +2,7 @@
 
 #include "capture_stream.h"
 #include "live_pipeline.h"
+#include "ltc_decoder.h"
 #include "qt_capture_backend.h"
 #include "qt_capture_host.h"
 #include "system_clock.h"

@@ -1,10 +1,10 @@
-#include "shown_frames_panel.h"
+#include "shown_frames.h"
 
 namespace orvane {
 
 // Once per timecode second of forward play: how far the PC's local time of day is from the
 // timecode's, so that the internal clock can continue the timecode. The time zone cancels.
-void ShownFramesToPanel::OnSecondBegins(const Timecode& time) {
+void ShownFrames::OnSecondBegins(const Timecode& time) {
     if (jamTarget_ == nullptr) {
         return;
     }

@@ -1,15 +1,16 @@
-// The whole decoder as the window and the command-line tool drive it: capture-block intake,
-// slicer, frame assembler, lap-end measurement, frame-rate estimate, status tick and the timer
-// dispatch. Fed through the capture-buffer view; reports through the host interfaces.
+// The reader: capture-block intake, slicer, frame assembler, lap-end measurement, frame-rate
+// estimate, the internal clock with jam sync, and the timer dispatch. Fed through the
+// capture-buffer view or with blocks of samples; hands out values through its sink (frames,
+// rates, its state at each status tick, the clock's time). It writes no text of its own.
 #pragma once
 
 #include "bit_slicer.h"
 #include "frame_assembler.h"
 #include "host.h"
 #include "internal_clock.h"
-#include "shown_frames_panel.h"
+#include "reader_sink.h"
+#include "shown_frames.h"
 #include "signal_status.h"
-#include "steady_timecode_panel.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,19 +36,17 @@ class LapEndListener {
     virtual void OnLapEnd(const LapView& lap) = 0;
 };
 
-struct DecoderHost {
-    PanelSink& panel;
-    StatusSink& status;
-    PropertySink& properties;
+struct ReaderHost {
+    ReaderSink& sink;
     Clock& clock;
 };
 
-class LtcDecoder {
+class LtcReader {
   public:
     static constexpr int kStatusTimer = 1;         // 500 ms status tick
     static constexpr int kInternalClockTimer = 2;  // 10 ms internal clock
 
-    explicit LtcDecoder(const DecoderHost& host);
+    explicit LtcReader(const ReaderHost& host);
 
     // Sizes, threshold and rate reference for a stream just opened at `samplingRate`, and a fresh
     // ring. The intake cursors and the slicer state carry over from any earlier stream.
@@ -76,10 +75,7 @@ class LtcDecoder {
     void SetDecodeActive(bool active);
     // Jam sync switched; switched on, the clock likewise formats afresh at its next tick.
     void SetJamSync(bool on);
-    // Whether the panel draws the digits in a seven-segment face (the blink's text follows it).
-    void SetSevenSegmentDigits(bool on) { sevenSegment_ = on; }
-    // The capture device vanished: the status tick leaves the panes to the report that says so,
-    // until a stream opens again.
+    // The capture device vanished: the status ticks say so until a stream opens again.
     void SetDeviceLost(bool lost) { deviceLost_ = lost; }
     void SetFrameListener(FrameListener* listener) { assembler_.SetFrameListener(listener); }
     // A file's listing: frames that failed the checks between two shown ones are listed where
@@ -91,8 +87,6 @@ class LtcDecoder {
 
     const DecodedTimecode& Timecode() const { return timecode_; }
     DecodedTimecode& Timecode() { return timecode_; }
-    const BoundTexts& Texts() const { return texts_.Texts(); }
-    PanelTexts& Panel() { return texts_; }
     BitSlicer& Slicer() { return slicer_; }
     const BitSlicer& Slicer() const { return slicer_; }
     LtcFrameAssembler& Assembler() { return assembler_; }
@@ -118,15 +112,12 @@ class LtcDecoder {
     void EndBlock(std::uint32_t n, bool lapEnds, const InputLevel* measured);
     void RefreshWaveform(const InputLevel* measured);
 
-    DecoderHost host_;
-    SteadyTimecodePanel panel_;  // every push of the decoder's texts goes through here
+    ReaderHost host_;
     DecodedTimecode timecode_;
-    PanelTexts texts_;          // every text the panel shows, written here only
-    ShownFramesToPanel shown_;  // what the assembler shows, onto texts_
+    ShownFrames shown_;  // what the assembler shows, on to the sink
     LtcFrameAssembler assembler_;
     BitSlicer slicer_;
     FrameRateEstimate rate_;
-    StatusTick statusTick_;
     LapEndListener* lapListener_ = nullptr;
     InternalClock internalClock_;
     bool clockSkipped_ = false;  // timer 2 found a frame decoded since the clock last ran
@@ -139,7 +130,6 @@ class LtcDecoder {
     std::uint32_t lastReadPosition_ = 0;         // read position seen by the previous intake
     bool decodeActive_ = false;
     bool jamSync_ = false;
-    bool sevenSegment_ = true;
     bool deviceLost_ = false;
 };
 

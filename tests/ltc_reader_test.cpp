@@ -1,13 +1,14 @@
-// The live reader's intake (LtcDecoder::OnCaptureNotify) over a scripted capture buffer, the fed
+// The live reader's intake (LtcReader::OnCaptureNotify) over a scripted capture buffer, the fed
 // capture buffer the tests use, and the input level's texts.
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 #include "fakes.h"
 #include "fed_capture_buffer.h"
+#include "ltc_signal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <string>
 #include <vector>
 
 namespace orvane::test {
@@ -55,9 +56,9 @@ struct ScriptedBuffer final : CaptureBufferView {
 };
 
 struct IntakeRig {
-    RecordingHost host;
+    NoReaderSink sink;
     FakeClock clock;
-    LtcDecoder decoder{{host, host, host, clock}};
+    LtcReader decoder{{sink, clock}};
     ScriptedBuffer buffer{6000};
 
     IntakeRig() { decoder.OnStreamOpened(48000); }
@@ -67,14 +68,14 @@ struct IntakeRig {
     }
 };
 
-TEST(LtcDecoder, OpenSetsSizesThresholdAndReference) {
+TEST(LtcReader, OpenSetsSizesThresholdAndReference) {
     struct Case {
         int rate, bufferBytes, threshold;
     };
     for (const Case c : {Case{48000, 6000, 15}, Case{96000, 12000, 30}}) {
-        RecordingHost host;
+        NoReaderSink sink;
         FakeClock clock;
-        LtcDecoder decoder({host, host, host, clock});
+        LtcReader decoder({sink, clock});
         decoder.OnStreamOpened(c.rate);
         EXPECT_EQ(decoder.CaptureBufferBytes(), c.bufferBytes);
         EXPECT_EQ(decoder.CaptureRingCapacity(), 2 * c.bufferBytes);
@@ -88,7 +89,7 @@ TEST(LtcDecoder, OpenSetsSizesThresholdAndReference) {
     }
 }
 
-TEST(LtcDecoder, BlockLengthsAndWrap) {
+TEST(LtcReader, BlockLengthsAndWrap) {
     IntakeRig rig;
     EXPECT_EQ(rig.Notify(1500, 0), 0);
     EXPECT_EQ(rig.buffer.lockedOffset, 0u);
@@ -117,7 +118,7 @@ TEST(LtcDecoder, BlockLengthsAndWrap) {
     EXPECT_EQ(rig.decoder.RingFill(), 6000);
 }
 
-TEST(LtcDecoder, OverrunIsRefusedAndSkipped) {
+TEST(LtcReader, OverrunIsRefusedAndSkipped) {
     IntakeRig rig;
     // Three full laps without a lap end: the third would overrun the 12000-byte ring.
     EXPECT_EQ(rig.Notify(0, 0), 0);
@@ -134,7 +135,7 @@ TEST(LtcDecoder, OverrunIsRefusedAndSkipped) {
     EXPECT_EQ(rig.decoder.RingFill(), 1000);
 }
 
-TEST(LtcDecoder, FailuresSkipTheBlockAndMoveTheCursors) {
+TEST(LtcReader, FailuresSkipTheBlockAndMoveTheCursors) {
     struct Case {
         const char* name;
         bool position, lock, unlock;
@@ -164,10 +165,10 @@ TEST(LtcDecoder, FailuresSkipTheBlockAndMoveTheCursors) {
     }
 }
 
-TEST(LtcDecoder, StaleCursorBeyondSmallerBufferIsRefusedWithoutCorruptingTheFill) {
-    RecordingHost host;
+TEST(LtcReader, StaleCursorBeyondSmallerBufferIsRefusedWithoutCorruptingTheFill) {
+    NoReaderSink sink;
     FakeClock clock;
-    LtcDecoder decoder({host, host, host, clock});
+    LtcReader decoder({sink, clock});
     ScriptedBuffer big(12000);
     decoder.OnStreamOpened(96000);
     big.position = 10500;
@@ -189,7 +190,7 @@ TEST(LtcDecoder, StaleCursorBeyondSmallerBufferIsRefusedWithoutCorruptingTheFill
     EXPECT_EQ(small.lockedBytes, 1500u);
 }
 
-TEST(LtcDecoder, ClosedStreamIgnoresNotifications) {
+TEST(LtcReader, ClosedStreamIgnoresNotifications) {
     IntakeRig rig;
     EXPECT_EQ(rig.decoder.OnCaptureNotify(nullptr, 0), 0);
     rig.decoder.OnStreamClosed();
@@ -235,6 +236,74 @@ TEST(FedCaptureBuffer, NotifiesEachQuarterWithItsIndexAndLocksAcrossTheWrap) {
 
 namespace orvane::test {
 namespace {
+
+// What the reader hands out over a clean 29.97 fps drop-frame signal: every frame's time, one
+// rate decided (29.97 with the frame's drop-frame flag), and at each status tick its state as
+// values, with no text of its own; with no frame decoding, the internal clock's time.
+TEST(LtcReader, HandsOutValues) {
+    struct Recorder final : ReaderSink {
+        std::vector<std::string> times;
+        std::vector<RateDecision> decisions;
+        std::vector<ReaderState> ticks;
+        std::vector<std::string> clock;
+        int cleared = 0;
+        void OnTimeShown(const DecodedTimecode& frame) override {
+            times.push_back(frame.timecodeText);
+        }
+        void OnUserBitsShown(const DecodedTimecode&) override {}
+        void OnRateCleared(const DecodedTimecode&) override { ++cleared; }
+        void OnRateDecided(const RateDecision& d, const DecodedTimecode&) override {
+            decisions.push_back(d);
+        }
+        void OnStatusTick(const ReaderState& state, const DecodedTimecode&) override {
+            ticks.push_back(state);
+        }
+        void OnClockTime(const std::string& text, const DecodedTimecode&) override {
+            clock.push_back(text);
+        }
+    } sink;
+    FakeClock clock;
+    clock.epochSeconds = 36000;
+    LtcReader reader({sink, clock});
+    reader.OnStreamOpened(48000);
+    reader.SetDecodeActive(true);
+    SignalSpec spec;
+    spec.fps = 30000.0 / 1001;
+    spec.dropFrame = true;
+    spec.start = {10, 0, 0, 0};
+    spec.frames = 140;  // 37 laps: one estimate after 31
+    const Signal signal = MakeLtcSignal(spec);
+    SimulatedCapture feeder(reader, 48000);
+    feeder.Feed(signal.samples.data(), signal.samples.size());
+    feeder.Finish();
+
+    ASSERT_GE(sink.times.size(), 135U);
+    EXPECT_EQ(sink.times.front().substr(0, 9), "10:00:00;");  // drop-frame: a semicolon
+    ASSERT_EQ(sink.decisions.size(), 1U);
+    EXPECT_EQ(sink.decisions[0].measured, FrameRate::k29_97);
+    ASSERT_TRUE(sink.decisions[0].label.has_value());
+    EXPECT_TRUE(sink.decisions[0].label->dropFrame);
+    EXPECT_EQ(sink.decisions[0].flags[0], 1);
+    EXPECT_TRUE(sink.decisions[0].forward);
+    EXPECT_EQ(sink.decisions[0].sliceThreshold, reader.Slicer().Threshold());
+    EXPECT_EQ(sink.cleared, 0);
+
+    reader.SetJamSync(true);
+    reader.SetDeviceLost(true);
+    reader.OnTimer(LtcReader::kStatusTimer);
+    ASSERT_EQ(sink.ticks.size(), 1U);
+    EXPECT_TRUE(sink.ticks[0].decodeActive);
+    EXPECT_TRUE(sink.ticks[0].jamSync);
+    EXPECT_TRUE(sink.ticks[0].deviceLost);
+
+    // The signal has gone: the internal clock continues, a time at each new frame number.
+    reader.Timecode().frameDecoded = 0;
+    for (int ms = 0; ms < 200; ms += 10) {
+        clock.millis = ms;
+        reader.OnTimer(LtcReader::kInternalClockTimer);
+    }
+    EXPECT_GE(sink.clock.size(), 4U);
+}
 
 TEST(InputLevel, TextsAndMarks) {
     struct Case {

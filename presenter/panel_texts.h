@@ -3,7 +3,7 @@
 // controls.
 #pragma once
 
-#include "host.h"
+#include "panel_sinks.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-// What the frame assembler shows, onto the panel's texts; and at the start of each forward
+// What the frame assembler shows, handed on as values; and at the start of each forward
 // timecode second, where the timecode stands against the PC clock, for the internal clock.
 #pragma once
 
-#include "frame_assembler.h"
 #include "host.h"
-#include "panel_texts.h"
+#include "ltc_frame.h"
+#include "reader_sink.h"
 
 namespace orvane {
 
@@ -18,22 +18,17 @@ class JamTarget {
     virtual void Jam(int secondOfDay, int millis) = 0;
 };
 
-class ShownFramesToPanel final : public ShownFrameSink {
+class ShownFrames final : public ShownFrameSink {
   public:
-    ShownFramesToPanel(PanelTexts& texts, Clock& clock) : texts_(texts), clock_(clock) {}
+    ShownFrames(ReaderSink& sink, Clock& clock) : sink_(sink), clock_(clock) {}
     void SetJamTarget(JamTarget* target) { jamTarget_ = target; }
 
     void OnSecondBegins(const Timecode& time) override;
-    void OnTimeShown(const DecodedTimecode& frame) override {
-        texts_.ShowTimecode(frame.timecodeText);
-    }
-    // The user bits reach the screen with the next push, not now.
-    void OnUserBitsShown(const DecodedTimecode& frame) override {
-        texts_.SetUserBits(frame.userBitsText);
-    }
+    void OnTimeShown(const DecodedTimecode& frame) override { sink_.OnTimeShown(frame); }
+    void OnUserBitsShown(const DecodedTimecode& frame) override { sink_.OnUserBitsShown(frame); }
 
   private:
-    PanelTexts& texts_;
+    ReaderSink& sink_;
     Clock& clock_;
     JamTarget* jamTarget_ = nullptr;  // the internal clock; null: nobody jams
 };

@@ -5,16 +5,14 @@ namespace orvane {
 void SteadyTimecodePanel::PushTexts(const BoundTexts& texts) {
     // Counted as the source counts: the measured rate's frames a second (30 until measured), and
     // drop-frame as the latest frame (the internal clock shows drop-frame time with a colon).
-    const std::optional<FrameRate> rate = rate_.MeasuredRate();
-    const int fps = rate ? FramesPerSecond(*rate) : 30;
+    const int fps = rate_ ? FramesPerSecond(*rate_) : 30;
     std::optional<Timecode> time = ParseText(texts.timecode);
     long long now = -1;
     if (time) {
-        time->dropFrame = tc_.dropFrameFlag != 0;
+        time->dropFrame = dropFrame_;
         now = FrameOfDay(*time, fps);
     }
-    if (tc_.forward != 0 && now >= 0 && shown_ >= 0 && now < shown_ &&
-        shown_ - now <= kHeldFrames) {
+    if (forward_ && now >= 0 && shown_ >= 0 && now < shown_ && shown_ - now <= kHeldFrames) {
         BoundTexts held = texts;
         held.timecode = shownText_;
         panel_.PushTexts(held);

@@ -1,4 +1,4 @@
-#include "ltc_decoder.h"
+#include "ltc_reader.h"
 
 #include "capture_sizes.h"
 
@@ -7,18 +7,16 @@
 
 namespace orvane {
 
-LtcDecoder::LtcDecoder(const DecoderHost& host)
+LtcReader::LtcReader(const ReaderHost& host)
     : host_(host),
-      panel_(host.panel, timecode_, rate_),
-      texts_(panel_),
-      shown_(texts_, host.clock),
+      shown_(host.sink, host.clock),
       assembler_(timecode_, shown_),
       slicer_(assembler_),
       internalClock_(host.clock, SystemClockTolerance()) {
     shown_.SetJamTarget(&internalClock_);
 }
 
-void LtcDecoder::OnStreamOpened(int samplingRate) {
+void LtcReader::OnStreamOpened(int samplingRate) {
     deviceLost_ = false;
     captureBufferBytes_ = orvane::CaptureBufferBytes(samplingRate);
     slicer_.SetThreshold(StartingSliceThreshold(samplingRate));
@@ -37,12 +35,12 @@ void LtcDecoder::OnStreamOpened(int samplingRate) {
     inputSeparate_ = false;
 }
 
-void LtcDecoder::OnStreamClosed() {
+void LtcReader::OnStreamClosed() {
     ring_.reset();
     inputRing_.reset();
 }
 
-int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
+int LtcReader::OnCaptureNotify(CaptureBufferView* buffer, long index) {
     if (buffer == nullptr || !ring_) {
         return 0;
     }
@@ -115,7 +113,7 @@ int LtcDecoder::OnCaptureNotify(CaptureBufferView* buffer, long index) {
     return failed ? -1 : 0;
 }
 
-void LtcDecoder::DecodeBlock(const std::uint8_t* samples, std::uint32_t n, bool lapEnds) {
+void LtcReader::DecodeBlock(const std::uint8_t* samples, std::uint32_t n, bool lapEnds) {
     if (!ring_) {
         return;
     }
@@ -128,7 +126,7 @@ void LtcDecoder::DecodeBlock(const std::uint8_t* samples, std::uint32_t n, bool 
     EndBlock(n, lapEnds, nullptr);
 }
 
-void LtcDecoder::EndBlock(std::uint32_t n, bool lapEnds, const InputLevel* measured) {
+void LtcReader::EndBlock(std::uint32_t n, bool lapEnds, const InputLevel* measured) {
     if (lapEnds) {
         ringFill_ = 0;
         RefreshWaveform(measured);
@@ -139,7 +137,7 @@ void LtcDecoder::EndBlock(std::uint32_t n, bool lapEnds, const InputLevel* measu
     }
 }
 
-void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
+void LtcReader::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
     CaptureBufferView::Region first;
     CaptureBufferView::Region second;
     inputSeparate_ = buffer.LockInput(lastReadPosition_, n, first, second) &&
@@ -154,7 +152,7 @@ void LtcDecoder::CopyInput(CaptureBufferView& buffer, std::uint32_t n) {
     }
 }
 
-void LtcDecoder::RefreshWaveform(const InputLevel* measured) {
+void LtcReader::RefreshWaveform(const InputLevel* measured) {
     const SyncInterval interval =
         SyncIntervalMeasure(ring_.get(), captureBufferBytes_, slicer_.Threshold());
     // The lap just sliced began a lap before the slicer's count.
@@ -162,8 +160,10 @@ void LtcDecoder::RefreshWaveform(const InputLevel* measured) {
         interval.syncMarkIndex > 0
             ? slicer_.SamplesSliced() - captureBufferBytes_ + interval.syncMarkIndex
             : 0;
-    rate_.Estimate(interval.frameLengthSamples, assembler_.LastShown(), slicer_.Threshold(), texts_,
-                   host_.properties, markAt);
+    const DecodedTimecode& shown = assembler_.LastShown();
+    const FrameRateEstimate::Outcome outcome =
+        rate_.Estimate(interval.frameLengthSamples, shown, markAt);
+    TellRate(rate_, outcome, slicer_.Threshold(), shown, timecode_, host_.sink);
     if (lapListener_ != nullptr) {
         // The trace shows the input, triggered on the sync word found in the conditioned samples
         // at the same positions.
@@ -176,14 +176,14 @@ void LtcDecoder::RefreshWaveform(const InputLevel* measured) {
     }
 }
 
-void LtcDecoder::SetDecodeActive(bool active) {
+void LtcReader::SetDecodeActive(bool active) {
     if (active && !decodeActive_) {
         internalClock_.Resync();
     }
     decodeActive_ = active;
 }
 
-void LtcDecoder::SetJamSync(bool on) {
+void LtcReader::SetJamSync(bool on) {
     if (on && !jamSync_) {
         // Without it, a clock switched on before the jam millisecond formats nothing until that
         // millisecond passes and shows a bare frame number or an old second meanwhile.
@@ -192,10 +192,9 @@ void LtcDecoder::SetJamSync(bool on) {
     jamSync_ = on;
 }
 
-void LtcDecoder::OnTimer(int id) {
+void LtcReader::OnTimer(int id) {
     if (id == kStatusTimer) {
-        statusTick_.Tick({decodeActive_, jamSync_, sevenSegment_, deviceLost_}, timecode_, texts_,
-                         host_.status);
+        host_.sink.OnStatusTick({decodeActive_, jamSync_, deviceLost_}, timecode_);
     } else if (id == kInternalClockTimer && jamSync_ && timecode_.frameDecoded) {
         clockSkipped_ = true;
     } else if (id == kInternalClockTimer && jamSync_) {
@@ -203,9 +202,12 @@ void LtcDecoder::OnTimer(int id) {
             internalClock_.Resync();
             clockSkipped_ = false;
         }
-        internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_,
-                                          assembler_.LastShown().dropFrameFlag != 0},
-                                         texts_);
+        const std::optional<std::string> time =
+            internalClock_.InternalClockTick({rate_.MsPerFrame(), rate_.DriftStep(), decodeActive_,
+                                              assembler_.LastShown().dropFrameFlag != 0});
+        if (time) {
+            host_.sink.OnClockTime(*time, timecode_);
+        }
     }
 }
 
