@@ -57,6 +57,21 @@ struct ScaledListener final : FrameListener {
     }
 };
 
+// Scales frame positions from the held rate back to input samples: held sample j repeats input
+// sample j / factor.
+struct HeldListener final : FrameListener {
+    FrameListener* next = nullptr;
+    int factor = 1;
+    void OnFrame(const LtcFrame& frame) override {
+        if (next != nullptr) {
+            LtcFrame atInputRate = frame;
+            atInputRate.firstSample = frame.firstSample / factor;
+            atInputRate.lastSample = frame.lastSample / factor;
+            next->OnFrame(atInputRate);
+        }
+    }
+};
+
 }  // namespace
 
 // A copy of the decoder's slicer that decides no bits, fed the conditioned samples as the
@@ -124,16 +139,21 @@ struct ConditionedCapture::Impl {
     std::vector<float> reduced;
     std::vector<std::uint8_t> out;
     ScaledListener listener;
+    HeldListener held;
     // Input short of a whole block, waiting for the next read (one of the two, by the type).
     std::vector<std::int16_t> pendingWide;
     std::vector<float> pendingFloats;
+    // A block with each sample held, below 6000 Hz.
+    std::vector<std::int16_t> heldWide;
+    std::vector<float> heldFloats;
 };
 
 ConditionedCapture::ConditionedCapture(LtcReader& decoder, int samplingRate)
     : decoder_(decoder),
       factor_(std::max(1, (samplingRate + 95999) / 96000)),
+      hold_(HoldFactor(samplingRate)),
       block_(static_cast<std::size_t>(std::max(1, CaptureBlockSamples(samplingRate)))),
-      impl_(std::make_unique<Impl>(decoder, samplingRate / factor_)) {
+      impl_(std::make_unique<Impl>(decoder, samplingRate / factor_ * hold_)) {
     // A file is listed after the fact: a frame misread between two read may be listed from them.
     decoder_.SetBridging(true);
     if (factor_ > 1) {
@@ -141,6 +161,7 @@ ConditionedCapture::ConditionedCapture(LtcReader& decoder, int samplingRate)
         impl_->history.assign(impl_->taps.size() - 1, 0.0f);
         impl_->listener.factor = factor_;
     }
+    impl_->held.factor = hold_;
 }
 
 ConditionedCapture::~ConditionedCapture() = default;
@@ -149,16 +170,20 @@ void ConditionedCapture::SetFrameListener(FrameListener* listener) {
     if (factor_ > 1) {
         impl_->listener.next = listener;
         decoder_.SetFrameListener(&impl_->listener);
+    } else if (hold_ > 1) {
+        impl_->held.next = listener;
+        decoder_.SetFrameListener(&impl_->held);
     } else {
         decoder_.SetFrameListener(listener);
     }
 }
 
 bool ConditionedCapture::MeasureAhead() {
-    if (factor_ == 1) {
+    const bool ahead = factor_ == 1 && hold_ == 1;
+    if (ahead) {
         impl_->conditioner.MeasureAhead();
     }
-    return factor_ == 1;
+    return ahead;
 }
 
 void ConditionedCapture::AddMeasures(const InputBlockMeasures* measures, std::size_t n) {
@@ -193,10 +218,29 @@ std::vector<Sample>& ConditionedCapture::Pending() {
 }
 
 template <typename Sample>
+std::vector<Sample>& ConditionedCapture::Held() {
+    if constexpr (std::is_same_v<Sample, float>) {
+        return impl_->heldFloats;
+    } else {
+        return impl_->heldWide;
+    }
+}
+
+template <typename Sample>
 void ConditionedCapture::ConditionBlock(const Sample* samples, std::size_t count) {
     Impl& d = *impl_;
     // The filter follows the bit cell the slicer has measured so far.
     d.conditioner.SetSliceThreshold(SliceThreshold());
+    if (hold_ > 1) {
+        std::vector<Sample>& held = Held<Sample>();
+        held.resize(count * static_cast<std::size_t>(hold_));
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            held[i] = samples[i / static_cast<std::size_t>(hold_)];
+        }
+        std::uint8_t* out = OutputSpace(held.size() + SignalConditioner::kMostHeld);
+        Output(out, d.conditioner.Process(held.data(), held.size(), out));
+        return;
+    }
     if (factor_ == 1) {
         std::uint8_t* out = OutputSpace(count + SignalConditioner::kMostHeld);
         Output(out, d.conditioner.Process(samples, count, out));

@@ -18,6 +18,15 @@ namespace orvane {
 // deliver them: rates above 96000 Hz are brought down by an integer factor behind an anti-alias
 // filter (no LTC cell is longer than the slicer's 50-sample runs at 96000 Hz), then the signal is
 // conditioned and fed. Frame positions are reported in input samples.
+// Below 6000 Hz a half cell may be a single sample (at 4800 Hz and 30 fps every one is), a level
+// the slicer cannot tell from a glitch (a one-sample level is no run): each sample is fed twice,
+// which keeps every level and its place and gives it the lengths of twice the rate. From 6000 Hz
+// (1.25 samples a half cell at 30 fps) the signal is read as it is: held there, a 25 fps signal
+// made at 6000 Hz lost half its frames in the conditioning.
+constexpr int HoldFactor(int samplingRate) {
+    return samplingRate < 6000 ? 2 : 1;
+}
+
 class ConditionedCapture {
   public:
     ConditionedCapture(LtcReader& decoder, int samplingRate);
@@ -63,6 +72,8 @@ class ConditionedCapture {
     void ConditionBlock(const Sample* samples, std::size_t count);
     template <typename Sample>
     std::vector<Sample>& Pending();
+    template <typename Sample>
+    std::vector<Sample>& Held();
     // Room for `most` conditioned samples (none apart: they come as runs), then the `count` of
     // them written: to the decoder, or gathered for it.
     std::uint8_t* OutputSpace(std::size_t most);
@@ -71,6 +82,7 @@ class ConditionedCapture {
 
     LtcReader& decoder_;
     int factor_;
+    int hold_;           // each input sample fed this many times (see HoldFactor)
     std::size_t block_;  // input samples a capture device hands over at a time
     std::unique_ptr<Impl> impl_;
 };

@@ -81,7 +81,8 @@ check "gap: the frames either side" test "$("$decode" "$work/gap.wav" | grep -vc
 
 # Low sampling rates: clean libltc signals read whole (20 s; at most three frames lost at the
 # start), made at the rate and resampled to it from 48000 Hz by FFmpeg. Where a cell is four to
-# six samples the halves and the whole cells lie a sample or two apart.
+# six samples the halves and the whole cells lie a sample or two apart; at 4000 Hz and 25 fps,
+# and 4800 Hz and 30 fps, a half cell is a single sample.
 "$make_wav" "$work/low-48000-24.wav" 48000 24 20
 "$make_wav" "$work/low-48000-25.wav" 48000 25 20
 "$make_wav" "$work/low-48000-29.97.wav" 48000 29.97 20
@@ -117,6 +118,11 @@ done <<'LIST'
 12000 29.97 resampled 597
 16000 30 resampled 597
 LIST
+# Fed each sample twice below 6000 Hz, the frames are still placed at the input's samples: a
+# 25 fps frame at 4000 Hz is 160 samples, and its 64 bits before the sync word 128.
+"$make_wav" "$work/low.wav" 4000 25 4
+check "4000 Hz: frames at the input's samples" \
+    test "$("$decode" "$work/low.wav" | sed -n 2p)" = "10:59:58:02 87654321 F 160 287"
 
 # JSON is valid UTF-8 whatever the file's name (read by Python's own parser): a byte that is
 # not UTF-8 is U+FFFD in "file", and "file_bytes" holds the name's bytes in hex.
