@@ -58,6 +58,10 @@ std::size_t SignalConditioner::Process(const float* in, std::size_t count, std::
     return Run(in, count, out);
 }
 
+namespace {
+constexpr std::size_t kFlatSamples = 64;
+}  // namespace
+
 template <typename Sample>
 std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uint8_t* out) {
     std::size_t written = 0;
@@ -79,6 +83,15 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
                 sum += v;
                 x[i] = v - dc_.Dc();
             }
+        }
+        // A flat input (digital silence, a muted channel) longer than any cell is no level,
+        // whatever the DC followed before it: the DC of the signal's last blocks, taken from the
+        // silence, read as a level that held the last cell on into it, and in reverse play that
+        // cell completes the frame. (A clean square wave holds a value for a cell, 50 samples at
+        // most.)
+        if (n > kFlatSamples &&
+            std::all_of(in + 1, in + n, [v = in[0]](Sample s) { return s == v; })) {
+            std::fill(x, x + n, 0);
         }
         lowBand_.Run(x, n);
         if (lowPass_ == LowPassJudgement::kTaking) {

@@ -78,6 +78,12 @@ check "short file: said" bash -c "'$decode' '$work/short.wav' | tail -n 1 | grep
 "$decode" --report "$work/gap.wav" >"$work/gap.txt"
 check "gap: 24 frames missing" grep -Eq '^  dropout at sample [0-9]+: 11:00:00:12 -> 11:00:01:12 \(24 frames missing\)$' "$work/gap.txt"
 check "gap: the frames either side" test "$("$decode" "$work/gap.wav" | grep -vc '^#')" -eq 126
+# Played in reverse the last cell before the gap is bit 0, which completes its frame: the silence
+# ends it, as no level held on into the silence.
+"$make_wav" "$work/gap.wav" 48000 25 6 reverse silence=2.48:0.96
+"$decode" --report "$work/gap.wav" >"$work/gap.txt"
+check "reversed gap: 24 frames missing" grep -Eq '^  dropout at sample [0-9]+: 11:00:01:14 -> 11:00:00:14 \(24 frames missing\)$' "$work/gap.txt"
+check "reversed gap: the frames either side" test "$("$decode" "$work/gap.wav" | grep -vc '^#')" -eq 126
 
 # Low sampling rates: clean libltc signals read whole (20 s; at most three frames lost at the
 # start), made at the rate and resampled to it from 48000 Hz by FFmpeg. Where a cell is four to
