@@ -4,8 +4,8 @@
 #include "conditioned_capture.h"
 #include "frame_level.h"
 #include "input_front.h"
+#include "open_source.h"
 #include "read_ahead.h"
-#include "sndfile_source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +130,7 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
         result.error = "reading standard input is not supported; give a file name";
         return result;
     }
-    const std::unique_ptr<SndfileSource> source = SndfileSource::Open(path, result.error);
+    const std::unique_ptr<SampleSource> source = OpenSource(path, result.error);
     if (!source) {
         return result;
     }
@@ -213,13 +213,6 @@ FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& 
     };
     FileDecodeResult result;
     result.fileChannels = info.channels;
-    // The file's own timestamp, when it is a Broadcast Wave file.
-    SourceMetadata metadata = source.Metadata();
-    result.hasBext = metadata.hasBext;
-    result.timeReference = metadata.timeReference;
-    result.unreadableBext = metadata.unreadableBext;
-    result.hasIxml = metadata.hasIxml;
-    result.ixml = std::move(metadata.ixml);
     if (channel == 0 && info.channels == 1) {
         channel = 1;
     }
@@ -244,6 +237,8 @@ FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& 
         result.ok = true;
         result.samplingRate = info.samplingRate;
         result.shortRead = source.ShortRead(result.samples);
+        result.stream = source.StreamOfChannel(result.channel);
+        result.metadata = source.Metadata();
         return result;
     }
     NoReaderSink silent;
@@ -288,6 +283,8 @@ FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& 
     result.rejectedAt = decoder.Assembler().RejectedAt();
     result.channel = channel;
     result.shortRead = source.ShortRead(result.samples);
+    result.stream = source.StreamOfChannel(channel);
+    result.metadata = source.Metadata();
     return result;
 }
 

@@ -36,11 +36,11 @@ struct FileDecodeResult {
     std::vector<int> otherLtcChannels;  // searched: the other channels with LTC on them
     int searchedChannels = 0;           // searched: channels 1 to this were decoded
     int fileChannels = 0;
-    bool hasBext = false;             // a Broadcast Wave bext chunk was read
-    std::uint64_t timeReference = 0;  // its TimeReference: samples since midnight
-    bool unreadableBext = false;      // a bext chunk is there but could not be read
-    bool hasIxml = false;             // an iXML chunk was read
-    std::string ixml;                 // its text, unparsed
+    // The container's stream of `channel` (StreamOfChannel); -1 for a file of one stream.
+    int stream = -1;
+    // What the file says of its own time (bext, iXML, a container's timecode) and of its video,
+    // as the source knows it once read.
+    SourceMetadata metadata;
 };
 
 // Told after each block read: samples read so far, the file's length in samples (per channel; 0

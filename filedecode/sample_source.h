@@ -21,6 +21,17 @@ struct SourceMetadata {
     bool unreadableBext = false;      // a bext chunk is there but could not be read
     bool hasIxml = false;             // an iXML chunk was read
     std::string ixml;                 // its text, unparsed
+    // A container's own timecode (a MOV or MP4 timecode track, MXF's timecode, a tag): its text
+    // as the container gives it ("10:00:00:00", ";" before the frames for drop frame), and
+    // where it was found.
+    std::string containerTimecode;
+    std::string containerTimecodeFrom;
+    // Video beside the audio: where its first frame is shown, in seconds after the first audio
+    // sample (negative: before it), and its frame rate.
+    bool hasVideo = false;
+    double videoStartSeconds = 0;
+    int videoRateNumerator = 0;
+    int videoRateDenominator = 1;
 };
 
 class SampleSource {
@@ -36,6 +47,9 @@ class SampleSource {
     // After `framesRead` frames were read to the end: why that is short of the source ("" when
     // it is not).
     virtual std::string ShortRead(std::int64_t framesRead) = 0;
+    // The container's stream that channel `channel` (from 1) comes from; -1 for a source of
+    // one stream, whose channels need no stream named.
+    virtual int StreamOfChannel(int /*channel*/) const { return -1; }
 };
 
 }  // namespace orvane

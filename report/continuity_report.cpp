@@ -350,8 +350,10 @@ std::string ReportText(const ContinuityReport& r) {
     std::string t;
     char line[256];
     const std::string also = LtcAlsoText(r.otherLtcChannels);
-    std::snprintf(line, sizeof line, "channel %d%s, %d Hz, %lld samples (%.3f s)\n", r.channel,
-                  also.c_str(), r.samplingRate, static_cast<long long>(r.samples),
+    const std::string stream =
+        r.stream >= 0 ? " (stream " + std::to_string(r.stream) + ")" : std::string();
+    std::snprintf(line, sizeof line, "channel %d%s%s, %d Hz, %lld samples (%.3f s)\n", r.channel,
+                  stream.c_str(), also.c_str(), r.samplingRate, static_cast<long long>(r.samples),
                   r.samplingRate > 0 ? static_cast<double>(r.samples) / r.samplingRate : 0.0);
     t += line;
     if (r.segments.empty()) {
@@ -513,6 +515,9 @@ std::string ReportJson(const ContinuityReport& r) {
             ixml["problem"] = r.ixml.problem;
         }
         report["ixml"] = std::move(ixml);
+    }
+    if (r.stream >= 0) {
+        report["stream"] = r.stream;
     }
     return JsonLine(Json{{"report", std::move(report)}});
 }

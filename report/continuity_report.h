@@ -56,6 +56,7 @@ struct ReportEvent {
 struct ContinuityReport {
     std::string file;
     int channel = 1;
+    int stream = -1;  // the container's stream of the channel; -1 for a file of one stream
     std::vector<int> otherLtcChannels;  // a multichannel file searched: other channels with LTC
     int samplingRate = 0;
     std::int64_t samples = 0;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang-format clang-14 libclang-rt-14-dev time
   qt6-base-dev qt6-multimedia-dev libqt6multimedia6 qt6-qpa-plugins libqt6svg6 libgl-dev
-  libsndfile1-dev libpugixml-dev
+  libsndfile1-dev libpugixml-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   fonts-dseg fonts-dejavu-core fonts-liberation2
   librtmidi-dev libjack-jackd2-dev jackd2 liblo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libltc-dev

@@ -144,9 +144,9 @@ TEST(FileDecoder, WhatTheSourceSaysIsPassedOn) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.channel, 1);
     EXPECT_FALSE(r.searched);  // a single channel is not searched
-    EXPECT_TRUE(r.hasBext);
-    EXPECT_EQ(r.timeReference, 1900702080u);
-    EXPECT_EQ(r.ixml, "<BWFXML/>");
+    EXPECT_TRUE(r.metadata.hasBext);
+    EXPECT_EQ(r.metadata.timeReference, 1900702080u);
+    EXPECT_EQ(r.metadata.ixml, "<BWFXML/>");
     EXPECT_EQ(r.shortRead, source.shortRead);
 }
 

@@ -42,13 +42,19 @@ int ExecLiveHelper(char** argv) {
     return 2;
 }
 
+// " (stream 3)": the container's stream a channel comes from, for a file of several streams.
+std::string StreamText(int stream) {
+    return stream >= 0 ? " (stream " + std::to_string(stream) + ")" : "";
+}
+
 // The channel a search found, and the others carrying LTC; nothing when a channel was given or
 // the file is mono, so their lines stay as they were.
 std::string SearchText(const orvane::FileDecodeResult& r) {
     if (!r.searched) {
         return "";
     }
-    return ", channel " + std::to_string(r.channel) + orvane::LtcAlsoText(r.otherLtcChannels);
+    return ", channel " + std::to_string(r.channel) + StreamText(r.stream) +
+           orvane::LtcAlsoText(r.otherLtcChannels);
 }
 
 // Frames without a rate: the estimate needs 3.75 s of steady signal (thirty laps whose sync
@@ -137,6 +143,9 @@ std::string SummaryJson(const std::string& path, const orvane::FileDecodeResult&
     if (r.searched) {
         summary["channel"] = r.channel;
         summary["ltc_channels"] = orvane::LtcChannelsJson(r.channel, r.otherLtcChannels);
+    }
+    if (r.stream >= 0) {
+        summary["stream"] = r.stream;
     }
     if (NoRateWithFrames(r)) {
         summary["rate_note"] = RateNote(fps);
@@ -236,15 +245,16 @@ int main(int argc, char** argv) {
                 collector.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
             report.file = path;
             report.channel = r.channel;
+            report.stream = r.stream;
             report.otherLtcChannels = r.otherLtcChannels;
-            if (r.hasBext) {
-                orvane::AddTimestamp(report, r.timeReference);
-            } else if (r.unreadableBext) {
+            if (r.metadata.hasBext) {
+                orvane::AddTimestamp(report, r.metadata.timeReference);
+            } else if (r.metadata.unreadableBext) {
                 report.hasBext = true;
                 report.bext.problem = "the bext chunk is too short to read";
             }
-            if (r.hasIxml) {
-                orvane::AddIxml(report, r.ixml);
+            if (r.metadata.hasIxml) {
+                orvane::AddIxml(report, r.metadata.ixml);
             }
             out.Append(o.json ? orvane::ReportJson(report)
                               : "# report: " + name + "\n" + orvane::ReportText(report));

@@ -81,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The report of what was read, with the file's own bext and iXML chunks.
         orvane::ContinuityReport report =
             orvane::BuildReport(spans.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
-        if (r.hasBext) {
-            orvane::AddTimestamp(report, r.timeReference);
+        if (r.metadata.hasBext) {
+            orvane::AddTimestamp(report, r.metadata.timeReference);
         }
-        if (r.hasIxml) {
-            orvane::AddIxml(report, r.ixml);
+        if (r.metadata.hasIxml) {
+            orvane::AddIxml(report, r.metadata.ixml);
         }
         if (orvane::ReportText(report).empty() || orvane::ReportJson(report).empty()) {
             std::abort();
