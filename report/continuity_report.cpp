@@ -271,16 +271,21 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
     return r;
 }
 
-void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference) {
-    r.hasBext = true;
-    r.bext.timeReference = timeReference;
-    const std::uint64_t day = static_cast<std::uint64_t>(r.samplingRate) * 86400;
-    if (r.samplingRate <= 0 || timeReference >= day) {
-        r.bext.problem = "TimeReference " + std::to_string(timeReference) + " is past a day";
+namespace {
+
+// The LTC at sample 0 against a timestamp of `timeReference` samples since midnight at `rate`
+// Hz. The reference counts real samples; drop-frame timecode counts real time too, at
+// 30000/1001 frames a second.
+void CompareTimestamp(const ContinuityReport& r, std::uint64_t timeReference, int rate,
+                      ContinuityReport::Bext& into) {
+    into.timeReference = timeReference;
+    const std::uint64_t day = static_cast<std::uint64_t>(rate) * 86400;
+    if (rate <= 0 || timeReference >= day) {
+        into.problem = "TimeReference " + std::to_string(timeReference) + " is past a day";
         return;
     }
     if (r.segments.empty() || r.rate <= 0) {
-        r.bext.problem = "no LTC to compare it with";
+        into.problem = "no LTC to compare it with";
         return;
     }
     // The standard rate nearest the measured one: 23.976 and 29.97 are 24 and 30 slowed by
@@ -291,8 +296,8 @@ void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference) {
         fps = std::abs(s - r.rate) < std::abs(fps - r.rate) ? s : fps;
     }
     const int nominal = static_cast<int>(std::lround(std::ceil(fps - 0.01)));
-    const double bextFrames =
-        static_cast<double>(timeReference) / r.samplingRate * (r.dropFrame ? 30000.0 / 1001 : fps);
+    const double stampFrames =
+        static_cast<double>(timeReference) / rate * (r.dropFrame ? 30000.0 / 1001 : fps);
     // The LTC at sample 0 as a frame number with a fraction.
     ReportFrame start;
     std::sscanf(r.startTimecode.c_str(), "%d:%d:%d%*c%d", &start.hours, &start.minutes,
@@ -301,10 +306,44 @@ void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference) {
     const double period = r.samplingRate / r.rate;
     const double ltcFrames = static_cast<double>(FrameNumber(start, nominal)) -
                              static_cast<double>(r.startIntoFrame) / period;
-    r.bext.timecode =
-        TimecodeOf(static_cast<std::int64_t>(std::floor(bextFrames + 1e-6)), nominal, r.dropFrame);
-    r.bext.offsetFrames = ltcFrames - bextFrames;
-    r.bext.offsetMs = r.bext.offsetFrames / r.rate * 1000;
+    into.timecode =
+        TimecodeOf(static_cast<std::int64_t>(std::floor(stampFrames + 1e-6)), nominal, r.dropFrame);
+    into.offsetFrames = ltcFrames - stampFrames;
+    into.offsetMs = into.offsetFrames / r.rate * 1000;
+}
+
+// "file timestamp (bext) 10:59:58:01: the LTC at sample 0 is +0.00 frames (+0.0 ms) from it:
+// they agree".
+std::string TimestampText(const std::string& what, const ContinuityReport::Bext& b) {
+    if (!b.problem.empty()) {
+        return "file timestamp (" + what + "): not compared: " + b.problem + "\n";
+    }
+    // Within half a frame the two name the same frame.
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "file timestamp (%s) %s: the LTC at sample 0 is %+.2f frames (%+.1f ms) from "
+                  "it: %s\n",
+                  what.c_str(), b.timecode.c_str(), b.offsetFrames, b.offsetMs,
+                  std::abs(b.offsetFrames) < 0.5 ? "they agree" : "they differ");
+    return line;
+}
+
+void TimestampJson(Json& into, const ContinuityReport::Bext& b) {
+    into["time_reference"] = b.timeReference;
+    if (b.problem.empty()) {
+        into["timecode"] = b.timecode;
+        into["offset_frames"] = DecimalNumber(b.offsetFrames, 3);
+        into["offset_ms"] = DecimalNumber(b.offsetMs, 2);
+    } else {
+        into["problem"] = b.problem;
+    }
+}
+
+}  // namespace
+
+void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference) {
+    r.hasBext = true;
+    CompareTimestamp(r, timeReference, r.samplingRate, r.bext);
 }
 
 void AddIxml(ContinuityReport& r, const std::string& xml) {
@@ -324,6 +363,20 @@ void AddIxml(ContinuityReport& r, const std::string& xml) {
     }
     r.ixml.rate = rate.child_value();
     r.ixml.flag = flag.child_value();
+    // Its timestamp: samples since midnight as two 32-bit halves, at its own sample rate (the
+    // file's when it does not say).
+    const pugi::xml_node hi = doc.select_node("//TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI").node();
+    const pugi::xml_node lo = doc.select_node("//TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_LO").node();
+    if (hi && lo) {
+        r.ixml.hasTimestamp = true;
+        const long long rateText =
+            doc.select_node("//TIMESTAMP_SAMPLE_RATE").node().text().as_llong(0);
+        const int stampRate =
+            rateText > 0 && rateText <= 10'000'000 ? static_cast<int>(rateText) : r.samplingRate;
+        const std::uint64_t samples =
+            (hi.text().as_ullong(0) << 32) | (lo.text().as_ullong(0) & 0xffffffffULL);
+        CompareTimestamp(r, samples, stampRate, r.ixml.timestamp);
+    }
     if (r.segments.empty() || r.rate <= 0) {
         return;
     }
@@ -400,21 +453,52 @@ std::string ReportText(const ContinuityReport& r) {
     std::snprintf(line, sizeof line, "score %.1f %%\n", r.score);
     t += line;
     if (r.hasBext) {
-        if (!r.bext.problem.empty()) {
-            t += "file timestamp (bext): not compared: " + r.bext.problem + "\n";
-        } else {
-            // Within half a frame the two name the same frame.
-            std::snprintf(line, sizeof line,
-                          "file timestamp (bext) %s: the LTC at sample 0 is %+.2f frames "
-                          "(%+.1f ms) from it: %s\n",
-                          r.bext.timecode.c_str(), r.bext.offsetFrames, r.bext.offsetMs,
-                          std::abs(r.bext.offsetFrames) < 0.5 ? "they agree" : "they differ");
-            t += line;
-        }
+        t += TimestampText("bext", r.bext);
     }
     if (r.hasIxml) {
         t += r.ixml.problem.empty() ? "iXML timecode rate " + r.ixml.rate + " " + r.ixml.flag + "\n"
                                     : "iXML: not compared: " + r.ixml.problem + "\n";
+        if (r.ixml.hasTimestamp) {
+            t += TimestampText("iXML", r.ixml.timestamp);
+        }
+    }
+    t += TimingText(r);
+    return t;
+}
+
+std::string TimingText(const ContinuityReport& r) {
+    std::string t;
+    char line[256];
+    const ContinuityReport::Timing& timing = r.timing;
+    if (timing.known) {
+        std::snprintf(line, sizeof line,
+                      "time reference from the LTC: %llu samples since midnight at sample 0\n",
+                      static_cast<unsigned long long>(timing.timeReference));
+        t += line;
+        std::snprintf(line, sizeof line, "drift %+.2f ppm: the LTC %s %.2f frames over the file\n",
+                      timing.driftPpm, timing.slippedFrames < 0 ? "loses" : "gains",
+                      std::abs(timing.slippedFrames));
+        t += line;
+    }
+    if (timing.hasVideo) {
+        std::snprintf(line, sizeof line, "first video frame: LTC %s %+lld samples\n",
+                      timing.videoStartTimecode.c_str(),
+                      static_cast<long long>(timing.videoOffsetSamples));
+        t += line;
+    }
+    if (r.hasContainerTimecode) {
+        const ContinuityReport::ContainerTimecode& c = r.container;
+        if (!c.problem.empty()) {
+            t += "container timecode (" + c.from + "): not compared: " + c.problem + "\n";
+        } else {
+            std::snprintf(line, sizeof line,
+                          "container timecode (%s) %s: the LTC at the %s is %+.2f frames from it: "
+                          "%s\n",
+                          c.from.c_str(), c.timecode.c_str(),
+                          timing.hasVideo ? "first video frame" : "first sample", c.offsetFrames,
+                          std::abs(c.offsetFrames) < 0.5 ? "they agree" : "they differ");
+            t += line;
+        }
     }
     return t;
 }
@@ -497,14 +581,7 @@ std::string ReportJson(const ContinuityReport& r) {
     report["score"] = DecimalNumber(r.score, 1);
     if (r.hasBext) {
         Json bwf;
-        bwf["time_reference"] = r.bext.timeReference;
-        if (r.bext.problem.empty()) {
-            bwf["timecode"] = r.bext.timecode;
-            bwf["offset_frames"] = DecimalNumber(r.bext.offsetFrames, 3);
-            bwf["offset_ms"] = DecimalNumber(r.bext.offsetMs, 2);
-        } else {
-            bwf["problem"] = r.bext.problem;
-        }
+        TimestampJson(bwf, r.bext);
         report["bwf"] = std::move(bwf);
     }
     if (r.hasIxml) {
@@ -514,10 +591,35 @@ std::string ReportJson(const ContinuityReport& r) {
         if (!r.ixml.problem.empty()) {
             ixml["problem"] = r.ixml.problem;
         }
+        if (r.ixml.hasTimestamp) {
+            Json stamp;
+            TimestampJson(stamp, r.ixml.timestamp);
+            ixml["timestamp"] = std::move(stamp);
+        }
         report["ixml"] = std::move(ixml);
     }
     if (r.stream >= 0) {
         report["stream"] = r.stream;
+    }
+    if (r.timing.known) {
+        report["ltc_time_reference"] = r.timing.timeReference;
+        report["drift_ppm"] = DecimalNumber(r.timing.driftPpm, 2);
+        report["drift_frames"] = DecimalNumber(r.timing.slippedFrames, 3);
+    }
+    if (r.timing.hasVideo) {
+        report["video_start_timecode"] = r.timing.videoStartTimecode;
+        report["video_offset_samples"] = r.timing.videoOffsetSamples;
+    }
+    if (r.hasContainerTimecode) {
+        Json c;
+        c["timecode"] = r.container.timecode;
+        c["from"] = r.container.from;
+        if (r.container.problem.empty()) {
+            c["offset_frames"] = DecimalNumber(r.container.offsetFrames, 3);
+        } else {
+            c["problem"] = r.container.problem;
+        }
+        report["container_timecode"] = std::move(c);
     }
     return JsonLine(Json{{"report", std::move(report)}});
 }

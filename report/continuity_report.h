@@ -85,9 +85,35 @@ struct ContinuityReport {
         std::string rate;  // TIMECODE_RATE as written, "25/1", "30000/1001"
         std::string flag;  // TIMECODE_FLAG: "DF" or "NDF"
         std::string problem;
+        // TIMESTAMP_SAMPLES_SINCE_MIDNIGHT_HI/_LO against the LTC, as the bext's.
+        bool hasTimestamp = false;
+        Bext timestamp;
     };
     bool hasIxml = false;
     Ixml ixml;
+
+    // What the LTC says of the file (see AddTiming in file_timing.h).
+    struct Timing {
+        bool known = false;               // forward frames were there to fit
+        std::uint64_t timeReference = 0;  // samples since midnight of the file's first sample
+        double startFrames = 0;           // the LTC's frame of day at sample 0, with its fraction
+        double driftPpm = 0;              // the LTC against the sampling clock; +: it runs fast
+        double slippedFrames = 0;         // the drift over the file, in frames
+        bool hasVideo = false;
+        std::string videoStartTimecode;  // the LTC frame starting nearest the first video frame
+        std::int64_t videoOffsetSamples = 0;  // the video's first frame after that frame's start
+        double videoFrames = 0;               // the LTC's frame of day at the first video frame
+    };
+    Timing timing;
+    // A container's own timecode against the LTC (see AddContainerTimecode).
+    struct ContainerTimecode {
+        std::string timecode;
+        std::string from;         // where the container keeps it
+        double offsetFrames = 0;  // the LTC there minus it
+        std::string problem;      // why it could not be compared, or empty
+    };
+    bool hasContainerTimecode = false;
+    ContainerTimecode container;
 };
 
 // `frames` in signal order; `rejected`: frames that failed the checks, `rejectedAt` where the
@@ -105,6 +131,9 @@ void AddTimestamp(ContinuityReport& r, std::uint64_t timeReference);
 void AddIxml(ContinuityReport& r, const std::string& xml);
 
 std::string ReportText(const ContinuityReport& r);
+// The report's lines of what the LTC says of the file (time reference, drift, video start,
+// container timecode); part of ReportText.
+std::string TimingText(const ContinuityReport& r);
 // The other channels carrying LTC, as the report and the summary name them:
 // " (LTC also on channel 5)", " (LTC also on channels 2, 5)"; empty for none.
 std::string LtcAlsoText(const std::vector<int>& others);

@@ -72,6 +72,51 @@ sys.exit(0 if (r["channel"], r["stream"], r["ltc_channels"]) == (2, 1, [2, 3]) e
 "$decode" -c 4 multi.mov >/dev/null 2>err.txt
 check "no channel 4" grep -q 'no channel 4 (the file has 3 channels)' err.txt
 
+# What the LTC says of each file: the time of its first sample in samples since midnight, the
+# LTC frame at the first video frame, and the container's own timecode against it.
+# (10:59:58:01 is frame 989951 of the day at 25 fps, 1920 samples each.)
+report_field() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["report"].get(sys.argv[2], ""))' "$@"; }
+ff "${video[@]}" -itsoffset 0.11 -i ltc.wav -t 9 -map 0:v -map 1:a -c:v libx264 -preset ultrafast \
+    -c:a pcm_s24le -timecode 10:59:57:23 late.mov
+"$decode" --report --json late.mov >late.json
+check "time reference" test "$(report_field late.json ltc_time_reference)" = $((989951 * 1920))
+# The audio starts 0.11 s after the video: the first video frame is 2.75 frames before the LTC's
+# 10:59:58:01, nearest the start of 10:59:57:23, 480 samples after it.
+check "video start timecode" test "$(report_field late.json video_start_timecode)" = 10:59:57:23
+check "video offset" test "$(report_field late.json video_offset_samples)" = 480
+check "timecode track agrees" python3 -c '
+import json, sys
+c = json.load(open(sys.argv[1]))["report"]["container_timecode"]
+sys.exit(0 if c["from"] == "timecode track" and abs(c["offset_frames"] - 0.25) < 0.01 else 1)' late.json
+ff "${video[@]}" -i ltc.wav -t 9 -map 0:v -map 1:a -c:v libx264 -preset ultrafast -c:a pcm_s16le \
+    -timecode 10:59:58:05 wrong.mov
+"$decode" --report wrong.mov >wrong.txt
+check "timecode track differs" grep -q '^container timecode (timecode track) 10:59:58:05: the LTC at the first video frame is -4.00 frames from it: they differ$' wrong.txt
+
+# Drift: LTC made at 47998 Hz in a file that says 48000 Hz runs 41.67 ppm fast on the file's
+# clock; 29.97 drop frame at 48002 Hz runs 41.66 ppm slow. Five minutes each, within 1 ppm.
+relabel() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys
+b = bytearray(open(sys.argv[1], 'rb').read())
+i = b.find(b'fmt ')
+struct.pack_into('<II', b, i + 12, 48000, 96000)
+open(sys.argv[2], 'wb').write(b)
+PY
+}
+while read -r made fps df ppm; do
+    "$make_wav" drift.wav "$made" "$fps" 300 ${df#-} >/dev/null
+    relabel drift.wav drift48.wav
+    "$decode" --report --json drift48.wav >drift.json
+    check "drift $fps at $made Hz" python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))["report"]["drift_ppm"]
+sys.exit(0 if abs(d - float(sys.argv[2])) < 1 else 1)' drift.json "$ppm"
+done <<'LIST'
+47998 25 - 41.67
+48002 29.97 df -41.66
+LIST
+
 # A video without audio, and a file that is no media at all.
 ff "${video[@]}" -t 1 -c:v libx264 -preset ultrafast silent.mov
 "$decode" silent.mov >/dev/null 2>err.txt

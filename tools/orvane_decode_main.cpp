@@ -4,6 +4,7 @@
 #include "cli_options.h"
 #include "continuity_report.h"
 #include "file_decoder.h"
+#include "file_timing.h"
 #include "frame_output.h"
 #include "json_output.h"
 #include "text_escapes.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +257,15 @@ int main(int argc, char** argv) {
             }
             if (r.metadata.hasIxml) {
                 orvane::AddIxml(report, r.metadata.ixml);
+            }
+            std::optional<orvane::VideoStart> video;
+            if (r.metadata.hasVideo) {
+                video = orvane::VideoStart{r.metadata.videoStartSeconds};
+            }
+            orvane::AddTiming(report, collector.frames, video);
+            if (!r.metadata.containerTimecode.empty()) {
+                orvane::AddContainerTimecode(report, r.metadata.containerTimecode,
+                                             r.metadata.containerTimecodeFrom);
             }
             out.Append(o.json ? orvane::ReportJson(report)
                               : "# report: " + name + "\n" + orvane::ReportText(report));
