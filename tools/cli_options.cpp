@@ -47,6 +47,11 @@ void PrintUsage(std::FILE* out) {
         "                      one JSON object per file)\n"
         "      --frames        with --report, print the frames as well\n"
         "      --require-frames  exit with status 1 when a file holds no LTC\n"
+        "      --stamp         write each file's start time from its LTC into it: a WAV's\n"
+        "                      bext TimeReference and iXML timecode fields, a MOV's, MP4's\n"
+        "                      or MXF's timecode track (a file already stamped so is left\n"
+        "                      as it is)\n"
+        "      --stamp-to DIR  the same into stamped copies in DIR, the originals untouched\n"
         "      --list-devices  list the capture devices: slot, description, identifier\n"
         "  -d, --device SLOT   decode live from the capture device in SLOT (1 to 5)\n"
         "  -r, --rate HZ       capture at 48000 (default) or 96000 Hz\n"
@@ -63,12 +68,16 @@ void PrintUsage(std::FILE* out) {
         "  -h, --help          show this help and exit\n"
         "  -V, --version       show the version and exit\n"
         "\n"
-        "Files are read with libsndfile (WAV, AIFF, FLAC, ...) at 3200 to 192000 Hz; '-'\n"
+        "Files are read with libsndfile (WAV, AIFF, FLAC, ...) or, for camera and\n"
+        "recorder files (MOV, MP4, MXF, MKV, AVI, MPEG-TS, ...), libavformat, at 3200 to\n"
+        "192000 Hz; the channels of all audio streams are numbered in stream order. '-'\n"
         "(standard input) is not supported.\n"
         "\n"
-        "Exit status: 0 on success, 1 when --require-frames found no frame,\n"
+        "Exit status: 0 on success, 1 when --require-frames found no frame or a file to\n"
+        "stamp holds no LTC,\n"
         "2 on an error (bad option, unreadable or truncated file, missing channel or\n"
-        "device, no capture device for --list-devices, output that cannot be written).\n",
+        "device, no capture device for --list-devices, output or a file to stamp that\n"
+        "cannot be written).\n",
         kDecodeProgram, kDecodeProgram, kDecodeProgram);
 }
 
@@ -99,6 +108,8 @@ enum LongOnly {
     kArtNet,
     kOsc,
     kOutputOffset,
+    kStamp,
+    kStampTo,
 };
 
 constexpr option kOptions[] = {
@@ -117,6 +128,8 @@ constexpr option kOptions[] = {
     {"artnet", required_argument, nullptr, kArtNet},
     {"osc", required_argument, nullptr, kOsc},
     {"output-offset", required_argument, nullptr, kOutputOffset},
+    {"stamp", no_argument, nullptr, kStamp},
+    {"stamp-to", required_argument, nullptr, kStampTo},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -164,6 +177,7 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                                     : optopt == kArtNet       ? "HOST[:PORT]"
                                     : optopt == kOsc          ? "HOST:PORT"
                                     : optopt == kOutputOffset ? "milliseconds"
+                                    : optopt == kStampTo      ? "a folder"
                                                               : "a value";
                 return UsageError("option '" + written + "' needs " + needs);
             }
@@ -184,6 +198,13 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                 break;
             case kRequireFrames:
                 o.requireFrames = true;
+                break;
+            case kStamp:
+                o.stamp = true;
+                break;
+            case kStampTo:
+                o.stamp = true;
+                o.stampTo = std::string(value);
                 break;
             case kListDevices:
                 o.listDevices = true;
@@ -281,6 +302,12 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     }
     if (!o.live && !o.listDevices && (rateGiven || captureOptionGiven)) {
         return UsageError("--rate, --seconds and --stats go with --device");
+    }
+    if (o.stamp && (o.live || o.listDevices)) {
+        return UsageError("--stamp and --stamp-to go with files, not with --device");
+    }
+    if (o.stamp && (o.report || o.frames)) {
+        return UsageError("--stamp and --stamp-to print what they wrote; run --report apart");
     }
     if (!o.live && outputOptionGiven) {
         return UsageError(

@@ -4,9 +4,10 @@
 #include "cli_options.h"
 #include "continuity_report.h"
 #include "file_decoder.h"
-#include "file_timing.h"
+#include "file_report.h"
 #include "frame_output.h"
 #include "json_output.h"
+#include "stamp_command.h"
 #include "text_escapes.h"
 
 #include <cerrno>
@@ -155,24 +156,6 @@ std::string SummaryJson(const std::string& path, const orvane::FileDecodeResult&
     return orvane::JsonLine(orvane::Json{{"summary", std::move(summary)}});
 }
 
-// The frames of a file for its report, and printed as well when asked.
-class ReportCollector final : public orvane::FrameListener {
-  public:
-    explicit ReportCollector(orvane::FramePrinter* also) : also_(also) {}
-    void OnFrame(const orvane::LtcFrame& f) override {
-        frames.push_back({f.time.hours, f.time.minutes, f.time.seconds, f.time.frames,
-                          f.time.dropFrame, f.forward, f.userBitsText, f.lastSample, f.levelDbfs,
-                          f.firstSample});
-        if (also_ != nullptr) {
-            also_->OnFrame(f);
-        }
-    }
-    std::vector<orvane::ReportFrame> frames;
-
-  private:
-    orvane::FramePrinter* also_;
-};
-
 // A percentage on standard error while a long file is read, only when standard error is a
 // terminal (a log or a pipe gets no carriage returns); a short file shows nothing.
 class Progress {
@@ -218,13 +201,16 @@ int main(int argc, char** argv) {
     if (o.files.empty()) {
         return orvane::UsageError("no input file");
     }
+    if (o.stamp) {
+        return orvane::StampFiles(o);
+    }
 
     orvane::Output out;
     orvane::FramePrinter printer(out, o.json);
     int status = 0;
     for (const std::string& path : o.files) {
         const std::string name = orvane::EscapedName(path);
-        ReportCollector collector(o.frames ? &printer : nullptr);
+        orvane::ReportCollector collector(o.frames ? &printer : nullptr);
         FrameSpacing listener(o.report ? static_cast<orvane::FrameListener&>(collector)
                                        : static_cast<orvane::FrameListener&>(printer));
         Progress progress(name);
@@ -243,30 +229,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (o.report) {
-            orvane::ContinuityReport report = orvane::BuildReport(
-                collector.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
-            report.file = path;
-            report.channel = r.channel;
-            report.stream = r.stream;
-            report.otherLtcChannels = r.otherLtcChannels;
-            if (r.metadata.hasBext) {
-                orvane::AddTimestamp(report, r.metadata.timeReference);
-            } else if (r.metadata.unreadableBext) {
-                report.hasBext = true;
-                report.bext.problem = "the bext chunk is too short to read";
-            }
-            if (r.metadata.hasIxml) {
-                orvane::AddIxml(report, r.metadata.ixml);
-            }
-            std::optional<orvane::VideoStart> video;
-            if (r.metadata.hasVideo) {
-                video = orvane::VideoStart{r.metadata.videoStartSeconds};
-            }
-            orvane::AddTiming(report, collector.frames, video);
-            if (!r.metadata.containerTimecode.empty()) {
-                orvane::AddContainerTimecode(report, r.metadata.containerTimecode,
-                                             r.metadata.containerTimecodeFrom);
-            }
+            const orvane::ContinuityReport report = orvane::FileReport(path, r, collector.frames);
             out.Append(o.json ? orvane::ReportJson(report)
                               : "# report: " + name + "\n" + orvane::ReportText(report));
         } else if (o.json) {
