@@ -63,6 +63,10 @@ TEST(CliOptions, UsualFormsOfOptionsAndOperands) {
          [](const CliOptions& o) {
              return o.liveOptions.outputs.mtc && !o.liveOptions.outputs.mtcJack;
          }},
+        {{"--stamp", "a.wav"},
+         [](const CliOptions& o) { return o.stamp && o.stampTo.empty() && o.files.size() == 1; }},
+        {{"--stamp-to=out", "-c2", "a.wav"},
+         [](const CliOptions& o) { return o.stamp && o.stampTo == "out" && o.channel == 2; }},
     };
     for (const Case& c : cases) {
         CliOptions o;
@@ -95,6 +99,9 @@ TEST(CliOptions, UsageErrorsNameTheOptionAsWritten) {
         {{"-d1", "--mtc", "jack"}, "--mtc takes its backend joined to it: --mtc=jack"},
         {{"-r96000", "a.wav"}, "--rate, --seconds and --stats go with --device"},
         {{"--utc", "a.wav"}, "go with --device, not with files"},
+        {{"--stamp-to"}, "option '--stamp-to' needs a folder"},
+        {{"--stamp", "--report", "a.wav"}, "run --report apart"},
+        {{"--stamp", "-d1"}, "--stamp and --stamp-to go with files, not with --device"},
     };
     for (const Case& c : cases) {
         CliOptions o;
