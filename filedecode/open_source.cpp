@@ -1,6 +1,6 @@
 #include "open_source.h"
 
-#include "av_source.h"
+#include "media_plugin.h"
 #include "sndfile_source.h"
 
 namespace orvane {
@@ -32,7 +32,13 @@ std::unique_ptr<SampleSource> OpenSource(const std::string& path, std::string& e
         return source;
     }
     const std::string sndfileError = error;
-    source = AvSource::Open(path, error);
+    const MediaPlugin* media = LoadMediaPlugin(error);
+    if (media == nullptr) {
+        error = "not an audio file libsndfile can read (" + Reason(sndfileError) +
+                "), and other media cannot be read: " + error;
+        return nullptr;
+    }
+    source = media->open(path, error);
     if (!source && StartsWith(error, kAvUnknown)) {
         error = "not an audio file libsndfile or libavformat can read (" + Reason(sndfileError) +
                 "; " + Reason(error) + ")";

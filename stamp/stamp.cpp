@@ -1,6 +1,6 @@
 #include "stamp.h"
 
-#include "container_stamp.h"
+#include "media_plugin.h"
 #include "wav_stamp.h"
 
 #include <cstdio>
@@ -28,7 +28,15 @@ bool IsWave(const std::string& path) {
 }  // namespace
 
 StampResult StampFile(const std::string& path, const std::string& target, const StampValues& v) {
-    return IsWave(path) ? StampWav(path, target, v) : StampContainer(path, target, v);
+    if (IsWave(path)) {
+        return StampWav(path, target, v);
+    }
+    std::string error;
+    const MediaPlugin* media = LoadMediaPlugin(error);
+    if (media == nullptr) {
+        return {StampOutcome::kFailed, error};
+    }
+    return media->stamp(path, target, v);
 }
 
 }  // namespace orvane

@@ -1,0 +1,62 @@
+#include "media_plugin.h"
+
+#include <climits>
+#include <mutex>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr const char* kModule = "liborvane_media.so";
+
+std::string ProgramFolder() {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        return ".";
+    }
+    self[n] = '\0';
+    const std::string path(self);
+    return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
+
+const MediaPlugin* LoadMediaPlugin(std::string& error) {
+    static std::once_flag once;
+    static const MediaPlugin* plugin = nullptr;
+    static std::string why;
+    std::call_once(once, [] {
+        const std::string folder = ProgramFolder();
+        void* module = nullptr;
+        for (const std::string& path :
+             {folder + "/" + kModule, folder + "/../libexec/orvane/" + kModule,
+              std::string(kModule)}) {
+            if ((module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr) {
+                break;
+            }
+            if (why.empty()) {
+                why = dlerror();
+            }
+        }
+        if (module == nullptr) {
+            why = "the media module is missing (" + why + ")";
+            return;
+        }
+        using Entry = const MediaPlugin* (*)();
+        const auto entry = reinterpret_cast<Entry>(dlsym(module, "orvane_media_plugin"));
+        plugin = entry != nullptr ? entry() : nullptr;
+        if (plugin == nullptr) {
+            why = "the media module has no entry point";
+        }
+    });
+    if (plugin == nullptr) {
+        error = why;
+    }
+    return plugin;
+}
+
+}  // namespace orvane
