@@ -32,6 +32,8 @@ struct SourceMetadata {
     double videoStartSeconds = 0;
     int videoRateNumerator = 0;
     int videoRateDenominator = 1;
+    int videoWidth = 0;
+    int videoHeight = 0;
 };
 
 class SampleSource {

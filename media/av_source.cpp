@@ -129,6 +129,8 @@ std::unique_ptr<AvSource> AvSource::Open(const std::string& path, std::string& e
                     st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
                 source->metadata_.videoRateNumerator = rate.num;
                 source->metadata_.videoRateDenominator = rate.den > 0 ? rate.den : 1;
+                source->metadata_.videoWidth = st->codecpar->width;
+                source->metadata_.videoHeight = st->codecpar->height;
             }
             continue;
         }

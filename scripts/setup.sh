@@ -10,7 +10,7 @@ packages=(
   fonts-dseg fonts-dejavu-core fonts-liberation2
   librtmidi-dev libjack-jackd2-dev jackd2 liblo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
-  pulseaudio pulseaudio-utils ffmpeg python3 nlohmann-json3-dev
+  pulseaudio pulseaudio-utils ffmpeg python3 nlohmann-json3-dev melt parallel
   xvfb xdotool x11-utils x11-apps imagemagick openbox
 )
 

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -85,6 +86,12 @@ std::string WriteMlt(const Timeline& t, const std::string& name) {
     std::vector<std::pair<std::string, bool>> playlists;  // id, audio only
     int index = 0;
     for (const TimelineTrack& track : t.tracks) {
+        const bool any = std::any_of(
+            track.clips.begin(), track.clips.end(),
+            [&](const TimelineClip& c) { return track.video || !t.media[c.medium].hasVideo; });
+        if (!any) {
+            continue;  // an audio track of video files' sound only
+        }
         const std::string id = Id("playlist", static_cast<std::size_t>(index++));
         pugi::xml_node playlist = mlt.append_child("playlist");
         playlist.append_attribute("id") = id.c_str();

@@ -52,6 +52,9 @@ void PrintUsage(std::FILE* out) {
         "                      or MXF's timecode track (a file already stamped so is left\n"
         "                      as it is)\n"
         "      --stamp-to DIR  the same into stamped copies in DIR, the originals untouched\n"
+        "      --timeline OUT  write the files' common timeline, each file a clip at its\n"
+        "                      LTC start, as OpenTimelineIO (OUT.otio), FCPXML 1.9\n"
+        "                      (.fcpxml), CMX 3600 (.edl) or MLT XML (.mlt)\n"
         "      --list-devices  list the capture devices: slot, description, identifier\n"
         "  -d, --device SLOT   decode live from the capture device in SLOT (1 to 5)\n"
         "  -r, --rate HZ       capture at 48000 (default) or 96000 Hz\n"
@@ -110,6 +113,7 @@ enum LongOnly {
     kOutputOffset,
     kStamp,
     kStampTo,
+    kTimeline,
 };
 
 constexpr option kOptions[] = {
@@ -130,6 +134,7 @@ constexpr option kOptions[] = {
     {"output-offset", required_argument, nullptr, kOutputOffset},
     {"stamp", no_argument, nullptr, kStamp},
     {"stamp-to", required_argument, nullptr, kStampTo},
+    {"timeline", required_argument, nullptr, kTimeline},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -178,6 +183,7 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                                     : optopt == kOsc          ? "HOST:PORT"
                                     : optopt == kOutputOffset ? "milliseconds"
                                     : optopt == kStampTo      ? "a folder"
+                                    : optopt == kTimeline     ? "an output file"
                                                               : "a value";
                 return UsageError("option '" + written + "' needs " + needs);
             }
@@ -205,6 +211,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
             case kStampTo:
                 o.stamp = true;
                 o.stampTo = std::string(value);
+                break;
+            case kTimeline:
+                o.timeline = std::string(value);
                 break;
             case kListDevices:
                 o.listDevices = true;
@@ -305,6 +314,10 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     }
     if (o.stamp && (o.live || o.listDevices)) {
         return UsageError("--stamp and --stamp-to go with files, not with --device");
+    }
+    if (!o.timeline.empty() && (o.live || o.listDevices || o.stamp || o.report || o.frames)) {
+        return UsageError(
+            "--timeline goes with files alone, not with --device, --stamp or --report");
     }
     if (o.stamp && (o.report || o.frames)) {
         return UsageError("--stamp and --stamp-to print what they wrote; run --report apart");

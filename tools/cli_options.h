@@ -19,8 +19,9 @@ struct CliOptions {
     bool report = false;  // a continuity report per file
     bool frames = false;  // with the report, the frames too
     bool requireFrames = false;
-    bool stamp = false;   // write each file's LTC start time into it
-    std::string stampTo;  // with stamp: the folder the stamped copies go to; empty: in place
+    bool stamp = false;    // write each file's LTC start time into it
+    std::string stampTo;   // with stamp: the folder the stamped copies go to; empty: in place
+    std::string timeline;  // write the files' common timeline here (.otio, .fcpxml, .edl, .mlt)
     bool listDevices = false;
     bool live = false;
     LiveOptions liveOptions;

@@ -9,6 +9,7 @@
 #include "json_output.h"
 #include "stamp_command.h"
 #include "text_escapes.h"
+#include "timeline_command.h"
 
 #include <cerrno>
 #include <climits>
@@ -203,6 +204,9 @@ int main(int argc, char** argv) {
     }
     if (o.stamp) {
         return orvane::StampFiles(o);
+    }
+    if (!o.timeline.empty()) {
+        return orvane::WriteTimeline(o);
     }
 
     orvane::Output out;
