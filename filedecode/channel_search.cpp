@@ -10,7 +10,9 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
 #include <variant>
+#include "cpu_budget.h"
 
 namespace orvane {
 
@@ -123,12 +125,16 @@ struct ChannelSearch::Impl {
         std::thread thread;
     };
 
+    int extraCores = 0;  // taken from the run's budget for workers beyond the first
+
     Impl(int channels, int rate) : count(channels) {
         for (int c = 0; c < channels; ++c) {
             decoders.push_back(std::make_unique<ChannelDecoder>(rate));
         }
-        const int workerCount =
-            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, channels);
+        // The first worker is the caller's core; more come from what the run's budget has free
+        // (all the processor's cores for one file, fewer while other files are decoded beside).
+        extraCores = CpuBudget::Global().TryTake(channels - 1);
+        const int workerCount = 1 + extraCores;
         for (int w = 0; w < workerCount; ++w) {
             workers.push_back(std::make_unique<Worker>());
         }
@@ -204,6 +210,8 @@ struct ChannelSearch::Impl {
                 w->thread.join();
             }
         }
+        CpuBudget::Global().Give(extraCores);
+        extraCores = 0;
         for (int c = 0; c < count; ++c) {
             if (decoders[static_cast<std::size_t>(c)]->started) {
                 Complete(c);

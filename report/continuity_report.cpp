@@ -621,6 +621,13 @@ std::string ReportJson(const ContinuityReport& r) {
         }
         report["container_timecode"] = std::move(c);
     }
+    if (!r.status.empty()) {
+        report["status"] = r.status;
+    }
+    if (r.inputSize >= 0) {
+        report["input"] = {
+            {"size", r.inputSize}, {"mtime_ns", r.inputMtimeNs}, {"orvane_version", r.version}};
+    }
     return JsonLine(Json{{"report", std::move(report)}});
 }
 

@@ -114,6 +114,14 @@ struct ContinuityReport {
     };
     bool hasContainerTimecode = false;
     ContainerTimecode container;
+
+    // "ok", or "no_ltc" for a file without frames; empty: not said (JSON "status").
+    std::string status;
+    // The input's size, modification time and the program's version, for a rerun to tell an
+    // output up to date (JSON "input"); size -1: not said.
+    std::int64_t inputSize = -1;
+    std::int64_t inputMtimeNs = 0;
+    std::string version;
 };
 
 // `frames` in signal order; `rejected`: frames that failed the checks, `rejectedAt` where the

@@ -52,6 +52,13 @@ void PrintUsage(std::FILE* out) {
         "                      or MXF's timecode track (a file already stamped so is left\n"
         "                      as it is)\n"
         "      --stamp-to DIR  the same into stamped copies in DIR, the originals untouched\n"
+        "  -R, --recursive     take folders: every file under them that libsndfile or\n"
+        "                      libavformat reads; the exit status is then 0 when every\n"
+        "                      file had LTC, 1 when some had none, 2 when some failed\n"
+        "  -J, --jobs N        decode N files side by side (default: one per core)\n"
+        "      --output-dir DIR  one JSON report per input at DIR/PATH.json, PATH its\n"
+        "                      path under its folder; an input whose report is up to\n"
+        "                      date (same size, time and version) is not decoded again\n"
         "      --timeline OUT  write the files' common timeline, each file a clip at its\n"
         "                      LTC start, as OpenTimelineIO (OUT.otio), FCPXML 1.9\n"
         "                      (.fcpxml), CMX 3600 (.edl) or MLT XML (.mlt)\n"
@@ -86,6 +93,10 @@ void PrintUsage(std::FILE* out) {
 
 }  // namespace
 
+const char* ProgramVersion() {
+    return ORVANE_VERSION;
+}
+
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kDecodeProgram,
                  message.c_str(), kDecodeProgram);
@@ -114,6 +125,7 @@ enum LongOnly {
     kStamp,
     kStampTo,
     kTimeline,
+    kOutputDir,
 };
 
 constexpr option kOptions[] = {
@@ -135,12 +147,15 @@ constexpr option kOptions[] = {
     {"stamp", no_argument, nullptr, kStamp},
     {"stamp-to", required_argument, nullptr, kStampTo},
     {"timeline", required_argument, nullptr, kTimeline},
+    {"recursive", no_argument, nullptr, 'R'},
+    {"jobs", required_argument, nullptr, 'J'},
+    {"output-dir", required_argument, nullptr, kOutputDir},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 // A leading ':' makes a missing value ':' rather than '?', and no message of getopt's own.
-constexpr const char* kShortOptions = ":c:jd:r:s:hV";
+constexpr const char* kShortOptions = ":c:jd:r:s:RJ:hV";
 
 // The option as the user wrote it, for messages: "-c" or "--channel" (without "=VALUE").
 std::string Written(char** argv, int index, int shortName) {
@@ -184,6 +199,8 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                                     : optopt == kOutputOffset ? "milliseconds"
                                     : optopt == kStampTo      ? "a folder"
                                     : optopt == kTimeline     ? "an output file"
+                                    : optopt == 'J'           ? "a number of jobs"
+                                    : optopt == kOutputDir    ? "a folder"
                                                               : "a value";
                 return UsageError("option '" + written + "' needs " + needs);
             }
@@ -214,6 +231,18 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                 break;
             case kTimeline:
                 o.timeline = std::string(value);
+                break;
+            case 'R':
+                o.recursive = true;
+                break;
+            case 'J':
+                if (!ParseNumber(value, o.jobs) || o.jobs < 1 || o.jobs > 1024) {
+                    return UsageError("invalid number of jobs '" + std::string(value) +
+                                      "': expected 1 to 1024");
+                }
+                break;
+            case kOutputDir:
+                o.outputDir = std::string(value);
                 break;
             case kListDevices:
                 o.listDevices = true;
@@ -318,6 +347,10 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     if (!o.timeline.empty() && (o.live || o.listDevices || o.stamp || o.report || o.frames)) {
         return UsageError(
             "--timeline goes with files alone, not with --device, --stamp or --report");
+    }
+    if (!o.outputDir.empty() && (o.stamp || !o.timeline.empty() || o.frames)) {
+        return UsageError(
+            "--output-dir writes reports; it goes without --stamp, --timeline and --frames");
     }
     if (o.stamp && (o.report || o.frames)) {
         return UsageError("--stamp and --stamp-to print what they wrote; run --report apart");

@@ -19,9 +19,12 @@ struct CliOptions {
     bool report = false;  // a continuity report per file
     bool frames = false;  // with the report, the frames too
     bool requireFrames = false;
-    bool stamp = false;    // write each file's LTC start time into it
-    std::string stampTo;   // with stamp: the folder the stamped copies go to; empty: in place
-    std::string timeline;  // write the files' common timeline here (.otio, .fcpxml, .edl, .mlt)
+    bool stamp = false;      // write each file's LTC start time into it
+    std::string stampTo;     // with stamp: the folder the stamped copies go to; empty: in place
+    std::string timeline;    // write the files' common timeline here (.otio, .fcpxml, .edl, .mlt)
+    bool recursive = false;  // folders among the operands: every file under them
+    int jobs = 0;            // files decoded side by side (the run's cores); 0: every core
+    std::string outputDir;   // one JSON report per input, kept up to date
     bool listDevices = false;
     bool live = false;
     LiveOptions liveOptions;
@@ -31,6 +34,9 @@ struct CliOptions {
 // Parses the arguments. Returns -1 to go on, or the exit status when the command is done:
 // 0 after --help or --version, 2 after a usage error (reported on standard error).
 int ParseCommandLine(int argc, char** argv, CliOptions& options);
+
+// The program's version, as --version prints it.
+const char* ProgramVersion();
 
 // Reports a usage error and returns 2.
 int UsageError(const std::string& message);

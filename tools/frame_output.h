@@ -20,6 +20,10 @@ namespace orvane {
 // Buffered writer: one fwrite per 64 KiB instead of one stdio call per field.
 class Output {
   public:
+    Output() = default;
+    // Output gathered into `into` rather than written: a file's output while files are decoded
+    // side by side, printed in their order.
+    explicit Output(std::string* into) : into_(into) {}
     ~Output() { Flush(); }
     void Append(std::string_view s) {
         if (buffer_.size() + s.size() > kFlushAt) {
@@ -36,7 +40,9 @@ class Output {
     // with its errno; later output is dropped. A closed pipe ends the process by SIGPIPE first,
     // as it does for other command-line tools.
     void Flush() {
-        if (error_ == 0) {
+        if (into_ != nullptr) {
+            into_->append(buffer_);
+        } else if (error_ == 0) {
             errno = 0;
             if (!buffer_.empty() &&
                 std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
@@ -54,6 +60,7 @@ class Output {
   private:
     static constexpr std::size_t kFlushAt = 1 << 16;
     std::string buffer_;
+    std::string* into_ = nullptr;
     int error_ = 0;
 };
 

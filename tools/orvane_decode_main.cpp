@@ -3,10 +3,14 @@
 // does not pay for loading Qt.
 #include "cli_options.h"
 #include "continuity_report.h"
+#include "cpu_budget.h"
 #include "file_decoder.h"
+#include "file_jobs.h"
 #include "file_report.h"
 #include "frame_output.h"
+#include "inputs.h"
 #include "json_output.h"
+#include "output_dir.h"
 #include "stamp_command.h"
 #include "text_escapes.h"
 #include "timeline_command.h"
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -189,6 +194,89 @@ class Progress {
     int percent_ = -1;
 };
 
+// What became of one file.
+enum class FileStatus { kOk, kNoLtc, kError, kNotMedia };
+
+// Decodes one file and prints what the options ask for into `out`, its messages into `err`.
+FileStatus DecodeOne(const orvane::Input& in, const orvane::CliOptions& o, orvane::Output& out,
+                     std::string& err, bool progressShown) {
+    const std::string& path = in.path;
+    const std::string name = orvane::EscapedName(path);
+    orvane::FramePrinter printer(out, o.json);
+    orvane::ReportCollector collector(o.frames ? &printer : nullptr);
+    FrameSpacing listener(o.report ? static_cast<orvane::FrameListener&>(collector)
+                                   : static_cast<orvane::FrameListener&>(printer));
+    Progress progress(progressShown ? name : std::string());
+    const orvane::FileDecodeResult r = orvane::DecodeFile(
+        path, o.channel, listener,
+        [&progress, progressShown](std::int64_t read, std::int64_t total, int rate) {
+            if (progressShown) {
+                progress.Show(read, total, rate);
+            }
+        },
+        o.report || printer.WantsLevels());
+    progress.Clear();
+    const auto say = [&err, &name](const std::string& text) {
+        err += std::string(orvane::kDecodeProgram) + ": " + name + ": " + text + "\n";
+    };
+    if (!r.ok) {
+        // Walking a folder, a file that is no media at all is passed by.
+        if (in.fromFolder && r.error.rfind("not an audio file", 0) == 0) {
+            return FileStatus::kNotMedia;
+        }
+        say(r.error);
+        if (o.report && o.json) {
+            orvane::Json line;
+            orvane::AddFileName(line, path);
+            line["status"] = "error";
+            line["error"] = r.error;
+            out.Append(orvane::JsonLine(orvane::Json{{"report", std::move(line)}}));
+        }
+        return FileStatus::kError;
+    }
+    if (o.report) {
+        orvane::ContinuityReport report = orvane::FileReport(path, r, collector.frames);
+        if (o.json) {
+            report.status = r.frames > 0 ? "ok" : "no_ltc";
+        }
+        out.Append(o.json ? orvane::ReportJson(report)
+                          : "# report: " + name + "\n" + orvane::ReportText(report));
+    } else if (o.json) {
+        out.Append(SummaryJson(path, r, listener.FramesPerSecond(r.samplingRate)));
+    } else {
+        // Rejected frames are named when there are any, so a clean file's line is as ever.
+        const std::string rejected =
+            r.rejected > 0 ? ", " + std::to_string(r.rejected) + " rejected" : "";
+        out.Append("# " + name + ": " + std::to_string(r.frames) + " frames" + rejected +
+                   ", rate " + r.rateText +
+                   RateNoteText(r, listener.FramesPerSecond(r.samplingRate)) + ", threshold " +
+                   std::to_string(r.threshold) + SearchText(r) + "\n");
+    }
+    if (r.searched && r.searchedChannels < r.fileChannels) {
+        say("searched channels 1 to " + std::to_string(r.searchedChannels) + " of " +
+            std::to_string(r.fileChannels) + " for LTC; give --channel for the others");
+    }
+    if (!r.shortRead.empty()) {
+        say(r.shortRead);
+        return FileStatus::kError;
+    }
+    return r.frames > 0 ? FileStatus::kOk : FileStatus::kNoLtc;
+}
+
+// The exit status of a run: with --recursive 0 when every file had LTC, 1 when some had none
+// and none failed, 2 when some could not be read; otherwise 2 for a failed file and 1 for one
+// without LTC only when --require-frames asks.
+int StatusOf(FileStatus s, const orvane::CliOptions& o) {
+    switch (s) {
+        case FileStatus::kError:
+            return 2;
+        case FileStatus::kNoLtc:
+            return o.recursive || o.requireFrames ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,74 +290,69 @@ int main(int argc, char** argv) {
     if (o.files.empty()) {
         return orvane::UsageError("no input file");
     }
+    if (o.jobs == 0) {
+        o.jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+    orvane::CpuBudget::Global().Set(o.jobs);
+    std::vector<orvane::Input> inputs;
+    if (std::string error; !orvane::ExpandInputs(o.files, o.recursive, inputs, error)) {
+        std::fprintf(stderr, "%s: %s\n", orvane::kDecodeProgram, error.c_str());
+        return 2;
+    }
     if (o.stamp) {
-        return orvane::StampFiles(o);
+        return orvane::StampFiles(o, inputs);
     }
     if (!o.timeline.empty()) {
-        return orvane::WriteTimeline(o);
+        return orvane::WriteTimeline(o, inputs);
+    }
+    if (!o.outputDir.empty()) {
+        return orvane::WriteOutputs(o, inputs);
     }
 
-    orvane::Output out;
-    orvane::FramePrinter printer(out, o.json);
     int status = 0;
-    for (const std::string& path : o.files) {
-        const std::string name = orvane::EscapedName(path);
-        orvane::ReportCollector collector(o.frames ? &printer : nullptr);
-        FrameSpacing listener(o.report ? static_cast<orvane::FrameListener&>(collector)
-                                       : static_cast<orvane::FrameListener&>(printer));
-        Progress progress(name);
-        const orvane::FileDecodeResult r = orvane::DecodeFile(
-            path, o.channel, listener,
-            [&progress](std::int64_t read, std::int64_t total, int rate) {
-                progress.Show(read, total, rate);
-            },
-            o.report || printer.WantsLevels());
-        progress.Clear();
-        if (!r.ok) {
+    if (inputs.size() == 1 || o.jobs == 1) {
+        // One after another, each file's lines as they come.
+        orvane::Output out;
+        for (const orvane::Input& in : inputs) {
+            std::string err;
+            const orvane::CpuCore core;
+            const FileStatus s = DecodeOne(in, o, out, err, true);
             out.Flush();
-            std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, name.c_str(),
-                         r.error.c_str());
-            status = 2;
-            continue;
+            std::fputs(err.c_str(), stderr);
+            status = std::max(status, StatusOf(s, o));
+            if (out.Error() != 0) {
+                break;
+            }
         }
-        if (o.report) {
-            const orvane::ContinuityReport report = orvane::FileReport(path, r, collector.frames);
-            out.Append(o.json ? orvane::ReportJson(report)
-                              : "# report: " + name + "\n" + orvane::ReportText(report));
-        } else if (o.json) {
-            out.Append(SummaryJson(path, r, listener.FramesPerSecond(r.samplingRate)));
-        } else {
-            // Rejected frames are named when there are any, so a clean file's line is as ever.
-            const std::string rejected =
-                r.rejected > 0 ? ", " + std::to_string(r.rejected) + " rejected" : "";
-            out.Append("# " + name + ": " + std::to_string(r.frames) + " frames" + rejected +
-                       ", rate " + r.rateText +
-                       RateNoteText(r, listener.FramesPerSecond(r.samplingRate)) + ", threshold " +
-                       std::to_string(r.threshold) + SearchText(r) + "\n");
-        }
-        out.Flush();
         if (out.Error() != 0) {
-            break;
+            std::fprintf(stderr, "%s: write error: %s\n", orvane::kDecodeProgram,
+                         std::strerror(out.Error()));
+            return 2;
         }
-        if (r.searched && r.searchedChannels < r.fileChannels) {
-            std::fprintf(stderr,
-                         "%s: %s: searched channels 1 to %d of %d for LTC; give --channel for "
-                         "the others\n",
-                         orvane::kDecodeProgram, name.c_str(), r.searchedChannels, r.fileChannels);
-        }
-        if (!r.shortRead.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", orvane::kDecodeProgram, name.c_str(),
-                         r.shortRead.c_str());
-            status = 2;
-        }
-        if (o.requireFrames && r.frames == 0 && status == 0) {
-            status = 1;
-        }
+        return status;
     }
-    out.Flush();
-    if (out.Error() != 0) {
+    int writeError = 0;
+    orvane::RunJobs(
+        inputs.size(), o.jobs,
+        [&](std::size_t i) {
+            orvane::JobResult r;
+            orvane::Output out(&r.out);
+            r.status = StatusOf(DecodeOne(inputs[i], o, out, r.err, false), o);
+            return r;
+        },
+        [&](std::size_t, orvane::JobResult& r) {
+            if (writeError == 0 && !r.out.empty() &&
+                std::fwrite(r.out.data(), 1, r.out.size(), stdout) != r.out.size()) {
+                writeError = errno != 0 ? errno : EIO;
+            }
+            std::fflush(stdout);
+            std::fputs(r.err.c_str(), stderr);
+            status = std::max(status, r.status);
+        },
+        [&](std::size_t i) { return orvane::FileSize(inputs[i].path); });
+    if (writeError != 0) {
         std::fprintf(stderr, "%s: write error: %s\n", orvane::kDecodeProgram,
-                     std::strerror(out.Error()));
+                     std::strerror(writeError));
         return 2;
     }
     return status;

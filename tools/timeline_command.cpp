@@ -1,5 +1,6 @@
 #include "timeline_command.h"
 
+#include "file_jobs.h"
 #include "file_report.h"
 #include "file_timing.h"
 #include "replacement_file.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -41,7 +43,7 @@ void Say(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int WriteTimeline(const CliOptions& o) {
+int WriteTimeline(const CliOptions& o, const std::vector<Input>& inputs) {
     const TimelineWriter writer = WriterFor(o.timeline);
     if (writer == nullptr) {
         return UsageError("--timeline " + o.timeline +
@@ -52,35 +54,58 @@ int WriteTimeline(const CliOptions& o) {
         TimelineMedium medium;
         TimelineRate rate;
     };
+    // Each file decoded on its own job; the ones with LTC kept in input order.
+    std::vector<std::optional<Found>> each(inputs.size());
+    RunJobs(
+        inputs.size(), o.jobs,
+        [&](std::size_t i) {
+            JobResult result;
+            const std::string& path = inputs[i].path;
+            const auto say = [&](const std::string& text, int s) {
+                result.err +=
+                    std::string(kDecodeProgram) + ": " + EscapedName(path) + ": " + text + "\n";
+                result.status = s;
+            };
+            ReportCollector collector(nullptr);
+            const FileDecodeResult r = DecodeFile(path, o.channel, collector);
+            if (!r.ok) {
+                if (!(inputs[i].fromFolder && r.error.rfind("not an audio file", 0) == 0)) {
+                    say(r.error, 2);
+                }
+                return result;
+            }
+            const ContinuityReport report = FileReport(path, r, collector.frames);
+            if (!report.timing.known) {
+                say("no LTC: left out of the timeline", 1);
+                return result;
+            }
+            const ExactLtcRate exact = ExactRateOf(report);
+            TimelineMedium m;
+            m.path = path;
+            m.absolutePath = Absolute(path);
+            m.name = BaseName(path);
+            m.samplingRate = r.samplingRate;
+            m.samples = r.samples;
+            m.startSamples = report.timing.timeReference;
+            m.channels = r.fileChannels;
+            m.hasVideo = r.metadata.hasVideo;
+            m.width = r.metadata.videoWidth;
+            m.height = r.metadata.videoHeight;
+            m.driftPpm = report.timing.driftPpm;
+            each[i] =
+                Found{m, {exact.numerator, exact.denominator, report.dropFrame, exact.nominal}};
+            return result;
+        },
+        [&](std::size_t, JobResult& r) {
+            std::fputs(r.err.c_str(), stderr);
+            status = std::max(status, r.status);
+        },
+        [&](std::size_t i) { return FileSize(inputs[i].path); });
     std::vector<Found> found;
-    for (const std::string& path : o.files) {
-        ReportCollector collector(nullptr);
-        const FileDecodeResult r = DecodeFile(path, o.channel, collector);
-        if (!r.ok) {
-            Say(path, r.error);
-            status = 2;
-            continue;
+    for (std::optional<Found>& f : each) {
+        if (f) {
+            found.push_back(std::move(*f));
         }
-        const ContinuityReport report = FileReport(path, r, collector.frames);
-        if (!report.timing.known) {
-            Say(path, "no LTC: left out of the timeline");
-            status = std::max(status, 1);
-            continue;
-        }
-        const ExactLtcRate exact = ExactRateOf(report);
-        TimelineMedium m;
-        m.path = path;
-        m.absolutePath = Absolute(path);
-        m.name = BaseName(path);
-        m.samplingRate = r.samplingRate;
-        m.samples = r.samples;
-        m.startSamples = report.timing.timeReference;
-        m.channels = r.fileChannels;
-        m.hasVideo = r.metadata.hasVideo;
-        m.width = r.metadata.videoWidth;
-        m.height = r.metadata.videoHeight;
-        m.driftPpm = report.timing.driftPpm;
-        found.push_back({m, {exact.numerator, exact.denominator, report.dropFrame, exact.nominal}});
     }
     // The timeline runs at the rate most files have (the first file's among equals).
     std::map<std::tuple<std::int64_t, std::int64_t, bool>, int> votes;
