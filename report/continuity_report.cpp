@@ -624,6 +624,9 @@ std::string ReportJson(const ContinuityReport& r) {
     if (!r.status.empty()) {
         report["status"] = r.status;
     }
+    if (!r.error.empty()) {
+        report["error"] = r.error;
+    }
     if (r.inputSize >= 0) {
         report["input"] = {
             {"size", r.inputSize}, {"mtime_ns", r.inputMtimeNs}, {"orvane_version", r.version}};

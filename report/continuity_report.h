@@ -115,8 +115,10 @@ struct ContinuityReport {
     bool hasContainerTimecode = false;
     ContainerTimecode container;
 
-    // "ok", or "no_ltc" for a file without frames; empty: not said (JSON "status").
+    // "ok", "no_ltc" for a file without frames, or "error" for one read only in part (with the
+    // message in `error`); empty: not said (JSON "status").
     std::string status;
+    std::string error;
     // The input's size, modification time and the program's version, for a rerun to tell an
     // output up to date (JSON "input"); size -1: not said.
     std::int64_t inputSize = -1;

@@ -237,7 +237,8 @@ FileStatus DecodeOne(const orvane::Input& in, const orvane::CliOptions& o, orvan
     if (o.report) {
         orvane::ContinuityReport report = orvane::FileReport(path, r, collector.frames);
         if (o.json) {
-            report.status = r.frames > 0 ? "ok" : "no_ltc";
+            report.status = !r.shortRead.empty() ? "error" : r.frames > 0 ? "ok" : "no_ltc";
+            report.error = r.shortRead;
         }
         out.Append(o.json ? orvane::ReportJson(report)
                           : "# report: " + name + "\n" + orvane::ReportText(report));
