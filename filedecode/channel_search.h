@@ -20,8 +20,10 @@ struct ChannelFrames {
 
 // Decoders for `channels` channels (at most 64) at `samplingRate`, fed interleaved blocks by one
 // reader and run on one worker thread per channel up to the processor count. Feed blocks in order,
-// then Finish; the frames of each channel are then in Result(c) (c from 0). A channel that is
-// digital silence throughout is not decoded unless its Result is asked for.
+// then Finish; the frames of each channel are then in Result(c) (c from 0). A channel is decoded
+// from the sound that shows LTC's signature on (with a second and a half before it): digital
+// silence and program audio cost next to nothing. A channel started by the signature that gives
+// no frame within three seconds goes back to being asked, less often each time.
 class ChannelSearch {
   public:
     ChannelSearch(int channels, int samplingRate);
@@ -37,6 +39,14 @@ class ChannelSearch {
     std::vector<std::int16_t> SpareWide();
     std::vector<float> SpareFloats();
     void Finish();
+    // Before the first block: every channel with sound is decoded, not only the ones whose
+    // sound shows LTC's signature (see LtcSignature).
+    void DecodeEverySoundingChannel();
+    // After Finish: a channel had sound that was not decoded, as it did not show LTC's signature.
+    bool SkippedSound() const;
+    // After Finish: `channel` gave frames, and its decoding began after sound had been passed by
+    // (more than the seconds kept before the signature showed).
+    bool StartedLate(int channel) const;
     // Frames found on `channel` (counted from 0), after Finish.
     std::size_t FrameCount(int channel) const;
     // Everything decoded from `channel`, after Finish.

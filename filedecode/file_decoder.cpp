@@ -138,109 +138,11 @@ FileDecodeResult DecodeFile(const std::string& path, int channel, FrameListener&
 }
 
 // Every channel in one pass over the file; the one with the most frames is told to `listener`.
-template <typename Sample>
-std::int64_t SearchAll(SampleSource& source, int fileChannels, int rate, FrameListener& listener,
-                       FileDecodeResult& result, const std::function<void(std::int64_t)>& told) {
-    // Each channel searched holds a decoder of some 150 KB: the first kMaxSearchChannels are
-    // searched (more than any recorder has), the file's block is cut to them.
-    const int channels = std::min(fileChannels, kMaxSearchChannels);
-    result.searchedChannels = channels;
-    ChannelSearch search(channels, rate);
-    const std::size_t blockFrames =
-        kSearchReads *
-        std::max<std::size_t>(1, kBlockSamples / static_cast<std::size_t>(fileChannels));
-    std::int64_t samples = 0;
-    for (;;) {
-        std::vector<Sample> block;
-        if constexpr (std::is_same_v<Sample, float>) {
-            block = search.SpareFloats();
-        } else {
-            block = search.SpareWide();
-        }
-        block.resize(blockFrames * static_cast<std::size_t>(fileChannels));
-        const std::int64_t got = source.Read(block.data(), static_cast<std::int64_t>(blockFrames));
-        if (got <= 0) {
-            break;
-        }
-        if (channels < fileChannels) {
-            for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
-                std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(
-                                                i * static_cast<std::size_t>(fileChannels)),
-                            channels,
-                            block.begin() + static_cast<std::ptrdiff_t>(
-                                                i * static_cast<std::size_t>(channels)));
-            }
-        }
-        search.Feed(std::move(block), static_cast<std::size_t>(got));
-        samples += got;
-        told(samples);
-    }
-    search.Finish();
-    int best = 0;
-    for (int c = 1; c < channels; ++c) {
-        if (search.FrameCount(c) > search.FrameCount(best)) {
-            best = c;
-        }
-    }
-    const ChannelFrames& chosen = search.Result(best);
-    for (const LtcFrame& f : chosen.frames) {
-        listener.OnFrame(f);
-    }
-    result.channel = best + 1;
-    result.searched = true;
-    result.frames = static_cast<std::int64_t>(chosen.frames.size());
-    result.rateText = chosen.rateText;
-    result.threshold = chosen.threshold;
-    result.rejected = chosen.rejected;
-    result.rejectedAt = chosen.rejectedAt;
-    for (int c = 0; c < channels; ++c) {
-        // A couple of frames from a channel of noise or crosstalk are not LTC on it.
-        if (c != best && search.FrameCount(c) >= kMinLtcFrames) {
-            result.otherLtcChannels.push_back(c + 1);
-        }
-    }
-    return samples;
-}
-
-FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& listener,
-                              const ReadProgress& progress, bool levels) {
-    const SourceFormat info = source.Format();
-    const std::function<void(std::int64_t)> told = [&progress, total = info.frames,
-                                                    rate = info.samplingRate](std::int64_t read) {
-        if (progress) {
-            progress(read, total, rate);
-        }
-    };
-    FileDecodeResult result;
-    result.fileChannels = info.channels;
-    if (channel == 0 && info.channels == 1) {
-        channel = 1;
-    }
-    if (channel != 0 && (channel < 1 || channel > info.channels)) {
-        result.error = "no channel " + std::to_string(channel) + " (the file has " +
-                       std::to_string(info.channels) +
-                       (info.channels == 1 ? " channel)" : " channels)");
-        return result;
-    }
-    if (info.samplingRate < kMinFileRate || info.samplingRate > kMaxFileRate) {
-        result.error = "sampling rate " + std::to_string(info.samplingRate) +
-                       " Hz is outside the " + std::to_string(kMinFileRate) + " to " +
-                       std::to_string(kMaxFileRate) + " Hz this decoder reads";
-        return result;
-    }
-    if (channel == 0) {
-        result.samples =
-            info.floating
-                ? SearchAll<float>(source, info.channels, info.samplingRate, listener, result, told)
-                : SearchAll<std::int16_t>(source, info.channels, info.samplingRate, listener,
-                                          result, told);
-        result.ok = true;
-        result.samplingRate = info.samplingRate;
-        result.shortRead = source.ShortRead(result.samples);
-        result.stream = source.StreamOfChannel(result.channel);
-        result.metadata = source.Metadata();
-        return result;
-    }
+// One channel decoded from the source's first sample: its frames to `listener`, its summary
+// into `result`.
+void DecodeChannel(SampleSource& source, const SourceFormat& info, int channel,
+                   FrameListener& listener, const std::function<void(std::int64_t)>& told,
+                   bool levels, FileDecodeResult& result) {
     NoReaderSink silent;
     SystemClock clock;
     LtcReader decoder({silent, clock});
@@ -274,14 +176,160 @@ FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& 
                          ? FeedAll<float>(source, channels, pick, feeder, peaks, told)
                          : FeedAll<std::int16_t>(source, channels, pick, feeder, peaks, told);
 
-    result.ok = true;
-    result.samplingRate = info.samplingRate;
     result.frames = counter.frames;
     result.rateText = RateLabelText(decoder.RateEstimate().Shown());
     result.threshold = decoder.Slicer().Threshold();
     result.rejected = decoder.Assembler().Rejected();
     result.rejectedAt = decoder.Assembler().RejectedAt();
     result.channel = channel;
+}
+
+// One pass of the search over the file: the samples read.
+template <typename Sample>
+std::int64_t SearchPass(SampleSource& source, int fileChannels, int channels, ChannelSearch& search,
+                        const std::function<void(std::int64_t)>& told) {
+    const std::size_t blockFrames =
+        kSearchReads *
+        std::max<std::size_t>(1, kBlockSamples / static_cast<std::size_t>(fileChannels));
+    std::int64_t samples = 0;
+    for (;;) {
+        std::vector<Sample> block;
+        if constexpr (std::is_same_v<Sample, float>) {
+            block = search.SpareFloats();
+        } else {
+            block = search.SpareWide();
+        }
+        block.resize(blockFrames * static_cast<std::size_t>(fileChannels));
+        const std::int64_t got = source.Read(block.data(), static_cast<std::int64_t>(blockFrames));
+        if (got <= 0) {
+            break;
+        }
+        if (channels < fileChannels) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+                std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(
+                                                i * static_cast<std::size_t>(fileChannels)),
+                            channels,
+                            block.begin() + static_cast<std::ptrdiff_t>(
+                                                i * static_cast<std::size_t>(channels)));
+            }
+        }
+        search.Feed(std::move(block), static_cast<std::size_t>(got));
+        samples += got;
+        told(samples);
+    }
+    search.Finish();
+    return samples;
+}
+
+// Every channel in one pass over the file; the one with the most frames is told to `listener`.
+// Where no channel gave LTC but one had sound that did not show its signature (LTC filtered
+// beyond recognition, say), or a channel's LTC was running already where its decoding began,
+// the file is read once more with every sounding channel decoded.
+// `redo`: set to the channel (from 1) whose decoding began in the middle of the file, after sound
+// passed by; its frames are not told, so that it is decoded from the first sample again.
+template <typename Sample>
+std::int64_t SearchAll(SampleSource& source, int fileChannels, int rate, FrameListener& listener,
+                       FileDecodeResult& result, const std::function<void(std::int64_t)>& told,
+                       int& redo) {
+    // Each channel searched holds a decoder of some 150 KB: the first kMaxSearchChannels are
+    // searched (more than any recorder has), the file's block is cut to them.
+    const int channels = std::min(fileChannels, kMaxSearchChannels);
+    result.searchedChannels = channels;
+    auto search = std::make_unique<ChannelSearch>(channels, rate);
+    std::int64_t samples = SearchPass<Sample>(source, fileChannels, channels, *search, told);
+    bool found = false;
+    for (int c = 0; c < channels; ++c) {
+        found = found || search->FrameCount(c) >= static_cast<std::size_t>(kMinLtcFrames);
+    }
+    if (!found && search->SkippedSound() && source.Rewind()) {
+        search = std::make_unique<ChannelSearch>(channels, rate);
+        search->DecodeEverySoundingChannel();
+        samples = SearchPass<Sample>(source, fileChannels, channels, *search, told);
+    }
+    ChannelSearch& all = *search;
+    int best = 0;
+    for (int c = 1; c < channels; ++c) {
+        if (all.FrameCount(c) > all.FrameCount(best)) {
+            best = c;
+        }
+    }
+    const ChannelFrames& chosen = all.Result(best);
+    // A decoding begun after sound passed by starts from another state than one from the first
+    // sample (the conditioning adapts to what it hears), and may have missed LTC: the channel is
+    // decoded again from the start, as --channel decodes it.
+    redo = all.StartedLate(best) ? best + 1 : 0;
+    for (const LtcFrame& f : chosen.frames) {
+        if (redo == 0) {
+            listener.OnFrame(f);
+        }
+    }
+    result.channel = best + 1;
+    result.searched = true;
+    result.frames = static_cast<std::int64_t>(chosen.frames.size());
+    result.rateText = chosen.rateText;
+    result.threshold = chosen.threshold;
+    result.rejected = chosen.rejected;
+    result.rejectedAt = chosen.rejectedAt;
+    for (int c = 0; c < channels; ++c) {
+        // A couple of frames from a channel of noise or crosstalk are not LTC on it.
+        if (c != best && all.FrameCount(c) >= kMinLtcFrames) {
+            result.otherLtcChannels.push_back(c + 1);
+        }
+    }
+    return samples;
+}
+
+FileDecodeResult DecodeSource(SampleSource& source, int channel, FrameListener& listener,
+                              const ReadProgress& progress, bool levels) {
+    const SourceFormat info = source.Format();
+    const std::function<void(std::int64_t)> told = [&progress, total = info.frames,
+                                                    rate = info.samplingRate](std::int64_t read) {
+        if (progress) {
+            progress(read, total, rate);
+        }
+    };
+    FileDecodeResult result;
+    result.fileChannels = info.channels;
+    if (channel == 0 && info.channels == 1) {
+        channel = 1;
+    }
+    if (channel != 0 && (channel < 1 || channel > info.channels)) {
+        result.error = "no channel " + std::to_string(channel) + " (the file has " +
+                       std::to_string(info.channels) +
+                       (info.channels == 1 ? " channel)" : " channels)");
+        return result;
+    }
+    if (info.samplingRate < kMinFileRate || info.samplingRate > kMaxFileRate) {
+        result.error = "sampling rate " + std::to_string(info.samplingRate) +
+                       " Hz is outside the " + std::to_string(kMinFileRate) + " to " +
+                       std::to_string(kMaxFileRate) + " Hz this decoder reads";
+        return result;
+    }
+    if (channel == 0) {
+        int redo = 0;
+        result.samples = info.floating
+                             ? SearchAll<float>(source, info.channels, info.samplingRate, listener,
+                                                result, told, redo)
+                             : SearchAll<std::int16_t>(source, info.channels, info.samplingRate,
+                                                       listener, result, told, redo);
+        if (redo != 0) {
+            if (source.Rewind()) {
+                // A search measures the frames' levels.
+                DecodeChannel(source, info, redo, listener, told, true, result);
+            } else {
+                redo = 0;  // the search's frames stand
+            }
+        }
+        result.ok = true;
+        result.samplingRate = info.samplingRate;
+        result.shortRead = source.ShortRead(result.samples);
+        result.stream = source.StreamOfChannel(result.channel);
+        result.metadata = source.Metadata();
+        return result;
+    }
+    DecodeChannel(source, info, channel, listener, told, levels, result);
+    result.ok = true;
+    result.samplingRate = info.samplingRate;
     result.shortRead = source.ShortRead(result.samples);
     result.stream = source.StreamOfChannel(channel);
     result.metadata = source.Metadata();

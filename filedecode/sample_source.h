@@ -52,6 +52,8 @@ class SampleSource {
     // The container's stream that channel `channel` (from 1) comes from; -1 for a source of
     // one stream, whose channels need no stream named.
     virtual int StreamOfChannel(int /*channel*/) const { return -1; }
+    // Back to the first sample, for a second pass; false where the source cannot go back.
+    virtual bool Rewind() { return false; }
 };
 
 }  // namespace orvane

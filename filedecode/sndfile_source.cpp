@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -77,10 +78,17 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
 
 std::unique_ptr<SndfileSource> SndfileSource::Open(const std::string& path, std::string& error) {
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        error = OpenError(path);
-        return nullptr;
+    SNDFILE* file = nullptr;
+    {
+        // libsndfile keeps the error of a failed open in one global: files opened side by side
+        // would read each other's ("No Error.").
+        static std::mutex opening;
+        const std::lock_guard lock(opening);
+        file = sf_open(path.c_str(), SFM_READ, &info);
+        if (file == nullptr) {
+            error = OpenError(path);
+            return nullptr;
+        }
     }
     auto source = std::make_unique<SndfileSource>(file, info);
     source->owned_ = true;
@@ -94,6 +102,10 @@ SndfileSource::SndfileSource(SNDFILE* file, const SF_INFO& info) : file_(file) {
     format_.floating = FloatingPoint(info.format);
     // Wide integer input goes through 16 bits, clipped rather than wrapped.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+bool SndfileSource::Rewind() {
+    return sf_seek(file_, 0, SEEK_SET) == 0;
 }
 
 SndfileSource::~SndfileSource() {

@@ -27,6 +27,7 @@ class SndfileSource final : public SampleSource {
     std::int64_t Read(std::int16_t* to, std::int64_t frames) override;
     std::int64_t Read(float* to, std::int64_t frames) override;
     std::string ShortRead(std::int64_t framesRead) override;
+    bool Rewind() override;
 
   private:
     SNDFILE* file_;

@@ -96,6 +96,7 @@ std::unique_ptr<AvSource> AvSource::Open(const std::string& path, std::string& e
     // the program's output; what matters reaches the user through `error` and ShortRead.
     av_log_set_level(AV_LOG_QUIET);
     std::unique_ptr<AvSource> source(new AvSource());
+    source->path_ = path;
     int r = avformat_open_input(&source->format_context_, path.c_str(), nullptr, nullptr);
     if (r < 0) {
         error = "not an audio or video file libavformat can read (" + AvError(r) + ")";
@@ -179,6 +180,24 @@ std::unique_ptr<AvSource> AvSource::Open(const std::string& path, std::string& e
     }
     ReadContainerTimecode(ctx, source->metadata_);
     return source;
+}
+
+bool AvSource::Rewind() {
+    std::string error;
+    std::unique_ptr<AvSource> fresh = Open(path_, error);
+    if (!fresh) {
+        return false;
+    }
+    // The fresh reader's state taken over; the old one goes with `fresh`.
+    std::swap(format_context_, fresh->format_context_);
+    std::swap(streams_, fresh->streams_);
+    std::swap(streamOfChannel_, fresh->streamOfChannel_);
+    format_ = fresh->format_;
+    metadata_ = fresh->metadata_;
+    aligned_ = false;
+    endOfFile_ = false;
+    readError_.clear();
+    return true;
 }
 
 int AvSource::StreamOfChannel(int channel) const {

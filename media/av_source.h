@@ -29,6 +29,8 @@ class AvSource final : public SampleSource {
     std::int64_t Read(float* to, std::int64_t frames) override;
     std::string ShortRead(std::int64_t framesRead) override;
     int StreamOfChannel(int channel) const override;
+    // Opens the file anew: back to its first sample as presented.
+    bool Rewind() override;
 
   private:
     struct Stream;
@@ -43,6 +45,7 @@ class AvSource final : public SampleSource {
     void Align();
     std::int64_t Available() const;
 
+    std::string path_;
     AVFormatContext* format_context_ = nullptr;
     std::vector<std::unique_ptr<Stream>> streams_;
     std::vector<int> streamOfChannel_;  // container stream index of each channel, from channel 1

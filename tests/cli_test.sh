@@ -130,6 +130,17 @@ LIST
 check "4000 Hz: frames at the input's samples" \
     test "$("$decode" "$work/low.wav" | sed -n 2p)" = "10:59:58:02 87654321 F 160 287"
 
+# The channel search passes program audio by without decoding it, and still finds LTC whole
+# where it starts 90 s into a track after program audio (a stereo file of pink noise beside 90 s
+# of brown noise and then 10 s of LTC), frame for frame as when that channel is asked for.
+"$make_wav" "$work/late-ltc.wav" 48000 25 10 >/dev/null
+ffmpeg -nostdin -loglevel error -y -f lavfi -i "anoisesrc=c=pink:a=0.2:d=100:r=48000" \
+    -f lavfi -i "anoisesrc=c=brown:a=0.3:d=90:r=48000" -i "$work/late-ltc.wav" \
+    -filter_complex '[1][2]concat=n=2:v=0:a=1[late];[0][late]amerge=inputs=2' -t 100 \
+    -c:a pcm_s16le "$work/late.wav"
+check "late LTC: the search finds it" bash -c "'$decode' '$work/late.wav' | tail -n 1 | grep -q ', rate 25fps NDF, threshold 17, channel 2$'"
+check "late LTC: as channel 2 alone" test "$("$decode" "$work/late.wav" | grep -v '^#' | md5sum)" = "$("$decode" -c 2 "$work/late.wav" | grep -v '^#' | md5sum)"
+
 # JSON is valid UTF-8 whatever the file's name (read by Python's own parser): a byte that is
 # not UTF-8 is U+FFFD in "file", and "file_bytes" holds the name's bytes in hex.
 bad_name="$work/take$(printf '\xff')1.wav"
