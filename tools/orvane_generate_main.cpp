@@ -1,5 +1,6 @@
 // orvane-generate: SMPTE 12M linear timecode made by Orvane's own encoder and written to a WAV
 // file, from a given time or the time of day, with user bits or the date in them.
+#include "frame_sequence.h"
 #include "ltc_frame_bits.h"
 #include "ltc_waveform.h"
 #include "replacement_file.h"
@@ -258,19 +259,13 @@ int main(int argc, char** argv) {
         }
     }
     orvane::FrameContent content;
-    content.bgf1 = clock;
-    if (date) {
-        const int zone = utc ? 0 : static_cast<int>(day.tm_gmtoff / 60);
-        content.userBits =
-            orvane::DateUserBits(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, zone);
-        content.bgf2 = true;  // the user bits hold the date and time zone
-    } else {
-        for (int g = 0; g < 8; ++g) {
-            const char h = userBits[static_cast<std::size_t>(7 - g)];
-            content.userBits[static_cast<std::size_t>(g)] =
-                h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10;
-        }
+    content.bgf1 = clock;  // the time is the clock's
+    for (int g = 0; g < 8; ++g) {
+        const char h = userBits[static_cast<std::size_t>(7 - g)];
+        content.userBits[static_cast<std::size_t>(g)] = h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10;
     }
+    const int zone = utc ? 0 : static_cast<int>(day.tm_gmtoff / 60);
+    orvane::FrameSequence sequence(fps->rate, t, content, reverse, date ? &day : nullptr, zone);
 
     int sfFormat = SF_FORMAT_WAV | (format == "s24"   ? SF_FORMAT_PCM_24
                                     : format == "f32" ? SF_FORMAT_FLOAT
@@ -292,26 +287,13 @@ int main(int argc, char** argv) {
     orvane::LtcWaveform waveform(rate, fps->num, fps->den, std::pow(10.0, level / 20), rise * 1e-6);
     std::vector<float> samples;
     bool ok = true;
-    int day0 = day.tm_mday;
     for (long long k = 0; k < frames && ok; ++k) {
-        content.time = t;
-        waveform.AddFrame(orvane::FrameBits(content, fps->rate), reverse, samples);
+        waveform.AddFrame(sequence.Next(), reverse, samples);
         if (samples.size() >= 1 << 16) {
             ok = sf_writef_float(wav, samples.data(), static_cast<sf_count_t>(samples.size())) ==
                  static_cast<sf_count_t>(samples.size());
             samples.clear();
         }
-        const orvane::Timecode next = orvane::Step(t, nominal, reverse ? -1 : 1);
-        // Past midnight the date turns over with the time.
-        if (date && !reverse && next.hours < t.hours) {
-            std::tm tomorrow = day;
-            tomorrow.tm_mday = ++day0;
-            std::mktime(&tomorrow);
-            content.userBits =
-                orvane::DateUserBits(tomorrow.tm_year + 1900, tomorrow.tm_mon + 1, tomorrow.tm_mday,
-                                     utc ? 0 : static_cast<int>(day.tm_gmtoff / 60));
-        }
-        t = next;
     }
     waveform.Finish(samples);
     ok = ok && sf_writef_float(wav, samples.data(), static_cast<sf_count_t>(samples.size())) ==
