@@ -2,15 +2,16 @@
 # orvane-generate playing live on an audio output: a private PulseAudio server's null sink,
 # whose monitor orvane-decode captures. Every frame follows the one before (none skipped or
 # repeated, the output pulling its samples), at the time of day, with the clock flag set.
-#   generate_live_test.sh ORVANE_GENERATE ORVANE_DECODE
+#   generate_live_test.sh ORVANE_GENERATE ORVANE_DECODE LIBLTC_READ
 set -u
 source "$(dirname "$0")/check.sh"
 generate=$(realpath "$1")
 decode=$(realpath "$2")
+read_ltc=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 source "$here/private_pulse.sh"
-trap '[ -n "${player:-}" ] && kill "$player" 2>/dev/null; pulse_stop; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap '[ -n "${player:-}" ] && kill "$player" 2>/dev/null; [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null; pulse_stop; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 pulse_start 48000 || exit 1
 
 "$generate" --list-devices >"$work/list"
@@ -38,4 +39,34 @@ PY
 wait "$player"
 check "player ended by itself" test $? -eq 0
 player=
+
+# JACK: the port Orvane:LTC on a dummy server, recorded by jack_rec and read back by libltc.
+if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
+    export JACK_DEFAULT_SERVER=orvane-test JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    check "jack server up" wait_until 10 jack_lsp
+    "$generate" --jack --fps 25 --start 10:00:00:00 --seconds 8 &
+    player=$!
+    check "port Orvane:LTC" wait_until 10 bash -c "jack_lsp | grep -q '^Orvane:LTC$'"
+    timeout 30 jack_rec -f "$work/jack.wav" -d 4 Orvane:LTC >/dev/null 2>&1
+    check "recorded" test -s "$work/jack.wav"
+    wait "$player"
+    check "jack player ended by itself" test $? -eq 0
+    player=
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+    "$read_ltc" "$work/jack.wav" >"$work/jack.txt"
+    check "jack: every frame follows the one before" python3 - "$work/jack.txt" <<'PY'
+import sys
+rows = [l.split()[0] for l in open(sys.argv[1])]
+def n(tc):
+    return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
+assert len(rows) >= 90, len(rows)
+assert all(n(b) - n(a) == 1 for a, b in zip(rows, rows[1:])), rows[:5]
+assert rows[0].startswith("10:00:0"), rows[0]
+PY
+else
+    echo "SKIPPED: JACK (no jackd or jack_rec)"
+fi
 check_summary

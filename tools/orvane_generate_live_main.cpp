@@ -6,6 +6,7 @@
 #include "frame_sequence.h"
 #include "generate_options.h"
 #include "ltc_waveform.h"
+#include "sample_maker.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -15,16 +16,20 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <jack/jack.h>
+
 #include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,53 +38,101 @@ extern "C" void AskStop(int) {
     stopAsked = true;
 }
 
-// The samples, made as the output reads them.
+// The samples, made as the Qt output reads them.
 class LtcSource final : public QIODevice {
   public:
-    LtcSource(orvane::FrameSequence sequence, orvane::LtcWaveform waveform, long long frames)
-        : sequence_(std::move(sequence)), waveform_(std::move(waveform)), left_(frames) {}
+    explicit LtcSource(orvane::SampleMaker& maker) : maker_(maker) {}
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return ended_ && pending_.empty() ? 0 : 1 << 20; }
-    bool Done() const { return ended_ && at_ >= pending_.size(); }
+    qint64 bytesAvailable() const override { return maker_.Done() ? 0 : 1 << 20; }
 
   protected:
     qint64 readData(char* data, qint64 most) override {
         const auto wanted = static_cast<std::size_t>(most) / sizeof(float);
-        while (pending_.size() - at_ < wanted && !ended_) {
-            if (at_ > 0) {
-                pending_.erase(pending_.begin(),
-                               pending_.begin() + static_cast<std::ptrdiff_t>(at_));
-                at_ = 0;
-            }
-            if (left_ == 0 || stopAsked) {
-                waveform_.Finish(pending_);
-                ended_ = true;
-                break;
-            }
-            waveform_.AddFrame(sequence_.Next(), sequence_.Reverse(), pending_);
-            if (left_ > 0) {
-                --left_;
-            }
-        }
-        const std::size_t n = std::min(wanted, pending_.size() - at_);
-        std::memcpy(data, pending_.data() + at_, n * sizeof(float));
-        at_ += n;
-        return static_cast<qint64>(n * sizeof(float));
+        const std::size_t made = maker_.Fill(reinterpret_cast<float*>(data), wanted);
+        return static_cast<qint64>(made * sizeof(float));
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    orvane::FrameSequence sequence_;
-    orvane::LtcWaveform waveform_;
-    long long left_;  // frames still to make; -1 for no end
-    std::vector<float> pending_;
-    std::size_t at_ = 0;
-    bool ended_ = false;
+    orvane::SampleMaker& maker_;
 };
+
+// The port Orvane:LTC on the JACK server: each period's samples made in its process callback.
+struct JackOutput {
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::unique_ptr<orvane::SampleMaker> maker;
+    std::atomic<bool> ended{false};
+};
+
+int JackProcess(jack_nframes_t frames, void* arg) {
+    auto* j = static_cast<JackOutput*>(arg);
+    auto* out = static_cast<float*>(jack_port_get_buffer(j->port, frames));
+    j->maker->Fill(out, frames);
+    if (j->maker->Done()) {
+        j->ended = true;
+    }
+    return 0;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", orvane::kGenerateProgram, message.c_str());
     return 2;
+}
+
+// Plays on the JACK server's port Orvane:LTC until the frames are out or a stop is asked for.
+int RunJack(const orvane::GenerateOptions& o) {
+    JackOutput j;
+    jack_status_t status{};
+    j.client = jack_client_open("Orvane", JackNoStartServer, &status);
+    if (j.client == nullptr) {
+        return Fail("no JACK server to play on");
+    }
+    j.port = jack_port_register(j.client, "LTC", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (j.port == nullptr) {
+        jack_client_close(j.client);
+        return Fail("cannot make the JACK port Orvane:LTC");
+    }
+    // The server's rate is the output's; the time of day is the one the period being made now
+    // is heard at, a period and the port's playback latency from now.
+    const auto rate = static_cast<int>(jack_get_sample_rate(j.client));
+    jack_latency_range_t latency{};
+    jack_port_get_latency_range(j.port, JackPlaybackLatency, &latency);
+    const double ahead = static_cast<double>(jack_get_buffer_size(j.client) + latency.max) / rate;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    const double heardAt = static_cast<double>(now.tv_sec) + now.tv_usec / 1e6 + ahead;
+    orvane::GenerateOptions atRate = o;
+    atRate.rate = rate;
+    std::string error;
+    std::optional<orvane::FrameSequence> sequence =
+        orvane::MakeSequence(atRate, static_cast<std::int64_t>(heardAt),
+                             static_cast<int>((heardAt - std::floor(heardAt)) * 1e6), error);
+    if (!sequence) {
+        jack_client_close(j.client);
+        return orvane::GenerateUsageError(error);
+    }
+    j.maker = std::make_unique<orvane::SampleMaker>(
+        std::move(*sequence),
+        orvane::LtcWaveform(rate, o.fps->num, o.fps->den, std::pow(10.0, o.level / 20),
+                            o.rise * 1e-6),
+        o.FrameCount());
+    jack_set_process_callback(j.client, JackProcess, &j);
+    std::signal(SIGINT, AskStop);
+    std::signal(SIGTERM, AskStop);
+    if (jack_activate(j.client) != 0) {
+        jack_client_close(j.client);
+        return Fail("cannot start the JACK client");
+    }
+    while (!j.ended) {
+        if (stopAsked) {
+            j.maker->Stop();
+        }
+        usleep(20000);
+    }
+    jack_deactivate(j.client);
+    jack_client_close(j.client);
+    return 0;
 }
 
 }  // namespace
@@ -88,6 +141,9 @@ int main(int argc, char** argv) {
     orvane::GenerateOptions o;
     if (const int done = orvane::ParseGenerateOptions(argc, argv, o); done >= 0) {
         return done;
+    }
+    if (o.jack) {
+        return RunJack(o);
     }
     QCoreApplication app(argc, argv);
     const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
@@ -98,9 +154,6 @@ int main(int argc, char** argv) {
                         d.id().toStdString().c_str());
         }
         return outputs.isEmpty() ? 2 : 0;
-    }
-    if (o.jack) {
-        return Fail("output to JACK is not built yet; give --device");
     }
     std::optional<QAudioDevice> device;
     bool numbered =
@@ -138,10 +191,11 @@ int main(int argc, char** argv) {
     if (!sequence) {
         return orvane::GenerateUsageError(error);
     }
-    LtcSource source(std::move(*sequence),
-                     orvane::LtcWaveform(o.rate, o.fps->num, o.fps->den,
-                                         std::pow(10.0, o.level / 20), o.rise * 1e-6),
-                     o.FrameCount());
+    orvane::SampleMaker maker(std::move(*sequence),
+                              orvane::LtcWaveform(o.rate, o.fps->num, o.fps->den,
+                                                  std::pow(10.0, o.level / 20), o.rise * 1e-6),
+                              o.FrameCount());
+    LtcSource source(maker);
     source.open(QIODevice::ReadOnly);
     std::signal(SIGINT, AskStop);
     std::signal(SIGTERM, AskStop);
@@ -152,7 +206,10 @@ int main(int argc, char** argv) {
     // Ends once the last frame has been played (or at Ctrl+C, after the frame in progress).
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (source.Done() && (sink.state() == QAudio::IdleState || stopAsked)) {
+        if (stopAsked) {
+            maker.Stop();
+        }
+        if (maker.Done() && (sink.state() == QAudio::IdleState || stopAsked)) {
             sink.stop();
             app.quit();
         }
