@@ -1,5 +1,7 @@
 #include "av_source.h"
 
+#include "av_util.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,19 +18,6 @@ extern "C" {
 namespace orvane {
 
 namespace {
-
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
 
 bool FloatingFormat(AVSampleFormat format) {
     const AVSampleFormat packed = av_get_packed_sample_fmt(format);
@@ -99,7 +88,7 @@ std::unique_ptr<AvSource> AvSource::Open(const std::string& path, std::string& e
     source->path_ = path;
     int r = avformat_open_input(&source->format_context_, path.c_str(), nullptr, nullptr);
     if (r < 0) {
-        error = "not an audio or video file libavformat can read (" + AvError(r) + ")";
+        error = "not an audio or video file libavformat can read (" + av::Error(r) + ")";
         return nullptr;
     }
     AVFormatContext& ctx = *source->format_context_;
@@ -115,7 +104,7 @@ std::unique_ptr<AvSource> AvSource::Open(const std::string& path, std::string& e
         }
     }
     if (probe && (r = avformat_find_stream_info(&ctx, nullptr)) < 0) {
-        error = "cannot read the streams (" + AvError(r) + ")";
+        error = "cannot read the streams (" + av::Error(r) + ")";
         return nullptr;
     }
     std::string skipped;
@@ -210,11 +199,11 @@ bool AvSource::ReadPacket() {
     if (endOfFile_) {
         return false;
     }
-    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const av::Packet packet(av_packet_alloc());
     const int r = av_read_frame(format_context_, packet.get());
     if (r < 0) {
         if (r != AVERROR_EOF) {
-            readError_ = AvError(r);
+            readError_ = av::Error(r);
         }
         endOfFile_ = true;
         // Whatever the decoders hold comes out now.
@@ -238,7 +227,7 @@ bool AvSource::ReadPacket() {
 }
 
 void AvSource::Drain(Stream& s) {
-    const std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    const av::Frame frame(av_frame_alloc());
     const auto convert = [&s](const std::uint8_t** in, int count) {
         const int most = swr_get_out_samples(s.swr, count);
         if (most <= 0) {

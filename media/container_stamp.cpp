@@ -1,5 +1,7 @@
 #include "container_stamp.h"
 
+#include "av_util.h"
+
 #include "replacement_file.h"
 
 extern "C" {
@@ -16,12 +18,6 @@ namespace orvane {
 
 namespace {
 
-std::string AvError(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 struct InputClose {
     void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
 };
@@ -37,16 +33,12 @@ struct OutputFree {
 };
 using Output = std::unique_ptr<AVFormatContext, OutputFree>;
 
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-
 Input OpenInput(const std::string& path, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* raw = nullptr;
     const int r = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (r < 0) {
-        error = "cannot read it (" + AvError(r) + ")";
+        error = "cannot read it (" + av::Error(r) + ")";
         return nullptr;
     }
     return Input(raw);
@@ -108,7 +100,7 @@ bool PacketDigests(const std::string& path, const std::vector<int>& streams,
         return false;
     }
     into.assign(streams.size(), {});
-    const std::unique_ptr<AVPacket, PacketFree> p(av_packet_alloc());
+    const av::Packet p(av_packet_alloc());
     int r = 0;
     while ((r = av_read_frame(in.get(), p.get())) >= 0) {
         for (std::size_t k = 0; k < streams.size(); ++k) {
@@ -119,7 +111,7 @@ bool PacketDigests(const std::string& path, const std::vector<int>& streams,
         av_packet_unref(p.get());
     }
     if (r != AVERROR_EOF) {
-        error = "cannot read " + path + " to its end (" + AvError(r) + ")";
+        error = "cannot read " + path + " to its end (" + av::Error(r) + ")";
         return false;
     }
     return true;
@@ -165,7 +157,7 @@ StampResult StampContainer(const std::string& path, const std::string& target,
         return Failed(error);
     }
     if (const int r = avformat_find_stream_info(in.get(), nullptr); r < 0) {
-        return Failed("cannot read its streams (" + AvError(r) + ")");
+        return Failed("cannot read its streams (" + av::Error(r) + ")");
     }
     const int video = FirstVideo(*in);
     if (video < 0 || v.videoStartTimecode.empty()) {
@@ -183,7 +175,7 @@ StampResult StampContainer(const std::string& path, const std::string& target,
     int r =
         avformat_alloc_output_context2(&raw, nullptr, muxer.c_str(), file.TemporaryPath().c_str());
     if (r < 0 || raw == nullptr) {
-        return Failed("cannot make a " + muxer + " file (" + AvError(r) + ")");
+        return Failed("cannot make a " + muxer + " file (" + av::Error(r) + ")");
     }
     Output out(raw);
     av_dict_copy(&out->metadata, in->metadata, 0);
@@ -223,14 +215,15 @@ StampResult StampContainer(const std::string& path, const std::string& target,
     }
     if ((r = avio_open(&out->pb, file.TemporaryPath().c_str(), AVIO_FLAG_WRITE)) < 0) {
         av_dict_free(&options);
-        return Failed("cannot write the new file (" + AvError(r) + ")");
+        return Failed("cannot write the new file (" + av::Error(r) + ")");
     }
     r = avformat_write_header(out.get(), &options);
     av_dict_free(&options);
     if (r < 0) {
-        return Failed("cannot write a " + muxer + " header for these streams (" + AvError(r) + ")");
+        return Failed("cannot write a " + muxer + " header for these streams (" + av::Error(r) +
+                      ")");
     }
-    const std::unique_ptr<AVPacket, PacketFree> p(av_packet_alloc());
+    const av::Packet p(av_packet_alloc());
     while ((r = av_read_frame(in.get(), p.get())) >= 0) {
         const int to = map[static_cast<std::size_t>(p->stream_index)];
         if (to < 0) {
@@ -242,14 +235,14 @@ StampResult StampContainer(const std::string& path, const std::string& target,
         p->stream_index = to;
         p->pos = -1;
         if ((r = av_interleaved_write_frame(out.get(), p.get())) < 0) {
-            return Failed("cannot write the new file (" + AvError(r) + ")");
+            return Failed("cannot write the new file (" + av::Error(r) + ")");
         }
     }
     if (r != AVERROR_EOF) {
-        return Failed("cannot read it to its end (" + AvError(r) + ")");
+        return Failed("cannot read it to its end (" + av::Error(r) + ")");
     }
     if ((r = av_write_trailer(out.get())) < 0 || (r = avio_closep(&out->pb)) < 0) {
-        return Failed("cannot finish the new file (" + AvError(r) + ")");
+        return Failed("cannot finish the new file (" + av::Error(r) + ")");
     }
     in.reset();
 

@@ -60,15 +60,7 @@ std::string WriteFcpxml(const Timeline& t, const std::string& name) {
     fcpxml.append_attribute("version") = "1.9";
     pugi::xml_node resources = fcpxml.append_child("resources");
 
-    int width = 1920;
-    int height = 1080;
-    for (const TimelineMedium& m : t.media) {
-        if (m.hasVideo && m.width > 0 && m.height > 0) {
-            width = m.width;
-            height = m.height;
-            break;
-        }
-    }
+    const auto [width, height] = t.FrameSize();
     pugi::xml_node format = resources.append_child("format");
     format.append_attribute("id") = "r1";
     format.append_attribute("name") = FormatName(t, height).c_str();

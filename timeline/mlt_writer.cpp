@@ -39,15 +39,7 @@ std::string WriteMlt(const Timeline& t, const std::string& name) {
     mlt.append_attribute("title") = name.c_str();
     mlt.append_attribute("producer") = "main";
 
-    int width = 1920;
-    int height = 1080;
-    for (const TimelineMedium& m : t.media) {
-        if (m.hasVideo && m.width > 0 && m.height > 0) {
-            width = m.width;
-            height = m.height;
-            break;
-        }
-    }
+    const auto [width, height] = t.FrameSize();
     pugi::xml_node profile = mlt.append_child("profile");
     profile.append_attribute("description") = name.c_str();
     profile.append_attribute("width") = width;

@@ -50,6 +50,15 @@ std::int64_t Timeline::DurationFrames() const {
     return static_cast<std::int64_t>(std::ceil((end - StartSeconds()) * rate.Fps() - 1e-6));
 }
 
+std::pair<int, int> Timeline::FrameSize() const {
+    for (const TimelineMedium& m : media) {
+        if (m.hasVideo && m.width > 0 && m.height > 0) {
+            return {m.width, m.height};
+        }
+    }
+    return {1920, 1080};
+}
+
 Timeline LayOut(std::vector<TimelineMedium> media, const TimelineRate& rate) {
     Timeline t;
     t.rate = rate;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -56,6 +57,8 @@ struct Timeline {
     double ClipEndSeconds(const TimelineClip& c) const;
     // Frames from the timeline's start to its last clip's end, rounded up.
     std::int64_t DurationFrames() const;
+    // The picture's size: the first video file's, else 1920 x 1080.
+    std::pair<int, int> FrameSize() const;
 };
 
 // Lays the media out: files with video on video tracks (with their audio beside them on audio

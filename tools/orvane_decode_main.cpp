@@ -4,6 +4,7 @@
 #include "cli_options.h"
 #include "continuity_report.h"
 #include "cpu_budget.h"
+#include "exec_sibling.h"
 #include "file_decoder.h"
 #include "file_jobs.h"
 #include "file_report.h"
@@ -29,27 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs the live-capture helper in place of this process, with the same arguments.
-int ExecLiveHelper(char** argv) {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (n > 0) {
-        self[n] = '\0';
-        dir = std::string(self);
-        dir = dir.substr(0, dir.rfind('/'));
-    }
-    int error = ENOENT;
-    for (const std::string& path :
-         {dir + "/orvane-decode-live", dir + "/../libexec/orvane/orvane-decode-live"}) {
-        execv(path.c_str(), argv);
-        error = errno;
-    }
-    std::fprintf(stderr, "%s: live capture needs orvane-decode-live beside it: %s\n",
-                 orvane::kDecodeProgram, std::strerror(error));
-    return 2;
-}
 
 // " (stream 3)": the container's stream a channel comes from, for a file of several streams.
 std::string StreamText(int stream) {
@@ -286,7 +266,8 @@ int main(int argc, char** argv) {
         return done;
     }
     if (o.listDevices || o.live) {
-        return ExecLiveHelper(argv);
+        return orvane::ExecSibling("orvane-decode-live", argv, orvane::kDecodeProgram,
+                                   "live capture");
     }
     if (o.files.empty()) {
         return orvane::UsageError("no input file");

@@ -1,6 +1,7 @@
 // orvane-generate: SMPTE 12M linear timecode made by Orvane's own encoder, written to a WAV file
 // (here) or played on an audio output (by orvane-generate-live, which this runs in its place, so
 // that writing a file does not pay for loading Qt).
+#include "exec_sibling.h"
 #include "frame_sequence.h"
 #include "generate_options.h"
 #include "ltc_waveform.h"
@@ -19,37 +20,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace {
-
-int ExecLive(char** argv) {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (n > 0) {
-        self[n] = '\0';
-        dir = std::string(self);
-        dir = dir.substr(0, dir.rfind('/'));
-    }
-    int error = ENOENT;
-    for (const std::string& path :
-         {dir + "/orvane-generate-live", dir + "/../libexec/orvane/orvane-generate-live"}) {
-        execv(path.c_str(), argv);
-        error = errno;
-    }
-    std::fprintf(stderr, "%s: live output needs orvane-generate-live beside it: %s\n",
-                 orvane::kGenerateProgram, std::strerror(error));
-    return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     orvane::GenerateOptions o;
     if (const int done = orvane::ParseGenerateOptions(argc, argv, o); done >= 0) {
         return done;
     }
     if (o.Live()) {
-        return ExecLive(argv);
+        return orvane::ExecSibling("orvane-generate-live", argv, orvane::kGenerateProgram,
+                                   "live output");
     }
     timeval now{};
     gettimeofday(&now, nullptr);

@@ -1,0 +1,37 @@
+// Runs a helper program in place of this one, with the same arguments: the helpers that need Qt
+// live beside the programs (in the build) or in libexec/orvane (installed), so that a command
+// that does not need Qt never loads it.
+#pragma once
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace orvane {
+
+// Returns only when the helper `name` cannot be run: 2, said as "PROGRAM: WHAT needs NAME beside
+// it: REASON".
+inline int ExecSibling(const char* name, char** argv, const char* program, const char* what) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = ".";
+    if (n > 0) {
+        self[n] = '\0';
+        dir = std::string(self);
+        dir = dir.substr(0, dir.rfind('/'));
+    }
+    int error = ENOENT;
+    for (const std::string& path : {dir + "/" + name, dir + "/../libexec/orvane/" + name}) {
+        execv(path.c_str(), argv);
+        error = errno;
+    }
+    std::fprintf(stderr, "%s: %s needs %s beside it: %s\n", program, what, name,
+                 std::strerror(error));
+    return 2;
+}
+
+}  // namespace orvane
