@@ -40,6 +40,20 @@ wait "$player"
 check "player ended by itself" test $? -eq 0
 player=
 
+# The round trip from the null sink to its monitor, measured with LTC: said with its spread.
+"$decode" --calibrate ltcsink --device 1 >"$work/calibration" 2>"$work/err"
+check "calibration: exit 0" test $? -eq 0
+check "calibration: round trip said" python3 - "$work/calibration" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r"round trip ([0-9.]+) ms \(spread ([0-9.]+) ms, min [0-9.-]+, max [0-9.-]+\) over ([0-9]+) frames", text)
+assert m, text
+assert 0 < float(m.group(1)) < 5000 and float(m.group(2)) < 50 and int(m.group(3)) >= 200, text
+assert re.search(r"^--output-offset -?[0-9]+ ", text, re.M), text
+PY
+"$decode" --calibrate nosuch --device 1 >/dev/null 2>"$work/err"
+check "calibration on an output nobody hears: exit 2" test $? -eq 2
+
 # JACK: the port Orvane:LTC on a dummy server, recorded by jack_rec and read back by libltc.
 if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
     export JACK_DEFAULT_SERVER=orvane-test JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1

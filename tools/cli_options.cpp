@@ -75,6 +75,9 @@ void PrintUsage(std::FILE* out) {
         "      --artnet HOST[:PORT]  send ArtTimeCode packets (port 6454 by default)\n"
         "      --osc HOST:PORT  send /orvane/timecode and /orvane/state over OSC\n"
         "      --output-offset MS  run the outputs MS milliseconds ahead, -1000 to 1000\n"
+        "      --calibrate OUTPUT  play LTC on the audio output OUTPUT (as orvane-generate\n"
+        "                      --list-devices names it) and read it back on --device: print\n"
+        "                      the round trip over ten seconds and an --output-offset\n"
         "  -h, --help          show this help and exit\n"
         "  -V, --version       show the version and exit\n"
         "\n"
@@ -126,6 +129,7 @@ enum LongOnly {
     kStampTo,
     kTimeline,
     kOutputDir,
+    kCalibrate,
 };
 
 constexpr option kOptions[] = {
@@ -150,6 +154,7 @@ constexpr option kOptions[] = {
     {"recursive", no_argument, nullptr, 'R'},
     {"jobs", required_argument, nullptr, 'J'},
     {"output-dir", required_argument, nullptr, kOutputDir},
+    {"calibrate", required_argument, nullptr, kCalibrate},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -201,6 +206,7 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                                     : optopt == kTimeline     ? "an output file"
                                     : optopt == 'J'           ? "a number of jobs"
                                     : optopt == kOutputDir    ? "a folder"
+                                    : optopt == kCalibrate    ? "an audio output"
                                                               : "a value";
                 return UsageError("option '" + written + "' needs " + needs);
             }
@@ -243,6 +249,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                 break;
             case kOutputDir:
                 o.outputDir = std::string(value);
+                break;
+            case kCalibrate:
+                o.calibrate = std::string(value);
                 break;
             case kListDevices:
                 o.listDevices = true;
@@ -343,6 +352,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     }
     if (o.stamp && (o.live || o.listDevices)) {
         return UsageError("--stamp and --stamp-to go with files, not with --device");
+    }
+    if (!o.calibrate.empty() && !o.live) {
+        return UsageError("--calibrate OUTPUT goes with --device N, the input that hears it");
     }
     if (!o.timeline.empty() && (o.live || o.listDevices || o.stamp || o.report || o.frames)) {
         return UsageError(

@@ -21,6 +21,7 @@ struct CliOptions {
     bool requireFrames = false;
     bool stamp = false;      // write each file's LTC start time into it
     std::string stampTo;     // with stamp: the folder the stamped copies go to; empty: in place
+    std::string calibrate;   // an audio output whose round trip to --device is measured
     std::string timeline;    // write the files' common timeline here (.otio, .fcpxml, .edl, .mlt)
     bool recursive = false;  // folders among the operands: every file under them
     int jobs = 0;            // files decoded side by side (the run's cores); 0: every core

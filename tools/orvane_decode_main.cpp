@@ -1,6 +1,7 @@
 // orvane-decode: prints the LTC frames found in audio files, decoded exactly as the live reader
 // decodes its capture device. Live capture runs in a helper program, so that decoding a file
 // does not pay for loading Qt.
+#include "calibration.h"
 #include "cli_options.h"
 #include "continuity_report.h"
 #include "cpu_budget.h"
@@ -264,6 +265,9 @@ int main(int argc, char** argv) {
     orvane::CliOptions o;
     if (const int done = orvane::ParseCommandLine(argc, argv, o); done >= 0) {
         return done;
+    }
+    if (!o.calibrate.empty()) {
+        return orvane::Calibrate(o, argv[0]);
     }
     if (o.listDevices || o.live) {
         return orvane::ExecSibling("orvane-decode-live", argv, orvane::kDecodeProgram,
