@@ -51,6 +51,29 @@ assert m, text
 assert 0 < float(m.group(1)) < 5000 and float(m.group(2)) < 50 and int(m.group(3)) >= 200, text
 assert re.search(r"^--output-offset -?[0-9]+ ", text, re.M), text
 PY
+# With the round trip given as the output offset, the time sent sits on the input's clock: each
+# frame captured within two frames of the UTC time its first sample arrived.
+trip=$(sed -n 's/^round trip \([0-9]*\).*/\1/p' "$work/calibration")
+"$generate" --device ltcsink --start now --utc --seconds 14 --level -3 --output-offset "${trip:-0}" &
+player=$!
+check "signal flowing again" wait_until 10 pulse_signal_flowing
+"$decode" --device 1 --seconds 6 --json >"$work/timed.json" 2>/dev/null
+check "the time sent is the clock's" python3 - "$work/timed.json" <<'PY'
+import datetime, json, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if '"timecode"' in l]
+assert len(rows) >= 100, len(rows)
+def frames(tc):
+    return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
+worst = 0
+for r in rows:
+    u = datetime.datetime.fromisoformat(r["utc"].replace("Z", "+00:00"))
+    at = (u.hour * 3600 + u.minute * 60 + u.second + u.microsecond / 1e6) * 25
+    d = (frames(r["timecode"]) - at + 43200 * 25) % (86400 * 25) - 43200 * 25
+    worst = max(worst, abs(d))
+assert worst <= 2, worst
+PY
+wait "$player"
+player=
 "$decode" --calibrate nosuch --device 1 >/dev/null 2>"$work/err"
 check "calibration on an output nobody hears: exit 2" test $? -eq 2
 

@@ -27,6 +27,9 @@ void Usage(std::FILE* out) {
         "  -d, --device SLOT|NAME  the audio output: a slot, or an identifier or\n"
         "                      description as --list-devices prints them\n"
         "      --list-devices  list the audio outputs: slot, description, identifier\n"
+        "      --output-offset MS  live: send the time MS milliseconds ahead, for the\n"
+        "                      latency the output does not report (see orvane-decode\n"
+        "                      --calibrate)\n"
         "      --format F      s16 (default), s24 or f32\n"
         "  -r, --rate HZ       sampling rate, 8000 to 192000 (default 48000)\n"
         "  -f, --fps F         23.976, 24, 25 (default), 29.97 or 30\n"
@@ -73,7 +76,7 @@ long long GenerateOptions::FrameCount() const {
 
 int ParseGenerateOptions(int argc, char** argv, GenerateOptions& o) {
     optind = 0;
-    enum { kFormat = 256, kDf, kUtc, kDate, kReverse, kRise, kJack, kListDevices };
+    enum { kFormat = 256, kDf, kUtc, kDate, kReverse, kRise, kJack, kListDevices, kOffset };
     const option options[] = {
         {"out", required_argument, nullptr, 'o'},
         {"format", required_argument, nullptr, kFormat},
@@ -92,6 +95,7 @@ int ParseGenerateOptions(int argc, char** argv, GenerateOptions& o) {
         {"device", required_argument, nullptr, 'd'},
         {"jack", no_argument, nullptr, kJack},
         {"list-devices", no_argument, nullptr, kListDevices},
+        {"output-offset", required_argument, nullptr, kOffset},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -181,6 +185,12 @@ int ParseGenerateOptions(int argc, char** argv, GenerateOptions& o) {
                 break;
             case kListDevices:
                 o.listDevices = true;
+                break;
+            case kOffset:
+                if (!Number(v, o.offsetMs) || o.offsetMs < -10000 || o.offsetMs > 10000) {
+                    return GenerateUsageError("invalid output offset '" + std::string(v) +
+                                              "': whole milliseconds from -10000 to 10000");
+                }
                 break;
             case 'h':
                 Usage(stdout);

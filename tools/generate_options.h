@@ -41,6 +41,7 @@ struct GenerateOptions {
     double level = -18;
     double rise = 40;
     std::string device;  // live: a slot, an identifier or a description
+    int offsetMs = 0;    // live: the time sent so much ahead of the clock (latency not reported)
     bool jack = false;
     bool listDevices = false;
     bool Live() const { return out.empty(); }

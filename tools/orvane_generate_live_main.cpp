@@ -98,7 +98,8 @@ int RunJack(const orvane::GenerateOptions& o) {
     const auto rate = static_cast<int>(jack_get_sample_rate(j.client));
     jack_latency_range_t latency{};
     jack_port_get_latency_range(j.port, JackPlaybackLatency, &latency);
-    const double ahead = static_cast<double>(jack_get_buffer_size(j.client) + latency.max) / rate;
+    const double ahead = static_cast<double>(jack_get_buffer_size(j.client) + latency.max) / rate +
+                         o.offsetMs / 1000.0;
     timeval now{};
     gettimeofday(&now, nullptr);
     const double heardAt = static_cast<double>(now.tv_sec) + now.tv_usec / 1e6 + ahead;
@@ -183,7 +184,8 @@ int main(int argc, char** argv) {
     sink.setBufferSize(static_cast<qsizetype>(bufferSeconds * o.rate * sizeof(float)));
     timeval now{};
     gettimeofday(&now, nullptr);
-    const double heardAt = static_cast<double>(now.tv_sec) + now.tv_usec / 1e6 + bufferSeconds;
+    const double heardAt =
+        static_cast<double>(now.tv_sec) + now.tv_usec / 1e6 + bufferSeconds + o.offsetMs / 1000.0;
     std::string error;
     std::optional<orvane::FrameSequence> sequence =
         orvane::MakeSequence(o, static_cast<std::int64_t>(heardAt),
