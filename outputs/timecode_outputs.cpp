@@ -239,8 +239,14 @@ void TimecodeOutputs::OpenOutputs(std::int64_t now) {
 }
 
 void TimecodeOutputs::SendFullFrame(const Timecode& t, int rateCode) {
-    if (mtc_ && mtc_->IsOpen()) {
-        const auto message = FullFrame(t, rateCode);
+    if (!mtc_) {
+        return;
+    }
+    const auto message = FullFrame(t, rateCode);
+    if (MtcTap* tap = tap_.load()) {
+        tap->OnMtc(message.data(), message.size(), SteadyNanos());
+    }
+    if (mtc_->IsOpen()) {
         std::string error;
         if (!mtc_->Send(message.data(), message.size(), error)) {
             Say("MTC", "send failed (" + error + "); trying again every 3 s", false);
@@ -391,6 +397,12 @@ void TimecodeOutputs::Run() {
                     earlier.time = FromFrameOfDay(q / 4, frame.framesPerSecond, at.time.dropFrame);
                     SendQuarter(earlier, q, frame.forward, rateCode);
                 }
+            } else if (missed > 3) {
+                // Woken later still: a sequence with a hole in it would be read as another
+                // time. A full frame says the time, and the pieces start again at a sequence's
+                // first.
+                SendFullFrame(at.time, rateCode);
+                latchedValid_ = false;
             }
             SendQuarter(at, ofDay, frame.forward, rateCode);
             // Four quarters a frame in either direction (see QuarterOfDay).
