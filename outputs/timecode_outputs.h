@@ -61,7 +61,8 @@ class TimecodeOutputs final : public FrameListener {
     // The rate the estimate shows, and the measured frame rate (0 while unknown).
     void SetRate(std::optional<FrameRate> rate, double measuredFps);
 
-    // Every MTC message goes to `tap` as well (with MTC on, whether or not a port is open).
+    // Every MTC message goes to `tap` as well (with MTC on, whether or not a port is open), the
+    // last full frame as the outputs stop too: the tap must outlive them.
     void SetMtcTap(MtcTap* tap) { tap_ = tap; }
 
     // Jam sync: through a loss the outputs run on from the last frame (state "Internal"),

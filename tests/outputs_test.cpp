@@ -420,8 +420,9 @@ TEST(TimecodeOutputs, ASourceChangeSendsEachSourcesTimeAtItsOwnRate) {
     settings.artnet = true;
     settings.artnetAddress = {"127.0.0.1", receiver.port};
     settings.mtc = true;  // the tap hears it whether or not a port opens here
-    TimecodeOutputs outputs(settings, 48000, [](const std::string&, bool) {});
+    // The tap outlives the outputs: they send a last full frame as they stop.
     MtcRecorder mtc;
+    TimecodeOutputs outputs(settings, 48000, [](const std::string&, bool) {});
     outputs.SetMtcTap(&mtc);
     outputs.SetRate(FrameRate::k25, 25);
     const Timecode a{10, 0, 40, 0};
