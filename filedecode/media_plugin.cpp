@@ -1,5 +1,7 @@
 #include "media_plugin.h"
 
+#include "program_folder.h"
+
 #include <climits>
 #include <mutex>
 
@@ -11,17 +13,6 @@ namespace orvane {
 namespace {
 
 constexpr const char* kModule = "liborvane_media.so";
-
-std::string ProgramFolder() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    self[n] = '\0';
-    const std::string path(self);
-    return path.substr(0, path.rfind('/'));
-}
 
 }  // namespace
 

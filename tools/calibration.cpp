@@ -1,5 +1,7 @@
 #include "calibration.h"
 
+#include "program_folder.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -19,17 +21,6 @@
 namespace orvane {
 
 namespace {
-
-std::string ProgramFolder() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    self[n] = '\0';
-    const std::string path(self);
-    return path.substr(0, path.rfind('/'));
-}
 
 // Seconds since midnight UTC of an ISO time "2027-01-04T21:25:47.758Z".
 double SecondsOfDay(const std::string& iso) {

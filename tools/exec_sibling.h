@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "program_folder.h"
+
 #include <unistd.h>
 
 namespace orvane {
@@ -16,14 +18,7 @@ namespace orvane {
 // Returns only when the helper `name` cannot be run: 2, said as "PROGRAM: WHAT needs NAME beside
 // it: REASON".
 inline int ExecSibling(const char* name, char** argv, const char* program, const char* what) {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = ".";
-    if (n > 0) {
-        self[n] = '\0';
-        dir = std::string(self);
-        dir = dir.substr(0, dir.rfind('/'));
-    }
+    const std::string dir = ProgramFolder();
     int error = ENOENT;
     for (const std::string& path : {dir + "/" + name, dir + "/../libexec/orvane/" + name}) {
         execv(path.c_str(), argv);
