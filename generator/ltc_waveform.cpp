@@ -21,19 +21,21 @@ LtcWaveform::LtcWaveform(int samplingRate, std::int64_t fpsNumerator, std::int64
       peak_(static_cast<float>(peak)),
       width_(std::max(1e-3, riseSeconds / kRiseShare * samplingRate)) {}
 
-std::int64_t LtcWaveform::NextFrameStart() const {
-    return frame_ * rate_ * den_ / num_;
+double LtcWaveform::NextFrameStart() const {
+    // In integers first, so that hours of frames keep their place.
+    return static_cast<double>(frame_ * rate_ * den_ / num_) + shift_;
 }
 
 void LtcWaveform::Edge(double at) {
     edges_.push_back(at);
 }
 
-void LtcWaveform::AddFrame(const std::array<bool, 80>& bits, bool reverse,
-                           std::vector<float>& out) {
-    const auto start = static_cast<double>(NextFrameStart());
+void LtcWaveform::AddFrame(const std::array<bool, 80>& bits, bool reverse, std::vector<float>& out,
+                           double stretch) {
+    const double start = NextFrameStart();
     ++frame_;
-    const double length = static_cast<double>(NextFrameStart()) - start;
+    shift_ += stretch;
+    const double length = NextFrameStart() - start;
     const double cell = length / 80;
     for (int i = 0; i < 80; ++i) {
         const bool one = bits[static_cast<std::size_t>(reverse ? 79 - i : i)];
@@ -43,12 +45,17 @@ void LtcWaveform::AddFrame(const std::array<bool, 80>& bits, bool reverse,
         }
     }
     // Every sample whose edges are known: up to half an edge before the next frame's first.
-    Emit(static_cast<std::int64_t>(std::floor(static_cast<double>(NextFrameStart()) - width_ / 2)),
-         out);
+    Emit(static_cast<std::int64_t>(std::floor(NextFrameStart() - width_ / 2)), out);
+}
+
+void LtcWaveform::AddFrameEndingAt(const std::array<bool, 80>& bits, bool reverse, double end,
+                                   std::vector<float>& out) {
+    const double unstretched = static_cast<double>((frame_ + 1) * rate_ * den_ / num_) + shift_;
+    AddFrame(bits, reverse, out, end - unstretched);
 }
 
 void LtcWaveform::Finish(std::vector<float>& out) {
-    Emit(static_cast<std::int64_t>(std::ceil(static_cast<double>(NextFrameStart()))), out);
+    Emit(static_cast<std::int64_t>(std::ceil(NextFrameStart())), out);
 }
 
 void LtcWaveform::Emit(std::int64_t upTo, std::vector<float>& out) {

@@ -20,13 +20,18 @@ class LtcWaveform {
                 double peak, double riseSeconds);
 
     // The next frame's bits, sent bit 0 first (or bit 79 first for reverse play), its samples
-    // appended to `out` as far as they are settled.
-    void AddFrame(const std::array<bool, 80>& bits, bool reverse, std::vector<float>& out);
+    // appended to `out` as far as they are settled. `stretch` samples longer than the rate gives
+    // (shorter when negative): every later frame moves with it (a follower of another clock).
+    void AddFrame(const std::array<bool, 80>& bits, bool reverse, std::vector<float>& out,
+                  double stretch = 0);
+    // The same, the frame ending at `end` (in samples) instead of where the rate puts it.
+    void AddFrameEndingAt(const std::array<bool, 80>& bits, bool reverse, double end,
+                          std::vector<float>& out);
     // The samples still pending after the last frame: its last edge settled.
     void Finish(std::vector<float>& out);
 
     // Where the next frame starts, in samples.
-    std::int64_t NextFrameStart() const;
+    double NextFrameStart() const;
 
   private:
     void Edge(double at);
@@ -38,6 +43,7 @@ class LtcWaveform {
     float peak_;
     double width_;  // an edge's whole length, in samples
     std::int64_t frame_ = 0;
+    double shift_ = 0;          // the stretches so far
     float level_ = -1;          // the level after every edge emitted in full
     std::deque<double> edges_;  // edges not yet passed in full, in samples
     std::int64_t next_ = 0;     // the next sample to emit

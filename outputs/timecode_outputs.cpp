@@ -43,7 +43,7 @@ bool Later(const Timecode& a, const Timecode& b, bool forward) {
 
 // Each output's place in lastSaid_.
 std::size_t OutputIndex(const std::string& what) {
-    return what == "MTC" ? 0 : what == "Art-Net" ? 1 : 2;
+    return what == "MTC" ? 0 : what == "Art-Net" ? 1 : what == "OSC" ? 2 : 3;
 }
 
 }  // namespace
@@ -83,6 +83,15 @@ void TimecodeOutputs::MakeSenders(const OutputSettings& s, bool all) {
         }
         osc_ = s.osc ? std::make_unique<OscSender>(s.oscAddress) : nullptr;
         Forget("OSC", s.osc);
+    }
+    if (all || s.ltcOut != before.ltcOut ||
+        (s.ltcOut &&
+         (s.ltcOutDevice != before.ltcOutDevice || s.ltcOutLevel != before.ltcOutLevel))) {
+        ltcOut_ =
+            s.ltcOut ? std::make_unique<LtcOutSender>(s.ltcOutDevice, s.ltcOutLevel) : nullptr;
+        ltcTold_.reset();
+        nextLtcTry_ = 0;
+        Forget("LTC out", s.ltcOut);
     }
     nextOpenTry_ = 0;
 }
@@ -169,6 +178,13 @@ void TimecodeOutputs::OnFrame(const LtcFrame& frame) {
     locked_ = next;
     lastFrameEnd_ = frame.lastSample;
     userBits_ = frame.userBitsText;
+    // The binary group flags' bits as the frame's count of a second places them.
+    const bool at25 = next.framesPerSecond == 25;
+    content_.userBits = frame.userBits;
+    content_.colorFrame = frame.colorFrameFlag != 0;
+    content_.bgf0 = (at25 ? frame.bit27 : frame.bit43) != 0;
+    content_.bgf1 = frame.bit58 != 0;
+    content_.bgf2 = (at25 ? frame.bit43 : frame.bit59) != 0;
 }
 
 void TimecodeOutputs::OnBlock(std::int64_t endSample, std::int64_t arrivedNanos,
@@ -236,6 +252,59 @@ void TimecodeOutputs::OpenOutputs(std::int64_t now) {
         std::string error;
         osc_->SendState("Stopped", error);
     }
+}
+
+// LTC out plays in a helper that says when it plays and why it ended; it is started again every
+// 3 s while it cannot play.
+void TimecodeOutputs::OpenLtcOut(std::int64_t now) {
+    if (!ltcOut_) {
+        return;
+    }
+    std::string text;
+    bool ok = false;
+    if (ltcOut_->Poll(text, ok)) {
+        if (ok) {
+            Say("LTC out", text, true);
+        } else {
+            Say("LTC out",
+                "cannot play on " + ltcOut_->Where() + " (" + text + "); trying again every 3 s",
+                false);
+            nextLtcTry_ = now + kRetryNanos;
+        }
+        ltcTold_.reset();
+    }
+    if (!ltcOut_->IsOpen() && now >= nextLtcTry_) {
+        nextLtcTry_ = now + kRetryNanos;
+        std::string error;
+        if (!ltcOut_->Open(error)) {
+            Say("LTC out",
+                "cannot play on " + ltcOut_->Where() + " (" + error + "); trying again every 3 s",
+                false);
+        }
+        ltcTold_.reset();
+    }
+}
+
+// Told again when anything but the time's place changed, or its place by more than 20 us (each
+// frame decoded moves its first sample by a little, and the capture's clock does); the helper
+// keeps what it was told last.
+void TimecodeOutputs::TellLtcOut(const std::optional<FollowLock>& lock) {
+    if (!ltcOut_ || !ltcOut_->IsOpen()) {
+        return;
+    }
+    const auto near = [](const FollowLock& a, const FollowLock& b) {
+        const FrameContent& x = a.content;
+        const FrameContent& y = b.content;
+        return x.time == y.time && x.userBits == y.userBits && x.colorFrame == y.colorFrame &&
+               x.bgf0 == y.bgf0 && x.bgf1 == y.bgf1 && x.bgf2 == y.bgf2 && a.rate == b.rate &&
+               a.forward == b.forward && std::llabs(a.startNanos - b.startNanos) < 20'000 &&
+               std::abs(a.periodNanos - b.periodNanos) < 1.0;
+    };
+    if (lock.has_value() == ltcTold_.has_value() && (!lock || near(*lock, *ltcTold_))) {
+        return;
+    }
+    ltcOut_->Send(lock);
+    ltcTold_ = lock;
 }
 
 void TimecodeOutputs::SendFullFrame(const Timecode& t, int rateCode) {
@@ -333,6 +402,7 @@ void TimecodeOutputs::Run() {
             MakeSenders(*wanted, false);
         }
         OpenOutputs(now);
+        OpenLtcOut(now);
         lock.lock();
         const std::optional<double> position = clock_.SampleAt(now);
         if (!locked_ || !position) {
@@ -350,12 +420,22 @@ void TimecodeOutputs::Run() {
                                                                 : FrameRate::k30);
         const float fps = rateStale_ ? 0.0f : static_cast<float>(measuredFps_);
         const bool freewheel = freewheel_;
+        const double offset = settings_.offsetMs * rate_ / 1000.0;
+        // LTC out: the locked frame starts at the output when its first sample was at the input,
+        // the offset earlier.
+        std::optional<FollowLock> follow;
+        if (const std::optional<std::int64_t> anchor =
+                clock_.NanosOf(static_cast<double>(frame.firstSample) - offset)) {
+            follow = FollowLock{content_, rate, frame.forward, *anchor,
+                                frame.samplesPerFrame * 1e9 / rate_};
+            follow->content.time = frame.time;
+        }
         lock.unlock();
 
-        const double offset = settings_.offsetMs * rate_ / 1000.0;
         const TimeAtInput at = TimeAt(frame, *position, offset);
         const int rateCode = MtcRateCode(rate, at.time.dropFrame);
         const bool lost = *position > lostAt;
+        TellLtcOut(lost && !freewheel ? std::nullopt : follow);
         if (lost && !freewheel) {
             lastFrame_ = -1;
             lastSent_.reset();
@@ -428,6 +508,7 @@ void TimecodeOutputs::Run() {
         }
     }
     // The reader stops: so does the time sent.
+    TellLtcOut(std::nullopt);
     if (state_ != State::kStopped && locked_) {
         const Timecode last = locked_->time;
         const int rateCode = MtcRateCode(frameRate_.value_or(FrameRate::k30), last.dropFrame);

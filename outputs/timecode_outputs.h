@@ -6,6 +6,7 @@
 
 #include "input_timeline.h"
 #include "ltc_frame.h"
+#include "ltc_out_sender.h"
 #include "output_address.h"
 #include "output_senders.h"
 
@@ -21,6 +22,8 @@
 
 namespace orvane {
 
+inline constexpr double kDefaultLtcOutLevel = -18;
+
 struct OutputSettings {
     bool mtc = false;
     bool mtcJack = false;  // JACK instead of the ALSA sequencer
@@ -28,8 +31,11 @@ struct OutputSettings {
     OutputAddress artnetAddress{"127.0.0.1", 6454};
     bool osc = false;
     OutputAddress oscAddress{"127.0.0.1", 9000};
+    bool ltcOut = false;
+    std::string ltcOutDevice;  // an audio output as orvane-generate names it, or "jack"
+    double ltcOutLevel = kDefaultLtcOutLevel;  // peak, dBFS
     int offsetMs = 0;  // -1000 .. 1000: the outputs run this much ahead (behind when negative)
-    bool Any() const { return mtc || artnet || osc; }
+    bool Any() const { return mtc || artnet || osc || ltcOut; }
 };
 inline constexpr int kMaxOutputOffsetMs = 1000;
 
@@ -83,6 +89,9 @@ class TimecodeOutputs final : public FrameListener {
     void Say(const std::string& what, const std::string& text, bool ok);
     void MakeSenders(const OutputSettings& settings, bool all);
     void Forget(const std::string& what, bool on);
+    void OpenLtcOut(std::int64_t now);
+    // LTC out follows `frame` (its first sample at the input at `anchorNanos`), or nothing.
+    void TellLtcOut(const std::optional<FollowLock>& lock);
 
     OutputSettings settings_;  // the outputs' thread's (and the constructor's)
     int rate_;
@@ -90,6 +99,7 @@ class TimecodeOutputs final : public FrameListener {
     std::unique_ptr<MtcSender> mtc_;
     std::unique_ptr<ArtNetSender> artnet_;
     std::unique_ptr<OscSender> osc_;
+    std::unique_ptr<LtcOutSender> ltcOut_;
 
     mutable std::mutex mutex_;  // guards what follows up to the thread's own state
     std::condition_variable wake_;
@@ -98,7 +108,8 @@ class TimecodeOutputs final : public FrameListener {
     std::int64_t lastFrameEnd_ = 0;  // where the last frame decoded ended
     bool periodKnown_ = false;       // the frame period has been measured
     std::string userBits_;
-    bool jumped_ = false;  // the last frame did not continue the one before
+    FrameContent content_;  // the last frame's user bits and flags, for LTC out
+    bool jumped_ = false;   // the last frame did not continue the one before
     std::optional<FrameRate> frameRate_;
     double measuredFps_ = 0;
     // Another source began and the estimate still shows what it showed then (staleRate_).
@@ -116,7 +127,9 @@ class TimecodeOutputs final : public FrameListener {
     Timecode latched_;
     bool latchedValid_ = false;
     std::int64_t nextOpenTry_ = 0;
-    std::string lastSaid_[3];
+    std::string lastSaid_[4];
+    std::optional<FollowLock> ltcTold_;  // what LTC out was told last
+    std::int64_t nextLtcTry_ = 0;
     std::atomic<MtcTap*> tap_{nullptr};
     std::thread thread_;
 };

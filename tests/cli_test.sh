@@ -201,7 +201,7 @@ while IFS='|' read -r name args reason; do
     check "outputs: $name" run 2 $args
     check "outputs: $name reason" err_has "$reason"
 done <<CASES
-with files|--artnet 127.0.0.1 $flac|--mtc, --artnet, --osc, --output-offset and --utc go with --device, not with files
+with files|--artnet 127.0.0.1 $flac|--mtc, --artnet, --osc, --ltc-out, --output-offset, --jam-sync and --utc go with --device, not with files
 utc with files|--utc $flac|go with --device, not with files
 osc without port|--device 1 --osc 127.0.0.1|--osc: '127.0.0.1': give the port as HOST:PORT
 port out of range|--device 1 --artnet 127.0.0.1:70000|the port must be a number from 1 to 65535

@@ -74,6 +74,12 @@ void PrintUsage(std::FILE* out) {
         "                      the ALSA sequencer (default) or JACK\n"
         "      --artnet HOST[:PORT]  send ArtTimeCode packets (port 6454 by default)\n"
         "      --osc HOST:PORT  send /orvane/timecode and /orvane/state over OSC\n"
+        "      --jam-sync      through a loss of the input keep the time running (state\n"
+        "                      Internal), and the outputs with it, as the window does\n"
+        "      --ltc-out OUTPUT  send the time read on as LTC on the audio output OUTPUT\n"
+        "                      (as orvane-generate --list-devices names it; 'jack': the\n"
+        "                      port LTC of a JACK client Orvane)\n"
+        "      --ltc-out-level DBFS  LTC out's peak level, -60 to 0 (default -18)\n"
         "      --output-offset MS  run the outputs MS milliseconds ahead, -1000 to 1000\n"
         "      --calibrate OUTPUT  play LTC on the audio output OUTPUT (as orvane-generate\n"
         "                      --list-devices names it) and read it back on --device: print\n"
@@ -130,6 +136,9 @@ enum LongOnly {
     kTimeline,
     kOutputDir,
     kCalibrate,
+    kLtcOut,
+    kLtcOutLevel,
+    kJamSync,
 };
 
 constexpr option kOptions[] = {
@@ -148,6 +157,9 @@ constexpr option kOptions[] = {
     {"artnet", required_argument, nullptr, kArtNet},
     {"osc", required_argument, nullptr, kOsc},
     {"output-offset", required_argument, nullptr, kOutputOffset},
+    {"ltc-out", required_argument, nullptr, kLtcOut},
+    {"ltc-out-level", required_argument, nullptr, kLtcOutLevel},
+    {"jam-sync", no_argument, nullptr, kJamSync},
     {"stamp", no_argument, nullptr, kStamp},
     {"stamp-to", required_argument, nullptr, kStampTo},
     {"timeline", required_argument, nullptr, kTimeline},
@@ -299,6 +311,29 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                 outputOptionGiven = true;
                 break;
             }
+            case kJamSync:
+                liveOptions.jamSync = true;
+                outputOptionGiven = true;
+                break;
+            case kLtcOut:
+                if (value.empty()) {
+                    return UsageError(
+                        "--ltc-out needs an audio output (see orvane-generate "
+                        "--list-devices)");
+                }
+                liveOptions.outputs.ltcOut = true;
+                liveOptions.outputs.ltcOutDevice = std::string(value);
+                outputOptionGiven = true;
+                break;
+            case kLtcOutLevel:
+                if (!ParseNumber(value, liveOptions.outputs.ltcOutLevel) ||
+                    !(liveOptions.outputs.ltcOutLevel >= -60 &&
+                      liveOptions.outputs.ltcOutLevel <= 0)) {
+                    return UsageError("invalid LTC out level '" + std::string(value) +
+                                      "': expected dBFS from -60 to 0");
+                }
+                outputOptionGiven = true;
+                break;
             case kOutputOffset:
                 if (!ParseNumber(value, liveOptions.outputs.offsetMs) ||
                     liveOptions.outputs.offsetMs < -kMaxOutputOffsetMs ||
@@ -369,7 +404,8 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     }
     if (!o.live && outputOptionGiven) {
         return UsageError(
-            "--mtc, --artnet, --osc, --output-offset and --utc go with --device, not with files");
+            "--mtc, --artnet, --osc, --ltc-out, --output-offset, --jam-sync and --utc go with "
+            "--device, not with files");
     }
     return -1;
 }

@@ -156,6 +156,7 @@ int RunLiveCapture(int argc, char** argv, const LiveOptions& options, FramePrint
     LtcDecoder decoder({panel, ticks, panel, clock});
     // The frames to the printer and the outputs; the capture's audio clock for the UTC stamps.
     LivePipeline pipeline(decoder, options.samplingRate);
+    decoder.SetJamSync(options.jamSync);
     pipeline.AddFrameListener(&printer);
     pipeline.ApplyOutputs(options.outputs, options.samplingRate, [](const std::string& s, bool) {
         std::fprintf(stderr, "outputs: %s\n", s.c_str());

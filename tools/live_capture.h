@@ -9,9 +9,10 @@ namespace orvane {
 struct LiveOptions {
     int slot = 1;  // menu slot, 1..5
     int samplingRate = 48000;
-    double seconds = 0;  // 0: until interrupted
-    bool stats = false;  // print notification latency figures at the end
-    bool utc = false;    // text lines end with the UTC time of each frame's first sample
+    double seconds = 0;    // 0: until interrupted
+    bool stats = false;    // print notification latency figures at the end
+    bool utc = false;      // text lines end with the UTC time of each frame's first sample
+    bool jamSync = false;  // through a loss the time runs on (Internal), the outputs with it
     OutputSettings outputs;
 };
 

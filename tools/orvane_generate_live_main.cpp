@@ -3,9 +3,17 @@
 // the frames follow the output's clock and none is skipped or repeated however this process is
 // scheduled. With --start now the first frame is the time of day at which its first sample is
 // heard: the output's buffer is counted in.
+//
+// The reader's LTC out runs it too:
+//   orvane-generate-live --follow (--device N|NAME | --jack) [--level DBFS] [--rate HZ]
+// plays the time told on standard input (see follow_line.h), says "playing on DEVICE" on
+// standard output once it plays, and ends when standard input closes.
+#include "follow_line.h"
+#include "frame_follower.h"
 #include "frame_sequence.h"
 #include "generate_options.h"
 #include "ltc_waveform.h"
+#include "output_clock.h"
 #include "sample_maker.h"
 
 #include <QAudioDevice>
@@ -14,6 +22,7 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <jack/jack.h>
@@ -28,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include <getopt.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -136,9 +147,234 @@ int RunJack(const orvane::GenerateOptions& o) {
     return 0;
 }
 
+// An output as --list-devices numbers and names it.
+std::optional<QAudioDevice> FindOutput(const std::string& name) {
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    const bool numbered =
+        !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    for (int i = 0; i < outputs.size(); ++i) {
+        const QAudioDevice& d = outputs[i];
+        if ((numbered && std::to_string(i + 1) == name) || d.id().toStdString() == name ||
+            d.description().toStdString() == name) {
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+// The told times, read from standard input as they come: false once it has closed.
+class ToldTimes {
+  public:
+    explicit ToldTimes(orvane::FrameFollower& follower) : follower_(follower) {}
+    bool Read() {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            follower_.Stop();
+            return false;
+        }
+        if (n > 0) {
+            pending_.append(chunk, static_cast<std::size_t>(n));
+        }
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+            std::optional<orvane::FollowLock> lock;
+            if (orvane::ParseFollowLine(pending_.substr(0, end), lock)) {
+                if (lock) {
+                    follower_.SetLock(*lock);
+                } else {
+                    follower_.Stop();
+                }
+            }
+            pending_.erase(0, end + 1);
+        }
+        return true;
+    }
+
+  private:
+    orvane::FrameFollower& follower_;
+    std::string pending_;
+};
+
+// The followed frames, made as the Qt output reads them, each block told when it is heard.
+class FollowSource final : public QIODevice {
+  public:
+    FollowSource(orvane::FrameFollower& follower, int rate, double aheadNanos)
+        : follower_(follower), clock_(rate, aheadNanos) {}
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return 1 << 20; }
+
+  protected:
+    qint64 readData(char* data, qint64 most) override {
+        const auto n = static_cast<std::size_t>(most) / sizeof(float);
+        clock_.OnRequest(made_, std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
+        follower_.Fill(reinterpret_cast<float*>(data), n, clock_.HeardAt(made_),
+                       clock_.NanosPerSample());
+        made_ += static_cast<std::int64_t>(n);
+        return static_cast<qint64>(n * sizeof(float));
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    orvane::FrameFollower& follower_;
+    orvane::OutputClock clock_;
+    std::int64_t made_ = 0;
+};
+
+struct JackFollow {
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    orvane::FrameFollower* follower = nullptr;
+    jack_nframes_t ahead = 0;  // a period and the port's playback latency
+    double nanosPerSample = 0;
+};
+
+int JackFollowProcess(jack_nframes_t frames, void* arg) {
+    auto* j = static_cast<JackFollow*>(arg);
+    auto* out = static_cast<float*>(jack_port_get_buffer(j->port, frames));
+    // JACK's clock is the steady one (CLOCK_MONOTONIC), in microseconds.
+    const jack_time_t heard =
+        jack_frames_to_time(j->client, jack_last_frame_time(j->client) + j->ahead);
+    j->follower->Fill(out, frames, static_cast<std::int64_t>(heard) * 1000, j->nanosPerSample);
+    return 0;
+}
+
+int FollowOnJack(double level) {
+    JackFollow j;
+    jack_status_t status{};
+    j.client = jack_client_open("Orvane", JackNoStartServer, &status);
+    if (j.client == nullptr) {
+        return Fail("no JACK server to play on");
+    }
+    j.port = jack_port_register(j.client, "LTC", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (j.port == nullptr) {
+        jack_client_close(j.client);
+        return Fail("cannot make the JACK port LTC");
+    }
+    const auto rate = static_cast<int>(jack_get_sample_rate(j.client));
+    orvane::FrameFollower follower(rate, std::pow(10.0, level / 20), 40e-6);
+    ToldTimes told(follower);
+    jack_latency_range_t latency{};
+    jack_port_get_latency_range(j.port, JackPlaybackLatency, &latency);
+    j.ahead = jack_get_buffer_size(j.client) + latency.max;
+    j.nanosPerSample = 1e9 / rate;
+    j.follower = &follower;
+    jack_set_process_callback(j.client, JackFollowProcess, &j);
+    if (jack_activate(j.client) != 0) {
+        jack_client_close(j.client);
+        return Fail("cannot start the JACK client");
+    }
+    std::printf("playing on JACK port %s\n", jack_port_name(j.port));
+    std::fflush(stdout);
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    while (!stopAsked) {
+        if (::poll(&in, 1, 100) > 0 && !told.Read()) {
+            break;
+        }
+    }
+    jack_deactivate(j.client);
+    jack_client_close(j.client);
+    return 0;
+}
+
+// LTC out: the told time played until standard input closes.
+int RunFollow(int argc, char** argv) {
+    std::string device;
+    bool jack = false;
+    double level = -18;
+    int rate = 48000;
+    enum { kDevice = 1, kJack, kLevel, kRate };
+    static const option kOptions[] = {{"follow", no_argument, nullptr, 0},
+                                      {"device", required_argument, nullptr, kDevice},
+                                      {"jack", no_argument, nullptr, kJack},
+                                      {"level", required_argument, nullptr, kLevel},
+                                      {"rate", required_argument, nullptr, kRate},
+                                      {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+        char* end = nullptr;
+        if (c == kDevice) {
+            device = optarg;
+        } else if (c == kJack) {
+            jack = true;
+        } else if (c == kLevel) {
+            level = std::strtod(optarg, &end);
+            if (*end != '\0' || !(level >= -60 && level <= 0)) {
+                return Fail("invalid level '" + std::string(optarg) + "' (-60 to 0 dBFS)");
+            }
+        } else if (c == kRate) {
+            rate = static_cast<int>(std::strtol(optarg, &end, 10));
+            if (*end != '\0' || rate < 8000 || rate > 192000) {
+                return Fail("invalid rate '" + std::string(optarg) + "'");
+            }
+        } else if (c != 0) {
+            return 2;
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, AskStop);
+    std::signal(SIGTERM, AskStop);
+    if (jack) {
+        return FollowOnJack(level);
+    }
+    orvane::FrameFollower follower(rate, std::pow(10.0, level / 20), 40e-6);
+    ToldTimes told(follower);
+    QCoreApplication app(argc, argv);
+    const std::optional<QAudioDevice> output = FindOutput(device);
+    if (!output) {
+        return Fail("no audio output '" + device + "'");
+    }
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Float);
+    if (!output->isFormatSupported(format)) {
+        return Fail(output->description().toStdString() + " cannot play " + std::to_string(rate) +
+                    " Hz");
+    }
+    QAudioSink sink(*output, format);
+    const double bufferSeconds = 0.1;
+    sink.setBufferSize(static_cast<qsizetype>(bufferSeconds * rate * sizeof(float)));
+    FollowSource source(follower, rate, bufferSeconds * 1e9);
+    source.open(QIODevice::ReadOnly);
+    sink.start(&source);
+    if (sink.error() != QAudio::NoError) {
+        return Fail("cannot open " + output->description().toStdString());
+    }
+    // Two null sinks share a description: the identifier tells them apart.
+    std::printf("playing on %s (%s)\n", output->description().toStdString().c_str(),
+                output->id().toStdString().c_str());
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        if (!told.Read()) {
+            input.setEnabled(false);
+            app.quit();
+        }
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (stopAsked) {
+            app.quit();
+        }
+        if (sink.error() != QAudio::NoError && sink.error() != QAudio::UnderrunError) {
+            std::fprintf(stderr, "%s: %s failed while playing\n", orvane::kGenerateProgram,
+                         output->description().toStdString().c_str());
+            app.exit(3);
+        }
+    });
+    poll.start(50);
+    const int status = app.exec();
+    sink.stop();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--follow") == 0) {
+        return RunFollow(argc, argv);
+    }
     orvane::GenerateOptions o;
     if (const int done = orvane::ParseGenerateOptions(argc, argv, o); done >= 0) {
         return done;
@@ -156,17 +392,7 @@ int main(int argc, char** argv) {
         }
         return outputs.isEmpty() ? 2 : 0;
     }
-    std::optional<QAudioDevice> device;
-    bool numbered =
-        !o.device.empty() && o.device.find_first_not_of("0123456789") == std::string::npos;
-    for (int i = 0; i < outputs.size(); ++i) {
-        const QAudioDevice& d = outputs[i];
-        if ((numbered && std::to_string(i + 1) == o.device) || d.id().toStdString() == o.device ||
-            d.description().toStdString() == o.device) {
-            device = d;
-            break;
-        }
-    }
+    const std::optional<QAudioDevice> device = FindOutput(o.device);
     if (!device) {
         return Fail("no audio output '" + o.device + "' (see --list-devices)");
     }
