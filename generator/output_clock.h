@@ -1,41 +1,39 @@
-// When an output plays the samples handed to it. A pulled output asks for samples as its buffer
-// drains, so a sample handed over is heard at most a buffer later; the request that came latest
-// for its place in the stream (the buffer then at its emptiest), of the last 64, sets the clock,
-// which so follows the sound card's clock against the steady one.
+// When an output plays the samples handed to it: the output says how much of the stream it has
+// played by a given moment, which places the stream's first sample on the steady clock; the
+// median of the last 64 places keeps one late answer from moving it, and follows the sound
+// card's clock against the steady one.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace orvane {
 
 class OutputClock {
   public:
-    // `aheadNanos`: how long after that request its first sample is heard (what the output
-    // reports of its latency).
-    OutputClock(int samplingRate, double aheadNanos)
-        : nanosPerSample_(1e9 / samplingRate), ahead_(aheadNanos) {}
-    // Sample `index` of the stream was asked for at `nanos` (steady clock).
-    void OnRequest(std::int64_t index, std::int64_t nanos) {
-        origins_.push_back(static_cast<double>(nanos) -
-                           static_cast<double>(index) * nanosPerSample_);
+    explicit OutputClock(int samplingRate) : nanosPerSample_(1e9 / samplingRate) {}
+    // By `nanos` (steady clock) the output had played `playedNanos` of the stream.
+    void OnPlayed(std::int64_t playedNanos, std::int64_t nanos) {
+        origins_.push_back(nanos - playedNanos);
         if (origins_.size() > 64) {
             origins_.pop_front();
         }
+        std::vector<std::int64_t> sorted(origins_.begin(), origins_.end());
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        origin_ = sorted[sorted.size() / 2];
     }
-    // When sample `index` is heard; OnRequest first.
+    // When sample `index` of the stream is heard; OnPlayed first.
     std::int64_t HeardAt(std::int64_t index) const {
-        const double origin = *std::max_element(origins_.begin(), origins_.end());
-        return static_cast<std::int64_t>(origin + ahead_ +
-                                         static_cast<double>(index) * nanosPerSample_);
+        return origin_ + static_cast<std::int64_t>(static_cast<double>(index) * nanosPerSample_);
     }
     double NanosPerSample() const { return nanosPerSample_; }
 
   private:
     double nanosPerSample_;
-    double ahead_;
-    std::deque<double> origins_;
+    std::deque<std::int64_t> origins_;
+    std::int64_t origin_ = 0;
 };
 
 }  // namespace orvane

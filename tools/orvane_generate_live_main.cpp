@@ -195,20 +195,22 @@ class ToldTimes {
     std::string pending_;
 };
 
-// The followed frames, made as the Qt output reads them, each block told when it is heard.
+// The followed frames, made as the Qt output reads them, each block told when it is heard: the
+// sink says how much it has played (PulseAudio's own count of what reached the device).
 class FollowSource final : public QIODevice {
   public:
-    FollowSource(orvane::FrameFollower& follower, int rate, double aheadNanos)
-        : follower_(follower), clock_(rate, aheadNanos) {}
+    FollowSource(orvane::FrameFollower& follower, int rate) : follower_(follower), clock_(rate) {}
+    void SetSink(const QAudioSink* sink) { sink_ = sink; }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return 1 << 20; }
 
   protected:
     qint64 readData(char* data, qint64 most) override {
         const auto n = static_cast<std::size_t>(most) / sizeof(float);
-        clock_.OnRequest(made_, std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count());
+        clock_.OnPlayed(sink_->processedUSecs() * 1000,
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
         follower_.Fill(reinterpret_cast<float*>(data), n, clock_.HeardAt(made_),
                        clock_.NanosPerSample());
         made_ += static_cast<std::int64_t>(n);
@@ -219,6 +221,7 @@ class FollowSource final : public QIODevice {
   private:
     orvane::FrameFollower& follower_;
     orvane::OutputClock clock_;
+    const QAudioSink* sink_ = nullptr;
     std::int64_t made_ = 0;
 };
 
@@ -335,7 +338,8 @@ int RunFollow(int argc, char** argv) {
     QAudioSink sink(*output, format);
     const double bufferSeconds = 0.1;
     sink.setBufferSize(static_cast<qsizetype>(bufferSeconds * rate * sizeof(float)));
-    FollowSource source(follower, rate, bufferSeconds * 1e9);
+    FollowSource source(follower, rate);
+    source.SetSink(&sink);
     source.open(QIODevice::ReadOnly);
     sink.start(&source);
     if (sink.error() != QAudio::NoError) {
