@@ -705,12 +705,13 @@ void COrvane3Dlg::OnJamSync(int) {
 }
 
 void COrvane3Dlg::OnTimecodeOutputs(int) {
-    std::array<std::string, 3> states;
+    std::array<std::string, 4> states;
     for (std::size_t k = 0; k < states.size(); ++k) {
         const OutputState& state = outputs_.States()[k];
         states[k] = state.text.empty() ? "" : (state.ok ? "" : "Failed: ") + state.text;
     }
-    TimecodeOutputsDialog dialog(outputs_.Settings(), states, this);
+    TimecodeOutputsDialog dialog(outputs_.Settings(), states, *audioOutputs_,
+                                 stream_->DeviceIndex() + 1, this);
     if (dialog.exec() == QDialog::Accepted) {
         outputs_.Apply(dialog.Settings(), stream_->SamplingRate());
         if (!outputs_.Settings().Any()) {

@@ -2,6 +2,7 @@
 // owner of the decoder and the capture stream.
 #pragma once
 
+#include "audio_outputs.h"
 #include "capture_backend.h"
 #include "capture_stream.h"
 #include "display_fonts.h"
@@ -125,6 +126,10 @@ class COrvane3Dlg final : public QDialog,
     QtCaptureHost& Host() { return captureHost_; }
     int ClockTolerance() const { return decoder_.ClockState().Tolerance(); }
     WindowOutputs& Outputs() { return outputs_; }
+    // The audio outputs the Timecode Outputs dialog lists and measures on (tests: a double).
+    void SetAudioOutputs(std::unique_ptr<AudioOutputs> outputs) {
+        audioOutputs_ = std::move(outputs);
+    }
     const PanelLayout& LastLayout() const { return lastLayout_; }
 
   protected:
@@ -171,6 +176,7 @@ class COrvane3Dlg final : public QDialog,
     QtCaptureHost captureHost_;
     std::unique_ptr<CaptureStream> stream_;
     WindowOutputs outputs_{decoder_, *this, *this};
+    std::unique_ptr<AudioOutputs> audioOutputs_ = std::make_unique<ProgramAudioOutputs>();
     DisplayFontFiles fonts_;
 
     QWidget* client_ = nullptr;

@@ -1,6 +1,7 @@
 #include "stored_settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane {
 
@@ -80,6 +81,11 @@ void StoredSettings::Load(SettingsStore& s) {
     o.osc = InRange(s, kOutputs, "osc", 0, 0, 1) != 0;
     o.oscAddress.host = Host(s, "oscHost", o.oscAddress.host);
     o.oscAddress.port = InRange(s, kOutputs, "oscPort", o.oscAddress.port, 1, 65535);
+    o.ltcOut = InRange(s, kOutputs, "ltcOut", 0, 0, 1) != 0;
+    // A device's identifier is held to the rules of a host name: printable, no spaces.
+    o.ltcOutDevice = Host(s, "ltcOutDevice", "");
+    o.ltcOutLevel =
+        InRange(s, kOutputs, "ltcOutLevel", static_cast<int>(kDefaultLtcOutLevel), -60, 0);
     o.offsetMs =
         InRange(s, kOutputs, "offset", o.offsetMs, -kMaxOutputOffsetMs, kMaxOutputOffsetMs);
     // The caption-less clock keeps its own 220 x 50 rectangle.
@@ -121,6 +127,9 @@ bool StoredSettings::Save(SettingsStore& s) const {
     s.WriteProfileInt(kOutputs, "osc", outputs.osc ? 1 : 0);
     s.WriteProfileString(kOutputs, "oscHost", QString::fromStdString(outputs.oscAddress.host));
     s.WriteProfileInt(kOutputs, "oscPort", outputs.oscAddress.port);
+    s.WriteProfileInt(kOutputs, "ltcOut", outputs.ltcOut ? 1 : 0);
+    s.WriteProfileString(kOutputs, "ltcOutDevice", QString::fromStdString(outputs.ltcOutDevice));
+    s.WriteProfileInt(kOutputs, "ltcOutLevel", static_cast<int>(std::lround(outputs.ltcOutLevel)));
     s.WriteProfileInt(kOutputs, "offset", outputs.offsetMs);
     QStringList sections{"pos", "Config", kOutputs};
     for (const char* section : PanelColors::kSections) {

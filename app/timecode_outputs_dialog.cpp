@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvane {
 
 namespace {
@@ -23,9 +26,10 @@ QSpinBox* PortBox(int port, QWidget* parent) {
 }  // namespace
 
 TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s,
-                                             const std::array<std::string, 3>& states,
+                                             const std::array<std::string, 4>& states,
+                                             AudioOutputs& outputs, int captureSlot,
                                              QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), outputs_(outputs), captureSlot_(captureSlot) {
     setWindowTitle("Timecode Outputs");
     setObjectName("TimecodeOutputs");
     auto* grid = new QGridLayout(this);
@@ -73,6 +77,35 @@ TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s,
     addressRow("&OSC", "osc", s.osc, s.oscAddress, "Host:", osc_, oscHost_, oscPort_);
     stateRow(2, "osc");
 
+    // LTC out: a device of the list, JACK, or the one set before if it is not listed now (it
+    // may be unplugged): the setting is kept.
+    ltcOut_ = new QCheckBox("&LTC out", this);
+    ltcOut_->setObjectName("ltcOut");
+    ltcOut_->setChecked(s.ltcOut);
+    ltcOutDevice_ = new QComboBox(this);
+    ltcOutDevice_->setObjectName("ltcOutDevice");
+    for (const AudioOutputEntry& e : outputs_.List()) {
+        ltcOutDevice_->addItem(QString::fromStdString(e.description), QString::fromStdString(e.id));
+    }
+    ltcOutDevice_->addItem("JACK (port Orvane:LTC)", QString("jack"));
+    if (!s.ltcOutDevice.empty()) {
+        const QString id = QString::fromStdString(s.ltcOutDevice);
+        if (ltcOutDevice_->findData(id) < 0) {
+            ltcOutDevice_->addItem(id + " (not present)", id);
+        }
+        ltcOutDevice_->setCurrentIndex(ltcOutDevice_->findData(id));
+    }
+    ltcOutLevel_ = new QSpinBox(this);
+    ltcOutLevel_->setObjectName("ltcOutLevel");
+    ltcOutLevel_->setRange(-60, 0);
+    ltcOutLevel_->setSuffix(" dBFS");
+    ltcOutLevel_->setValue(static_cast<int>(std::lround(s.ltcOutLevel)));
+    grid->addWidget(ltcOut_, row, 0, 1, 2);
+    grid->addWidget(ltcOutDevice_, row, 2, 1, 2);
+    grid->addWidget(new QLabel("Level:", this), row, 4);
+    grid->addWidget(ltcOutLevel_, row++, 5);
+    stateRow(3, "ltcOut");
+
     offset_ = new QSpinBox(this);
     offset_->setObjectName("offset");
     offset_->setRange(-kMaxOutputOffsetMs, kMaxOutputOffsetMs);
@@ -82,7 +115,19 @@ TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s,
     auto* offsetLabel = new QLabel("O&ffset (ahead):", this);
     offsetLabel->setBuddy(offset_);
     grid->addWidget(offsetLabel, row, 0, 1, 2);
-    grid->addWidget(offset_, row++, 2, 1, 2);
+    grid->addWidget(offset_, row, 2, 1, 2);
+    // The offset measured: LTC played on LTC out's device, read back on the capture input.
+    measure_ = new QPushButton("M&easure", this);
+    measure_->setObjectName("measure");
+    measure_->setToolTip(
+        "Play LTC on LTC out's device and read it back on the input: the output "
+        "must be heard there (a cable, or the device's monitor)");
+    connect(measure_, &QPushButton::clicked, this, &TimecodeOutputsDialog::Measure);
+    grid->addWidget(measure_, row++, 4, 1, 2);
+    measureState_ = new QLabel(this);
+    measureState_->setObjectName("measureState");
+    measureState_->setWordWrap(true);
+    grid->addWidget(measureState_, row++, 0, 1, 6);
 
     problem_ = new QLabel(this);
     problem_->setObjectName("problem");
@@ -95,6 +140,41 @@ TimecodeOutputsDialog::TimecodeOutputsDialog(const OutputSettings& s,
     grid->addWidget(buttons, row, 0, 1, 6);
 }
 
+TimecodeOutputsDialog::~TimecodeOutputsDialog() {
+    outputs_.Cancel();
+}
+
+// The dialog grows to a new text's lines (a wrapped label asks for its height only when laid out).
+void TimecodeOutputsDialog::SayMeasure(const QString& text) {
+    measureState_->setText(text);
+    adjustSize();
+}
+
+void TimecodeOutputsDialog::Measure() {
+    const std::string device = ltcOutDevice_->currentData().toString().toStdString();
+    if (device == "jack") {
+        SayMeasure("Measure plays on an audio device, not on JACK.");
+        return;
+    }
+    measure_->setEnabled(false);
+    SayMeasure("Measuring for ten seconds on " + ltcOutDevice_->currentText() + " and input " +
+               QString::number(captureSlot_) + "...");
+    outputs_.Measure(device, captureSlot_, [this](bool ok, int offsetMs, const std::string& text) {
+        Measured(ok, offsetMs, text);
+    });
+}
+
+void TimecodeOutputsDialog::Measured(bool ok, int offsetMs, const std::string& text) {
+    measure_->setEnabled(true);
+    if (!ok) {
+        SayMeasure("Not measured: " + QString::fromStdString(text));
+        return;
+    }
+    offset_->setValue(std::clamp(offsetMs, -kMaxOutputOffsetMs, kMaxOutputOffsetMs));
+    SayMeasure(QString::fromStdString(text) + "; offset set to " +
+               QString::number(offset_->value()) + " ms.");
+}
+
 OutputSettings TimecodeOutputsDialog::Settings() const {
     OutputSettings s;
     s.mtc = mtc_->isChecked();
@@ -103,6 +183,9 @@ OutputSettings TimecodeOutputsDialog::Settings() const {
     s.artnetAddress = {artnetHost_->text().trimmed().toStdString(), artnetPort_->value()};
     s.osc = osc_->isChecked();
     s.oscAddress = {oscHost_->text().trimmed().toStdString(), oscPort_->value()};
+    s.ltcOut = ltcOut_->isChecked();
+    s.ltcOutDevice = ltcOutDevice_->currentData().toString().toStdString();
+    s.ltcOutLevel = ltcOutLevel_->value();
     s.offsetMs = offset_->value();
     return s;
 }

@@ -23,12 +23,12 @@ void WindowOutputs::Apply(const OutputSettings& wanted, int samplingRate) {
     }
 }
 
-// A report of one output's ("MTC: ...", "Art-Net: ...", "OSC: ..."): kept as its state; the
-// status bar says it, unless it is a success while another output is failing: the failure
-// stays in view.
+// A report of one output's ("MTC: ...", "Art-Net: ...", "OSC: ...", "LTC out: ..."): kept as its
+// state; the status bar says it, unless it is a success while another output is failing: the
+// failure stays in view.
 namespace {
 // The outputs' names, in the order of WindowOutputs::States().
-constexpr std::array<const char*, 3> kOutputNames = {"MTC", "Art-Net", "OSC"};
+constexpr std::array<const char*, 4> kOutputNames = {"MTC", "Art-Net", "OSC", "LTC out"};
 }  // namespace
 
 void WindowOutputs::OnReport(const std::string& text, bool ok) {

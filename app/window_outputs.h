@@ -35,8 +35,8 @@ class WindowOutputs {
     void Apply(const OutputSettings& settings, int samplingRate);
     const OutputSettings& Settings() const { return settings_; }
     bool Running() const { return pipeline_.OutputsRunning(); }
-    // MTC, Art-Net and OSC, as they last said.
-    const std::array<OutputState, 3>& States() const { return states_; }
+    // MTC, Art-Net, OSC and LTC out, as they last said.
+    const std::array<OutputState, 4>& States() const { return states_; }
     // The states in one line, as the properties list shows them ("-" while none runs).
     std::string Summary() const;
 
@@ -63,7 +63,7 @@ class WindowOutputs {
     OutputSettings settings_;
     int samplingRate_ = 0;
     bool keepStatus_ = false;
-    std::array<OutputState, 3> states_;
+    std::array<OutputState, 4> states_;
 };
 
 }  // namespace orvane
