@@ -85,4 +85,36 @@ spread = late[len(late) * 9 // 10] - late[len(late) // 10]
 print(f"LTC out after the input: median {median:.1f} ms, spread {spread:.1f} ms over {len(late)} frames")
 assert abs(median) < 100 and spread < 40, (median, spread)
 PY
+
+# On JACK: the port LTC of a client Orvane on a dummy server, recorded by jack_rec.
+if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
+    export JACK_DEFAULT_SERVER=orvane-ltc-out-$$
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd=$!
+    pids+=($jackd)
+    check "jack server up" wait_until 10 jack_lsp
+    "$decode" --device 1 --seconds 12 --ltc-out jack --json >/dev/null 2>"$work/jstatus" &
+    reader=$!
+    pids+=($reader)
+    check "LTC out plays on JACK" wait_until 20 grep -q "outputs: LTC out: playing on JACK port Orvane:LTC" "$work/jstatus"
+    paplay --device=ltcsink "$work/in.wav" &
+    pids+=($!)
+    timeout 30 jack_rec -f "$work/jack.wav" -d 6 Orvane:LTC >/dev/null 2>&1
+    wait "$reader"
+    kill "$jackd" 2>/dev/null
+    wait "$jackd" 2>/dev/null
+    "$read_ltc" "$work/jack.wav" >"$work/jack.txt"
+    check "JACK: frames follow the input's, none skipped or repeated" python3 - "$work/jack.txt" <<'PY'
+import sys
+rows = [l.split() for l in open(sys.argv[1])]
+def n(tc):
+    return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
+assert len(rows) >= 100, len(rows)
+times = [n(r[0]) for r in rows]
+assert all(b - a == 1 for a, b in zip(times, times[1:])), rows[:3]
+assert all(r[1] == "1A2B3C4D" and r[0].startswith("10:00:") for r in rows), rows[0]
+PY
+else
+    echo "SKIPPED: JACK (no jackd or jack_rec)"
+fi
 check_summary

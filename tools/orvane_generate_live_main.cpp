@@ -236,10 +236,17 @@ struct JackFollow {
 int JackFollowProcess(jack_nframes_t frames, void* arg) {
     auto* j = static_cast<JackFollow*>(arg);
     auto* out = static_cast<float*>(jack_port_get_buffer(j->port, frames));
-    // JACK's clock is the steady one (CLOCK_MONOTONIC), in microseconds.
-    const jack_time_t heard =
-        jack_frames_to_time(j->client, jack_last_frame_time(j->client) + j->ahead);
-    j->follower->Fill(out, frames, static_cast<std::int64_t>(heard) * 1000, j->nanosPerSample);
+    // JACK's clock runs on CLOCK_MONOTONIC_RAW (in microseconds), not on the steady clock, whose
+    // rate NTP trims: the two read side by side place it.
+    const auto steady = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const auto jackNow = static_cast<std::int64_t>(jack_get_time()) * 1000;
+    const std::int64_t heard = static_cast<std::int64_t>(jack_frames_to_time(
+                                   j->client, jack_last_frame_time(j->client) + j->ahead)) *
+                                   1000 +
+                               (steady - jackNow);
+    j->follower->Fill(out, frames, heard, j->nanosPerSample);
     return 0;
 }
 
