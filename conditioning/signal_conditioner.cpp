@@ -256,8 +256,7 @@ void SignalConditioner::ForgetTrouble() {
 // threshold followed it, so that the clean line after them read nothing.
 void SignalConditioner::FollowEqualizer(const InputBlockMeasures& block) {
     const EdgeRegularizer::EdgeCounts counts = edges_.TakeEdgeCounts();
-    const bool ownPath = kind_.Summing() || kind_.ShortImpulses() || verdict_.impulseTrain ||
-                         impulses_.Locked() || lowBand_.HumOn();
+    const bool ownPath = HasOwnPath(Facts());
     const bool inverse = equalizer_.Fixed();
     const bool judged = active_ ? shape_.Add(block, kBlock) : (shape_.Reset(), false);
     if (equalizer_.On()) {
@@ -307,6 +306,20 @@ void SignalConditioner::FollowEqualizer(const InputBlockMeasures& block) {
     troubledSamples_ = 0;
 }
 
+PathFacts SignalConditioner::Facts() const {
+    PathFacts f;
+    f.aboveFloor = aboveFloor_;
+    f.white = kind_.White();
+    f.summing = kind_.Summing();
+    f.shortImpulses = kind_.ShortImpulses();
+    f.impulseTrain = verdict_.impulseTrain;
+    f.impulsesLocked = impulses_.Locked();
+    f.equalizerOn = equalizer_.On();
+    f.inverseFixed = equalizer_.Fixed();
+    f.humCancelled = lowBand_.HumOn();
+    return f;
+}
+
 std::size_t SignalConditioner::Finish(std::uint8_t* out) {
     // The equaliser's last outputs, from silence after the end; the filter looks past the end
     // into silence.
@@ -351,9 +364,8 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::int32_t peak = blockLevel.peak;
         const std::int64_t hystBefore = level_.Hysteresis();
         level_.Add(blockLevel, n, verdict_);
-        // Above the floor and not white noise.
-        const bool active =
-            level_.MeanAbs() >= std::int64_t{kFloor} * (2 * h + 1) && !kind_.White();
+        aboveFloor_ = level_.MeanAbs() >= std::int64_t{kFloor} * (2 * h + 1);
+        const bool active = IsHeard(Facts());
         // An impulse train's changes are decided by its clock once found, not by the trigger.
         const bool following = impulses_.Locked();
         const bool becameActive = active && !active_ && !following;

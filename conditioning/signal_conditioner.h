@@ -35,6 +35,7 @@
 #include "impulse_clock.h"
 #include "input_front.h"
 #include "input_kind.h"
+#include "input_path.h"
 #include "input_shape.h"
 #include "level_change_queue.h"
 #include "low_band_filter.h"
@@ -99,6 +100,10 @@ class SignalConditioner {
     // the input from it.
     int Latency() const { return kHalfSpan + kPlacement + equalizer_.Lag(); }
 
+    // The path the input takes now, and the facts it was chosen from (as of the last block).
+    PathFacts Facts() const;
+    InputPath Path() const { return ChooseInputPath(Facts()); }
+
     // From now on the samples written are also told to `runs` as runs of a value (see
     // LevelChangeQueue::KeepRuns).
     void KeepRuns(std::vector<LevelChangeQueue::Run>* runs) { output_.KeepRuns(runs); }
@@ -162,7 +167,8 @@ class SignalConditioner {
     SpikeIntegrator integrator_;
     ImpulseClock impulses_;  // decides the changes of an impulse train once it has its clock
 
-    FilteredLevel level_;  // and the trigger's hysteresis
+    FilteredLevel level_;      // and the trigger's hysteresis
+    bool aboveFloor_ = false;  // the filtered level, as of the last block decided
     bool active_ = false;
 
     SchmittTrigger trigger_{kernels_};
