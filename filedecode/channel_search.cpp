@@ -14,6 +14,7 @@
 
 #include <variant>
 #include "cpu_budget.h"
+#include "lone_frame_filter.h"
 
 namespace orvane {
 
@@ -29,7 +30,7 @@ struct Recorder final : FrameListener {
 // conditioning gives the same whatever the size of the pieces it is fed in), and a channel
 // silent throughout (an unused track of a recorder) costs nothing.
 struct ChannelDecoder {
-    ChannelDecoder(int rate) : decoder({silent, clock}), feeder(decoder, rate) {
+    ChannelDecoder(int rate) : samplingRate(rate), decoder({silent, clock}), feeder(decoder, rate) {
         recorder.frames = &result.frames;
         feeder.SetFrameListener(&leveling);
     }
@@ -57,13 +58,15 @@ struct ChannelDecoder {
         }
     }
 
+    int samplingRate;
     NoReaderSink silent;
     SystemClock clock;
     LtcReader decoder;
     ConditionedCapture feeder;
     PeakTrack track;
     Recorder recorder;
-    LevelingListener leveling{track, recorder};
+    LoneFrameFilter lone{recorder, samplingRate};
+    LevelingListener leveling{track, lone};
     ChannelFrames result;
     bool started = false;
     std::int64_t silentFrames = 0;  // digital silence, or sound without LTC, not yet fed
@@ -349,6 +352,7 @@ struct ChannelSearch::Impl {
         // its decoder, which has seen nothing, says what a decoder that saw nothing would.
         d.finished = true;
         d.feeder.Finish();
+        d.lone.Finish();
         d.result.rateText = RateLabelText(d.decoder.RateEstimate().Shown());
         d.result.threshold = d.decoder.Slicer().Threshold();
         d.result.rejected = d.decoder.Assembler().Rejected();

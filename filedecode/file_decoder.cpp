@@ -4,6 +4,7 @@
 #include "conditioned_capture.h"
 #include "frame_level.h"
 #include "input_front.h"
+#include "lone_frame_filter.h"
 #include "open_source.h"
 #include "read_ahead.h"
 
@@ -155,6 +156,7 @@ void DecodeChannel(SampleSource& source, const SourceFormat& info, int channel,
             next.OnFrame(frame);
         }
     } counter(listener);
+    LoneFrameFilter lone(counter, info.samplingRate);
     // The input's level over each frame, when asked for. The reader's thread
     // adds the peaks as it reads, up to three of FeedAll's blocks ahead of the one being
     // conditioned, whose frames are decoded while the next is conditioned: eight blocks are
@@ -163,10 +165,10 @@ void DecodeChannel(SampleSource& source, const SourceFormat& info, int channel,
     std::unique_ptr<LevelingListener> leveling;
     ConditionedCapture feeder(decoder, info.samplingRate);
     if (levels) {
-        leveling = std::make_unique<LevelingListener>(track, counter);
+        leveling = std::make_unique<LevelingListener>(track, lone);
         feeder.SetFrameListener(leveling.get());
     } else {
-        feeder.SetFrameListener(&counter);
+        feeder.SetFrameListener(&lone);
     }
 
     const auto channels = static_cast<std::size_t>(info.channels);
@@ -175,6 +177,7 @@ void DecodeChannel(SampleSource& source, const SourceFormat& info, int channel,
     result.samples = info.floating
                          ? FeedAll<float>(source, channels, pick, feeder, peaks, told)
                          : FeedAll<std::int16_t>(source, channels, pick, feeder, peaks, told);
+    lone.Finish();
 
     result.frames = counter.frames;
     result.rateText = RateLabelText(decoder.RateEstimate().Shown());
