@@ -24,7 +24,10 @@ bool DrawsSevenSegments(int displayFont) {
 
 QStringList DisplayFontFiles::DefaultFolders() {
     const QString bin = QCoreApplication::applicationDirPath();
-    return {bin, QDir(bin).filePath("../share/orvane/fonts")};
+    // Beside the program (the build), Orvane's own share folder, and Debian's fonts-dseg, which
+    // the package depends on instead of carrying copies.
+    return {bin, QDir(bin).filePath("../share/orvane/fonts"),
+            QStringLiteral("/usr/share/fonts/truetype/dseg")};
 }
 
 void DisplayFontFiles::LoadDisplayFontFiles(StatusSink& status) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything with warnings as errors and
-# runs every test: the Release build's tests (with one simulated day of LTC), the same tests built
+# runs every test: the Release build's tests (with one simulated day of LTC), its Debian package
+# (lintian, installed and run from /usr, removed again), the same tests built
 # with AddressSanitizer and UBSan (all but the real window and the long run), the threaded units
 # (outputs, capture, reader) with ThreadSanitizer, and each fuzz target for a minute.
 #   ORVANE_FUZZ_SECONDS=0 skips the fuzzing; ORVANE_SANITIZE_TESTS=0 skips both sanitizer builds.
@@ -18,6 +19,9 @@ fi
 
 "$root/scripts/build.sh" -DORVANE_BUILD_TESTS=ON -DORVANE_BUILD_BENCH=ON -DORVANE_WERROR=ON
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
+
+echo "== Debian package"
+bash "$root/tests/package_test.sh" "$root/build"
 
 if [ "${ORVANE_SANITIZE_TESTS:-1}" != 0 ]; then
     echo "== tests under AddressSanitizer and UBSan"

@@ -26,6 +26,7 @@ void Usage(std::FILE* out) {
         "  -o, --out FILE      the WAV file to write (replaced whole once written)\n"
         "  -d, --device SLOT|NAME  the audio output: a slot, or an identifier or\n"
         "                      description as --list-devices prints them\n"
+        "      --jack          play on the JACK port Orvane:LTC, at the server's rate\n"
         "      --list-devices  list the audio outputs: slot, description, identifier\n"
         "      --output-offset MS  live: send the time MS milliseconds ahead, for the\n"
         "                      latency the output does not report (see orvane-decode\n"
