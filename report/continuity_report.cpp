@@ -57,6 +57,32 @@ std::string Rate(double fps) {
 
 }  // namespace
 
+namespace {
+
+// Each second's highest frame level, where any frame's level was measured.
+std::vector<double> SecondPeaks(const std::vector<ReportFrame>& frames, int samplingRate,
+                                std::int64_t samples) {
+    const bool measured = std::any_of(frames.begin(), frames.end(), [](const ReportFrame& f) {
+        return !std::isnan(f.levelDbfs);
+    });
+    if (!measured || samplingRate <= 0) {
+        return {};
+    }
+    std::vector<double> peaks(static_cast<std::size_t>((samples + samplingRate - 1) / samplingRate),
+                              kNotMeasured);
+    for (const ReportFrame& f : frames) {
+        const auto second =
+            static_cast<std::size_t>(std::max<std::int64_t>(0, f.start) / samplingRate);
+        if (second < peaks.size() && !std::isnan(f.levelDbfs) &&
+            (std::isnan(peaks[second]) || f.levelDbfs > peaks[second])) {
+            peaks[second] = f.levelDbfs;
+        }
+    }
+    return peaks;
+}
+
+}  // namespace
+
 ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplingRate,
                              std::int64_t samples, std::int64_t rejected,
                              const std::vector<std::int64_t>& rejectedAt) {
@@ -65,6 +91,7 @@ ContinuityReport BuildReport(const std::vector<ReportFrame>& frames, int samplin
     ContinuityReport r;
     r.samplingRate = samplingRate;
     r.samples = samples;
+    r.secondPeaks = SecondPeaks(frames, samplingRate, samples);
     if (frames.empty()) {
         if (rejected > 0) {
             r.events.push_back(rejection);
@@ -630,6 +657,14 @@ std::string ReportJson(const ContinuityReport& r) {
     if (r.inputSize >= 0) {
         report["input"] = {
             {"size", r.inputSize}, {"mtime_ns", r.inputMtimeNs}, {"orvane_version", r.version}};
+    }
+    if (!r.secondPeaks.empty()) {
+        Json levels = Json::array();
+        for (const double db : r.secondPeaks) {
+            // Digital silence has no level in dB: JSON holds no -inf, so null as for none.
+            levels.push_back(std::isfinite(db) ? DecimalNumber(db, 1) : Json());
+        }
+        report["levels_per_second"] = std::move(levels);
     }
     return JsonLine(Json{{"report", std::move(report)}});
 }

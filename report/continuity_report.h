@@ -68,6 +68,9 @@ struct ContinuityReport {
     std::vector<ReportSegment> segments;
     std::vector<ReportEvent> events;
     double score = 0;  // frames decoded over frames the segments span, in percent
+    // The highest level of the frames in each second of the file, dBFS (NaN: no frame measured
+    // in it); empty when no frame's level was measured (JSON "levels_per_second").
+    std::vector<double> secondPeaks;
 
     // The Broadcast Wave timestamp against the LTC (see AddTimestamp).
     struct Bext {

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
   pulseaudio pulseaudio-utils ffmpeg python3 nlohmann-json3-dev melt parallel
   xvfb xdotool x11-utils x11-apps imagemagick openbox
-  lintian appstream dpkg-dev
+  lintian appstream dpkg-dev chromium
 )
 
 missing=()

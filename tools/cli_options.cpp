@@ -46,6 +46,9 @@ void PrintUsage(std::FILE* out) {
         "                      the timecode at the first and last sample (with --json,\n"
         "                      one JSON object per file)\n"
         "      --frames        with --report, print the frames as well\n"
+        "      --html OUT.html  with --report, write the report as a page as well (the\n"
+        "                      timeline drawn); for several files OUT.html is an index\n"
+        "                      and their pages go to OUT_files/\n"
         "      --require-frames  exit with status 1 when a file holds no LTC\n"
         "      --stamp         write each file's start time from its LTC into it: a WAV's\n"
         "                      bext TimeReference and iXML timecode fields, a MOV's, MP4's\n"
@@ -139,6 +142,7 @@ enum LongOnly {
     kLtcOut,
     kLtcOutLevel,
     kJamSync,
+    kHtml,
 };
 
 constexpr option kOptions[] = {
@@ -160,6 +164,7 @@ constexpr option kOptions[] = {
     {"ltc-out", required_argument, nullptr, kLtcOut},
     {"ltc-out-level", required_argument, nullptr, kLtcOutLevel},
     {"jam-sync", no_argument, nullptr, kJamSync},
+    {"html", required_argument, nullptr, kHtml},
     {"stamp", no_argument, nullptr, kStamp},
     {"stamp-to", required_argument, nullptr, kStampTo},
     {"timeline", required_argument, nullptr, kTimeline},
@@ -311,6 +316,12 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
                 outputOptionGiven = true;
                 break;
             }
+            case kHtml:
+                if (value.empty()) {
+                    return UsageError("--html needs the page to write");
+                }
+                o.html = std::string(value);
+                break;
             case kJamSync:
                 liveOptions.jamSync = true;
                 outputOptionGiven = true;
@@ -401,6 +412,9 @@ int ParseCommandLine(int argc, char** argv, CliOptions& o) {
     }
     if (o.stamp && (o.report || o.frames)) {
         return UsageError("--stamp and --stamp-to print what they wrote; run --report apart");
+    }
+    if (!o.html.empty() && (!o.report || o.live)) {
+        return UsageError("--html goes with --report on files");
     }
     if (!o.live && outputOptionGiven) {
         return UsageError(

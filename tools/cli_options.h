@@ -25,6 +25,7 @@ struct CliOptions {
     std::string timeline;    // write the files' common timeline here (.otio, .fcpxml, .edl, .mlt)
     bool recursive = false;  // folders among the operands: every file under them
     int jobs = 0;            // files decoded side by side (the run's cores); 0: every core
+    std::string html;        // with --report: the report as a page (an index for several files)
     std::string outputDir;   // one JSON report per input, kept up to date
     bool listDevices = false;
     bool live = false;

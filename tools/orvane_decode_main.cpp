@@ -10,6 +10,7 @@
 #include "file_jobs.h"
 #include "file_report.h"
 #include "frame_output.h"
+#include "html_pages.h"
 #include "inputs.h"
 #include "json_output.h"
 #include "output_dir.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -179,8 +181,10 @@ class Progress {
 enum class FileStatus { kOk, kNoLtc, kError, kNotMedia };
 
 // Decodes one file and prints what the options ask for into `out`, its messages into `err`.
+// `pages`: the report's page is added there too (input `index`), when --html asks.
 FileStatus DecodeOne(const orvane::Input& in, const orvane::CliOptions& o, orvane::Output& out,
-                     std::string& err, bool progressShown) {
+                     std::string& err, bool progressShown, orvane::HtmlPages* pages = nullptr,
+                     std::size_t index = 0) {
     const std::string& path = in.path;
     const std::string name = orvane::EscapedName(path);
     orvane::FramePrinter printer(out, o.json);
@@ -206,6 +210,9 @@ FileStatus DecodeOne(const orvane::Input& in, const orvane::CliOptions& o, orvan
             return FileStatus::kNotMedia;
         }
         say(r.error);
+        if (pages != nullptr) {
+            pages->AddError(index, path, r.error);
+        }
         if (o.report && o.json) {
             orvane::Json line;
             orvane::AddFileName(line, path);
@@ -223,6 +230,9 @@ FileStatus DecodeOne(const orvane::Input& in, const orvane::CliOptions& o, orvan
         }
         out.Append(o.json ? orvane::ReportJson(report)
                           : "# report: " + name + "\n" + orvane::ReportText(report));
+        if (pages != nullptr) {
+            pages->Add(index, path, report);
+        }
     } else if (o.json) {
         out.Append(SummaryJson(path, r, listener.FramesPerSecond(r.samplingRate)));
     } else {
@@ -295,14 +305,29 @@ int main(int argc, char** argv) {
         return orvane::WriteOutputs(o, inputs);
     }
 
+    std::unique_ptr<orvane::HtmlPages> pages;
+    if (!o.html.empty()) {
+        pages = std::make_unique<orvane::HtmlPages>(
+            o.html, inputs.size() == 1 && !inputs.front().fromFolder);
+    }
+    // The pages once every file is decoded; a page that cannot be written fails the run.
+    const auto writePages = [&pages](int status) {
+        std::string error;
+        if (pages && !pages->Write(error)) {
+            std::fprintf(stderr, "%s: %s\n", orvane::kDecodeProgram, error.c_str());
+            return 2;
+        }
+        return status;
+    };
     int status = 0;
     if (inputs.size() == 1 || o.jobs == 1) {
         // One after another, each file's lines as they come.
         orvane::Output out;
-        for (const orvane::Input& in : inputs) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const orvane::Input& in = inputs[i];
             std::string err;
             const orvane::CpuCore core;
-            const FileStatus s = DecodeOne(in, o, out, err, true);
+            const FileStatus s = DecodeOne(in, o, out, err, true, pages.get(), i);
             out.Flush();
             std::fputs(err.c_str(), stderr);
             status = std::max(status, StatusOf(s, o));
@@ -315,7 +340,7 @@ int main(int argc, char** argv) {
                          std::strerror(out.Error()));
             return 2;
         }
-        return status;
+        return writePages(status);
     }
     int writeError = 0;
     orvane::RunJobs(
@@ -323,7 +348,7 @@ int main(int argc, char** argv) {
         [&](std::size_t i) {
             orvane::JobResult r;
             orvane::Output out(&r.out);
-            r.status = StatusOf(DecodeOne(inputs[i], o, out, r.err, false), o);
+            r.status = StatusOf(DecodeOne(inputs[i], o, out, r.err, false, pages.get(), i), o);
             return r;
         },
         [&](std::size_t, orvane::JobResult& r) {
@@ -341,5 +366,5 @@ int main(int argc, char** argv) {
                      std::strerror(writeError));
         return 2;
     }
-    return status;
+    return writePages(status);
 }
