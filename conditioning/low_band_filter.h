@@ -34,6 +34,7 @@ class LowBandFilter {
     void Run(std::int32_t* x, std::size_t n);
     // Mains hum is being cancelled.
     bool HumOn() const { return hum_.On(); }
+    double HumHz() const { return hum_.Frequency(); }
     // A block of the input ended; `squareSum` is its energy.
     void EndBlock(std::int64_t squareSum);
 

@@ -164,6 +164,9 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
         integrator_.Reset();
     }
     FollowEqualizer(block);
+    const PathFacts facts = Facts();
+    survey_.Add(facts, ChooseInputPath(facts), block.peak, dc_.Dc(), lowBand_.HumHz(),
+                verdict_.returnsToBaseline);
 }
 
 // The inverse runs where the fit would: its longest filter must fit the equaliser's.

@@ -41,6 +41,7 @@
 #include "low_band_filter.h"
 #include "low_pass_inverse.h"
 #include "schmitt_trigger.h"
+#include "signal_survey.h"
 #include "spike_integrator.h"
 
 #include <array>
@@ -103,6 +104,8 @@ class SignalConditioner {
     // The path the input takes now, and the facts it was chosen from (as of the last block).
     PathFacts Facts() const;
     InputPath Path() const { return ChooseInputPath(Facts()); }
+    // The signal so far, block by block.
+    const SignalSurvey& Survey() const { return survey_; }
 
     // From now on the samples written are also told to `runs` as runs of a value (see
     // LevelChangeQueue::KeepRuns).
@@ -180,6 +183,7 @@ class SignalConditioner {
     std::int64_t quietSince_ = -1;  // where the filtered signal last fell near zero
     bool inDropout_ = false;        // the level fell to a dropout and has not risen since
     int threshold_ = 15;            // the slicer's, as last told
+    SignalSurvey survey_;
 };
 
 }  // namespace orvane

@@ -357,6 +357,7 @@ struct ChannelSearch::Impl {
         d.result.threshold = d.decoder.Slicer().Threshold();
         d.result.rejected = d.decoder.Assembler().Rejected();
         d.result.rejectedAt = d.decoder.Assembler().RejectedAt();
+        d.result.survey = d.feeder.Survey();
     }
 
     // A block's storage back from the workers, for the reader's next block.

@@ -1,6 +1,8 @@
 // Decoding every channel of a multichannel file at once, to find the one that carries LTC.
 #pragma once
 
+#include "signal_survey.h"
+
 #include "frame_assembler.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ struct ChannelFrames {
     int threshold = 0;
     std::int64_t rejected = 0;
     std::vector<std::int64_t> rejectedAt;
+    SignalSurvey survey;
 };
 
 // Decoders for `channels` channels (at most 64) at `samplingRate`, fed interleaved blocks by one

@@ -184,6 +184,7 @@ void DecodeChannel(SampleSource& source, const SourceFormat& info, int channel,
     result.threshold = decoder.Slicer().Threshold();
     result.rejected = decoder.Assembler().Rejected();
     result.rejectedAt = decoder.Assembler().RejectedAt();
+    result.survey = feeder.Survey();
     result.channel = channel;
 }
 
@@ -273,6 +274,7 @@ std::int64_t SearchAll(SampleSource& source, int fileChannels, int rate, FrameLi
     result.threshold = chosen.threshold;
     result.rejected = chosen.rejected;
     result.rejectedAt = chosen.rejectedAt;
+    result.survey = chosen.survey;
     for (int c = 0; c < channels; ++c) {
         // A couple of frames from a channel of noise or crosstalk are not LTC on it.
         if (c != best && all.FrameCount(c) >= kMinLtcFrames) {

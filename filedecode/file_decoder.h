@@ -2,6 +2,8 @@
 // samples a capture device delivers, and the live reader's intake path.
 #pragma once
 
+#include "signal_survey.h"
+
 #include "ltc_reader.h"
 #include "sample_source.h"
 #include "system_clock.h"
@@ -31,6 +33,7 @@ struct FileDecodeResult {
     int threshold = 0;                     // the slicer's final threshold
     std::int64_t rejected = 0;             // frames that were not a timecode or did not continue
     std::vector<std::int64_t> rejectedAt;  // where the first of them were found
+    SignalSurvey survey;                   // what the conditioner saw of the channel decoded
     int channel = 0;                       // the channel decoded, counted from 1
     bool searched = false;  // every channel was decoded and `channel` had the most frames
     std::vector<int> otherLtcChannels;  // searched: the other channels with LTC on them

@@ -178,6 +178,10 @@ void ConditionedCapture::SetFrameListener(FrameListener* listener) {
     }
 }
 
+const SignalSurvey& ConditionedCapture::Survey() const {
+    return impl_->conditioner.Survey();
+}
+
 bool ConditionedCapture::MeasureAhead() {
     const bool ahead = factor_ == 1 && hold_ == 1;
     if (ahead) {

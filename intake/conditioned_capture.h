@@ -2,6 +2,8 @@
 // decoder.
 #pragma once
 
+#include "signal_survey.h"
+
 #include "input_front.h"
 #include "level_change_queue.h"
 #include "ltc_reader.h"
@@ -45,6 +47,8 @@ class ConditionedCapture {
     void Feed(const std::int16_t* samples, std::size_t count);
     void Feed(const float* samples, std::size_t count);
     void Finish();
+    // What the conditioner saw of the signal so far.
+    const SignalSurvey& Survey() const;
 
     // From now on the conditioned samples wait to be taken (TakeConditioned) and decoded
     // (Decode, in order, on any one thread at a time), instead of going to the decoder as they

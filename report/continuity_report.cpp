@@ -479,6 +479,13 @@ std::string ReportText(const ContinuityReport& r) {
     }
     std::snprintf(line, sizeof line, "score %.1f %%\n", r.score);
     t += line;
+    if (r.signalSurveyed) {
+        std::string said;
+        for (const SignalCondition& c : r.conditions) {
+            said += (said.empty() ? "" : "; ") + c.text;
+        }
+        t += "Signal: " + (said.empty() ? std::string("clean") : said) + "\n";
+    }
     if (r.hasBext) {
         t += TimestampText("bext", r.bext);
     }
@@ -657,6 +664,18 @@ std::string ReportJson(const ContinuityReport& r) {
     if (r.inputSize >= 0) {
         report["input"] = {
             {"size", r.inputSize}, {"mtime_ns", r.inputMtimeNs}, {"orvane_version", r.version}};
+    }
+    if (r.signalSurveyed) {
+        Json conditions = Json::array();
+        for (const SignalCondition& c : r.conditions) {
+            Json j;
+            j["name"] = c.name;
+            for (const auto& [name, value] : c.figures) {
+                j[name] = DecimalNumber(value, 1);
+            }
+            conditions.push_back(std::move(j));
+        }
+        report["signal"] = {{"conditions", std::move(conditions)}};
     }
     if (!r.secondPeaks.empty()) {
         Json levels = Json::array();

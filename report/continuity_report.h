@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -53,6 +54,14 @@ struct ReportEvent {
     std::int64_t changes = 1;
 };
 
+// A trouble of the signal's, in words and figures: "mains_hum" with "hz", "quiet" with
+// "peak_dbfs", ... (see SignalConditions in filedecode).
+struct SignalCondition {
+    std::string name;
+    std::vector<std::pair<std::string, double>> figures;  // JSON name and value
+    std::string text;                                     // as the Signal: line says it
+};
+
 struct ContinuityReport {
     std::string file;
     int channel = 1;
@@ -71,6 +80,10 @@ struct ContinuityReport {
     // The highest level of the frames in each second of the file, dBFS (NaN: no frame measured
     // in it); empty when no frame's level was measured (JSON "levels_per_second").
     std::vector<double> secondPeaks;
+    // What the conditioner found wrong with the signal (none for a clean one); said only when
+    // `signalSurveyed` (text "Signal:", JSON "signal").
+    bool signalSurveyed = false;
+    std::vector<SignalCondition> conditions;
 
     // The Broadcast Wave timestamp against the LTC (see AddTimestamp).
     struct Bext {

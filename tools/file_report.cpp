@@ -1,6 +1,7 @@
 #include "file_report.h"
 
 #include "file_timing.h"
+#include "signal_conditions.h"
 
 #include <optional>
 
@@ -32,6 +33,8 @@ ContinuityReport FileReport(const std::string& path, const FileDecodeResult& r,
         AddContainerTimecode(report, r.metadata.containerTimecode,
                              r.metadata.containerTimecodeFrom);
     }
+    report.signalSurveyed = true;
+    report.conditions = SignalConditions(r.survey, report);
     return report;
 }
 

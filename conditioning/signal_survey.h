@@ -1,0 +1,49 @@
+// What the conditioner saw of a signal over its whole length, as counts: how long each path ran,
+// how long mains hum was cancelled and at what frequency, the input's peak, clipping and DC.
+// What a report says was wrong with the signal is read from it.
+#pragma once
+
+#include "input_path.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace orvane {
+
+struct SignalSurvey {
+    static constexpr std::int32_t kClipped = 32440;  // within 0.1 dB of full scale (16 bits)
+
+    std::int64_t blocks = 0;                   // blocks of input seen
+    std::int64_t heardBlocks = 0;              // above the floor and not hiss
+    std::array<std::int64_t, 6> pathBlocks{};  // of those, per path (InputPath's order)
+    std::int64_t humBlocks = 0;                // mains hum being cancelled
+    double humHzSum = 0;                       // its frequency, summed over those blocks
+    std::int32_t peak = 0;                     // the largest |sample| after DC removal
+    std::int64_t clippedBlocks = 0;            // heard blocks whose peak reached kClipped
+    std::int64_t dcSum = 0;                    // the DC followed, summed over the heard blocks
+    std::int64_t baselineBlocks = 0;  // heard blocks whose input returns to its baseline between
+                                      // edges (a line through a strong high-pass)
+
+    // One block's facts.
+    void Add(const PathFacts& facts, InputPath path, std::int32_t blockPeak, std::int32_t dc,
+             double humHz, bool returnsToBaseline) {
+        ++blocks;
+        peak = std::max(peak, blockPeak);
+        if (!IsHeard(facts) && path != InputPath::kImpulseClock) {
+            return;
+        }
+        ++heardBlocks;
+        ++pathBlocks[static_cast<std::size_t>(path)];
+        clippedBlocks += blockPeak >= kClipped ? 1 : 0;
+        dcSum += dc;
+        baselineBlocks += returnsToBaseline ? 1 : 0;
+        if (facts.humCancelled) {
+            ++humBlocks;
+            humHzSum += humHz;
+        }
+    }
+    std::int64_t Blocks(InputPath path) const { return pathBlocks[static_cast<std::size_t>(path)]; }
+};
+
+}  // namespace orvane

@@ -1,0 +1,130 @@
+// What a file's report says was wrong with its signal, on signals of each kind made around the
+// panel's models (several seeds, levels and rates): each kind said, a clean signal given none.
+#include "signal_conditions.h"
+#include "file_decoder.h"
+#include "signal_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+class PanelSource final : public SampleSource {
+  public:
+    PanelSource(int rate, std::vector<short> samples) : samples_(std::move(samples)) {
+        format_ = {rate, 1, static_cast<std::int64_t>(samples_.size()), false};
+    }
+    SourceFormat Format() const override { return format_; }
+    SourceMetadata Metadata() override { return {}; }
+    std::int64_t Read(std::int16_t* to, std::int64_t frames) override {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(frames, static_cast<std::int64_t>(samples_.size() - at_)));
+        std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(at_), n, to);
+        at_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+    std::int64_t Read(float*, std::int64_t) override { return 0; }
+    std::string ShortRead(std::int64_t) override { return {}; }
+
+  private:
+    SourceFormat format_;
+    std::vector<short> samples_;
+    std::size_t at_ = 0;
+};
+
+struct Frames final : FrameListener {
+    std::vector<ReportFrame> frames;
+    void OnFrame(const LtcFrame& f) override {
+        frames.push_back({f.time.hours, f.time.minutes, f.time.seconds, f.time.frames,
+                          f.time.dropFrame, f.forward, f.userBitsText, f.lastSample, f.levelDbfs,
+                          f.firstSample});
+    }
+};
+
+// The conditions' names, in the order said.
+std::vector<std::string> Said(const PanelSignal& s) {
+    PanelSource source(s.rate, MakePanelSignal(s, nullptr));
+    Frames frames;
+    const FileDecodeResult r = DecodeSource(source, 1, frames, {}, true);
+    const ContinuityReport report =
+        BuildReport(frames.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
+    std::vector<std::string> names;
+    for (const SignalCondition& c : SignalConditions(r.survey, report)) {
+        names.push_back(c.name);
+    }
+    return names;
+}
+
+TEST(SignalConditions, EachKindSaidAndACleanSignalNone) {
+    struct Case {
+        PanelSignal signal;
+        const char* said;  // nullptr: nothing
+    };
+    std::vector<Case> cases;
+    for (const unsigned seed : {3u, 7u}) {
+        cases.push_back({{.name = "clean", .seed = seed}, nullptr});
+        cases.push_back(
+            {{.name = "clean 29.97 quiet-ish", .fps = 30000.0 / 1001, .peakDb = -30, .seed = seed},
+             nullptr});
+        cases.push_back(
+            {{.name = "noise 10 dB", .peakDb = -12, .snrDb = 10, .seed = seed}, nullptr});
+        cases.push_back({{.name = "too quiet", .peakDb = -50, .seed = seed}, "quiet"});
+        cases.push_back({{.name = "fast", .speed = 1.05, .seed = seed}, "speed_off"});
+        cases.push_back({{.name = "dropouts", .dropoutDb = 20, .seed = seed}, "dropouts"});
+        cases.push_back({{.name = "spikes", .spikeCells = 0.05, .seed = seed}, "impulses"});
+        cases.push_back({{.name = "high-passed", .spikeCells = 0.25, .seed = seed}, "high_passed"});
+        cases.push_back({{.name = "camera",
+                          .fps = 24,
+                          .seed = seed,
+                          .model = PanelSignal::Model::kCameraImpulses,
+                          .impulseArea = 0.46,
+                          .impulseNoise = 0.01},
+                         "impulses"});
+        cases.push_back({{.name = "low-passed",
+                          .peakDb = -6,
+                          .seed = seed,
+                          .lowPassHz = 0.7 * 80 * 25,
+                          .lowPassOrder = 7},
+                         "band_limited"});
+        for (const double hz : {50.0, 60.0}) {
+            cases.push_back({{.name = "hum", .peakDb = -9, .seed = seed, .humDb = -6, .humHz = hz},
+                             "mains_hum"});
+        }
+    }
+    for (const Case& c : cases) {
+        const std::vector<std::string> said = Said(c.signal);
+        if (c.said == nullptr) {
+            EXPECT_TRUE(said.empty()) << c.signal.name << ": " << (said.empty() ? "" : said[0]);
+        } else {
+            EXPECT_NE(std::find(said.begin(), said.end(), c.said), said.end())
+                << c.signal.name << " seed " << c.signal.seed;
+        }
+    }
+}
+
+TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
+    SignalSurvey s;
+    s.blocks = s.heardBlocks = 100;
+    s.humBlocks = 40;
+    s.humHzSum = 40 * 59.7;
+    s.peak = 200;  // -44 dBFS
+    s.dcSum = 100 * 1000;
+    ContinuityReport r;
+    r.rate = 25.0 * 1.02;
+    r.events.push_back({"dropout", 10, "", "", 5});
+    r.events.push_back({"dropout", 20, "", "", 3});
+    std::vector<std::string> texts;
+    for (const SignalCondition& c : SignalConditions(s, r)) {
+        texts.push_back(c.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"mains hum 60 Hz", "input too quiet: -44 dBFS",
+                                               "DC offset 3.1 % of full scale", "2 dropouts",
+                                               "speed 2.0 % off 25.00 fps"}));
+}
+
+}  // namespace
+}  // namespace orvane::test
