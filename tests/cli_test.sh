@@ -292,6 +292,9 @@ done
 # read as well as when it is named, and named in the summary with any other carrying LTC.
 "$make_wav" "$work/ch8.wav" 48000 25 4 channels=8:5
 "$make_wav" "$work/ch8-two.wav" 48000 25 4 channels=8:2,5
+# A channel asked for without LTC: where the LTC is, said.
+check "no LTC on the channel asked for: where it is said" bash -c \
+    "'$decode' -c 1 '$work/ch8.wav' 2>&1 >/dev/null | grep -qx 'orvane-decode: .*ch8.wav: no LTC on channel 1; LTC on channel 5'"
 check "search: status" run 0 "$work/ch8.wav"
 check "search: channel named" out_has "ch8.wav: 100 frames, rate 25fps NDF, threshold 17, channel 5"
 check "search: frames as --channel 5" bash -c \

@@ -244,6 +244,17 @@ FileStatus DecodeOne(const orvane::Input& in, const orvane::CliOptions& o, orvan
                    RateNoteText(r, listener.FramesPerSecond(r.samplingRate)) + ", threshold " +
                    std::to_string(r.threshold) + SearchText(r) + "\n");
     }
+    // The channel asked for holds no LTC: the others are searched, and one that holds it named.
+    if (o.channel > 0 && r.frames == 0 && r.fileChannels > 1 && r.shortRead.empty()) {
+        struct None final : orvane::FrameListener {
+            void OnFrame(const orvane::LtcFrame&) override {}
+        } none;
+        const orvane::FileDecodeResult other = orvane::DecodeFile(path, 0, none, {}, false);
+        if (other.ok && other.frames > 0 && other.channel != o.channel) {
+            say("no LTC on channel " + std::to_string(o.channel) + "; LTC on channel " +
+                std::to_string(other.channel));
+        }
+    }
     if (r.searched && r.searchedChannels < r.fileChannels) {
         say("searched channels 1 to " + std::to_string(r.searchedChannels) + " of " +
             std::to_string(r.fileChannels) + " for LTC; give --channel for the others");
