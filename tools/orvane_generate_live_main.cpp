@@ -91,18 +91,29 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// A client Orvane with its output port LTC on the JACK server; false and why when there is none.
+bool OpenJackPort(jack_client_t*& client, jack_port_t*& port, std::string& error) {
+    jack_status_t status{};
+    client = jack_client_open("Orvane", JackNoStartServer, &status);
+    if (client == nullptr) {
+        error = "no JACK server to play on";
+        return false;
+    }
+    port = jack_port_register(client, "LTC", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    if (port == nullptr) {
+        jack_client_close(client);
+        client = nullptr;
+        error = "cannot make the JACK port Orvane:LTC";
+        return false;
+    }
+    return true;
+}
+
 // Plays on the JACK server's port Orvane:LTC until the frames are out or a stop is asked for.
 int RunJack(const orvane::GenerateOptions& o) {
     JackOutput j;
-    jack_status_t status{};
-    j.client = jack_client_open("Orvane", JackNoStartServer, &status);
-    if (j.client == nullptr) {
-        return Fail("no JACK server to play on");
-    }
-    j.port = jack_port_register(j.client, "LTC", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    if (j.port == nullptr) {
-        jack_client_close(j.client);
-        return Fail("cannot make the JACK port Orvane:LTC");
+    if (std::string error; !OpenJackPort(j.client, j.port, error)) {
+        return Fail(error);
     }
     // The server's rate is the output's; the time of day is the one the period being made now
     // is heard at, a period and the port's playback latency from now.
@@ -252,15 +263,8 @@ int JackFollowProcess(jack_nframes_t frames, void* arg) {
 
 int FollowOnJack(double level) {
     JackFollow j;
-    jack_status_t status{};
-    j.client = jack_client_open("Orvane", JackNoStartServer, &status);
-    if (j.client == nullptr) {
-        return Fail("no JACK server to play on");
-    }
-    j.port = jack_port_register(j.client, "LTC", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    if (j.port == nullptr) {
-        jack_client_close(j.client);
-        return Fail("cannot make the JACK port LTC");
+    if (std::string error; !OpenJackPort(j.client, j.port, error)) {
+        return Fail(error);
     }
     const auto rate = static_cast<int>(jack_get_sample_rate(j.client));
     orvane::FrameFollower follower(rate, std::pow(10.0, level / 20), 40e-6);
