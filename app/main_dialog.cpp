@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "copy_menu.h"
 #include "properties_list.h"
+#include "signal_conditions.h"
 #include "stored_settings.h"
 #include "timecode_outputs_dialog.h"
 #include "timecode_view.h"
@@ -358,6 +359,10 @@ void COrvane3Dlg::OnInitDialog() {
     deviceWatch_ = new QTimer(this);
     connect(deviceWatch_, &QTimer::timeout, this, &COrvane3Dlg::WatchDevices);
     deviceWatch_->start(kDeviceWatchMs);
+    // Each second, what the conditioning saw of the last two seconds of input.
+    signalWatch_ = new QTimer(this);
+    connect(signalWatch_, &QTimer::timeout, this, &COrvane3Dlg::WatchSignal);
+    signalWatch_->start(1000);
 
     // Caption and menu, menu state, view.
     views_->SetTitleBar(stored.titleBar);
@@ -390,6 +395,36 @@ void COrvane3Dlg::showEvent(QShowEvent* event) {
     }
 }
 
+// The properties row "Signal" says what is wrong with the input over its last two seconds;
+// once no frame has decoded for two seconds while the input sounds, the status bar says the
+// likeliest cause in place of "Signal not found.".
+void COrvane3Dlg::WatchSignal() {
+    const CaptureBufferObject* buffer = destroyed_ ? nullptr : stream_->Buffer();
+    const std::optional<SignalSurvey> now = buffer != nullptr ? buffer->Survey() : std::nullopt;
+    if (!now) {
+        surveys_.clear();
+        quietSeconds_ = 0;
+        decoder_.Presenter().SetNoSignalCause({});
+        SetPropertyValue(kRowSignal, "-");
+        return;
+    }
+    surveys_.push_back(*now);
+    if (surveys_.size() > 3) {
+        surveys_.pop_front();
+    }
+    const SignalSurvey recent = now->Since(surveys_.front());
+    std::string said;
+    for (const SignalCondition& c : SurveyConditions(recent)) {
+        said += (said.empty() ? "" : "; ") + c.text;
+    }
+    SetPropertyValue(kRowSignal, !said.empty()            ? said
+                                 : recent.heardBlocks > 0 ? std::string("clean")
+                                                          : std::string("-"));
+    quietSeconds_ = decoder_.Timecode().frameDecoded == 0 ? quietSeconds_ + 1 : 0;
+    decoder_.Presenter().SetNoSignalCause(quietSeconds_ >= 2 ? LikeliestCause(recent)
+                                                             : std::string());
+}
+
 void COrvane3Dlg::WatchDevices() {
     if (!destroyed_ && !stream_->StreamOpen()) {
         stream_->RefreshDevices();
@@ -403,6 +438,9 @@ void COrvane3Dlg::OnDestroy() {
     destroyed_ = true;
     if (deviceWatch_ != nullptr) {
         deviceWatch_->stop();
+    }
+    if (signalWatch_ != nullptr) {
+        signalWatch_->stop();
     }
     captureHost_.StopTimer(LtcDecoder::kStatusTimer);
     captureHost_.StopTimer(LtcDecoder::kInternalClockTimer);

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -155,6 +156,7 @@ class COrvane3Dlg final : public QDialog,
     // The device list is read again when the Config menu opens and, while no stream is open,
     // every kDeviceWatchMs.
     void WatchDevices();
+    void WatchSignal();
     static constexpr int kDeviceWatchMs = 2000;
 
     void OnDecode(int);
@@ -196,6 +198,9 @@ class COrvane3Dlg final : public QDialog,
     std::array<QMenu*, 2> capturePopups_{};  // kPopupAudioDevice, kPopupSamplingRate
     QMenu* configMenu_ = nullptr;
     QTimer* deviceWatch_ = nullptr;
+    QTimer* signalWatch_ = nullptr;
+    std::deque<SignalSurvey> surveys_;  // the last three seconds' (see WatchSignal)
+    int quietSeconds_ = 0;              // seconds in a row without a frame decoded
 
     // Check states exchanged with the boxes, all three together.
     std::array<int, 3> checks_{0, 1, 1};  // Center, Waveform, Properties

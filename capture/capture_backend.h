@@ -3,6 +3,7 @@
 #pragma once
 
 #include "circular_capture_buffer.h"
+#include "signal_survey.h"
 #include "slice_threshold_link.h"
 
 #include <array>
@@ -43,6 +44,9 @@ class CaptureBufferObject : public CaptureBufferView {
     // Steady-clock nanoseconds at which the block passing notification point i arrived; 0 when
     // unknown.
     virtual std::int64_t NotifiedAt(int) const { return 0; }
+    // What the conditioning has seen of the input since capture started (from any thread); none
+    // when the backend does not condition.
+    virtual std::optional<SignalSurvey> Survey() const { return std::nullopt; }
 };
 
 class CaptureDeviceObject {

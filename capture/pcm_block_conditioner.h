@@ -18,6 +18,7 @@ class PcmBlockConditioner {
 
     // The slicer's threshold, which the conditioning filter follows.
     void SetSliceThreshold(int threshold) { conditioner_.SetSliceThreshold(threshold); }
+    const SignalSurvey& Survey() const { return conditioner_.Survey(); }
 
     // Native-endian 16-bit mono samples as bytes. A block need not end on a sample: its last
     // byte waits for the next block.

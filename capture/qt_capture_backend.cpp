@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace orvane {
@@ -197,8 +198,18 @@ class SourceWorker final : public QObject {
         }
         conditioning_.SetSliceThreshold(threshold_.Get());
         conditioning_.Push(bytes, count);
+        std::lock_guard<std::mutex> lock(surveyMutex_);
+        survey_ = conditioning_.Survey();
     }
 
+  public:
+    // The conditioning's survey as of the last block (the window's thread asks for it).
+    SignalSurvey Survey() const {
+        std::lock_guard<std::mutex> lock(surveyMutex_);
+        return survey_;
+    }
+
+  private:
     void OnFailed() {
         if (lost_) {
             return;
@@ -259,6 +270,8 @@ class SourceWorker final : public QObject {
     bool lost_ = false;
     std::atomic<bool> lostReported_{false};
     std::atomic<bool> recoveredReported_{false};
+    mutable std::mutex surveyMutex_;
+    SignalSurvey survey_;
 };
 
 template <typename F>
@@ -315,6 +328,7 @@ class QtCaptureBuffer final : public CaptureBufferObject {
     bool TakeDeviceLost() override { return worker_->TakeLost(); }
     bool TakeDeviceRecovered() override { return worker_->TakeRecovered(); }
     std::int64_t NotifiedAt(int i) const override { return ring_.NotifiedAt(i); }
+    std::optional<SignalSurvey> Survey() const override { return worker_->Survey(); }
 
     bool GetCurrentPosition(std::uint32_t& p) override { return ring_.GetCurrentPosition(p); }
     bool Lock(std::uint32_t offset, std::uint32_t bytes, Region& a, Region& b) override {

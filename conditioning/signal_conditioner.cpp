@@ -167,6 +167,12 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     const PathFacts facts = Facts();
     survey_.Add(facts, ChooseInputPath(facts), block.peak, dc_.Dc(), lowBand_.HumHz(),
                 verdict_.returnsToBaseline);
+    // The peak of the last two seconds, for a window that says why nothing decodes now.
+    recentPeaks_.push_back(block.peak);
+    if (recentPeaks_.size() > static_cast<std::size_t>(2 * samplingRate_ / kBlock + 1)) {
+        recentPeaks_.pop_front();
+    }
+    survey_.recentPeak = *std::max_element(recentPeaks_.begin(), recentPeaks_.end());
 }
 
 // The inverse runs where the fit would: its longest filter must fit the equaliser's.

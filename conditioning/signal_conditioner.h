@@ -47,6 +47,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -184,6 +185,7 @@ class SignalConditioner {
     bool inDropout_ = false;        // the level fell to a dropout and has not risen since
     int threshold_ = 15;            // the slicer's, as last told
     SignalSurvey survey_;
+    std::deque<std::int32_t> recentPeaks_;  // the blocks' peaks, two seconds of them
 };
 
 }  // namespace orvane

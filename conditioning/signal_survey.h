@@ -22,6 +22,7 @@ struct SignalSurvey {
     std::int32_t peak = 0;                     // the largest |sample| after DC removal
     std::int64_t clippedBlocks = 0;            // heard blocks whose peak reached kClipped
     std::int64_t dcSum = 0;                    // the DC followed, summed over the heard blocks
+    std::int32_t recentPeak = 0;               // the largest |sample| of the last two seconds or so
     std::int64_t baselineBlocks = 0;  // heard blocks whose input returns to its baseline between
                                       // edges (a line through a strong high-pass)
 
@@ -44,6 +45,24 @@ struct SignalSurvey {
         }
     }
     std::int64_t Blocks(InputPath path) const { return pathBlocks[static_cast<std::size_t>(path)]; }
+
+    // What came after `earlier` (a survey of the same signal, taken before): the counts between
+    // the two, and the peak of the last two seconds as the peak.
+    SignalSurvey Since(const SignalSurvey& earlier) const {
+        SignalSurvey d = *this;
+        d.peak = recentPeak;
+        d.blocks -= earlier.blocks;
+        d.heardBlocks -= earlier.heardBlocks;
+        for (std::size_t i = 0; i < pathBlocks.size(); ++i) {
+            d.pathBlocks[i] -= earlier.pathBlocks[i];
+        }
+        d.humBlocks -= earlier.humBlocks;
+        d.humHzSum -= earlier.humHzSum;
+        d.clippedBlocks -= earlier.clippedBlocks;
+        d.dcSum -= earlier.dcSum;
+        d.baselineBlocks -= earlier.baselineBlocks;
+        return d;
+    }
 };
 
 }  // namespace orvane

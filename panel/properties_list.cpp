@@ -12,7 +12,7 @@ struct Row {
     const char* placeholder;
 };
 // The row order is the interface: values are addressed by row index.
-constexpr std::array<Row, 12> kRows = {{
+constexpr std::array<Row, 13> kRows = {{
     {"Bit10(Dropframe)", "-"},
     {"Bit11(Colorframe)", "-"},
     {"Bit27", "-"},
@@ -25,6 +25,7 @@ constexpr std::array<Row, 12> kRows = {{
     {"Sampling Rate", "-Hz"},
     {"Direction", "-"},
     {"Outputs", "-"},
+    {"Signal", "-"},
 }};
 }  // namespace
 

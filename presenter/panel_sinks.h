@@ -44,6 +44,7 @@ enum PropertyRow : int {
     kRowSamplingRate = 9,
     kRowDirection = 10,
     kRowOutputs = 11,  // each timecode output's state
+    kRowSignal = 12,   // what is wrong with the input, in words
 };
 
 class PropertySink {

@@ -39,7 +39,7 @@ void ReaderPresenter::OnStatusTick(const ReaderState& state, const DecodedTimeco
     const char* source = "External";
     std::string blink;
     if (latest.frameDecoded == 0) {
-        message = "Signal not found.";
+        message = cause_.empty() ? "Signal not found." : cause_.c_str();
         if (state.jamSync) {
             source = "Internal";  // the internal clock is showing
         } else {

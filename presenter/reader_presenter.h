@@ -8,6 +8,8 @@
 #include "reader_sink.h"
 #include "steady_timecode_panel.h"
 
+#include <string>
+
 namespace orvane {
 
 class ReaderPresenter final : public ReaderSink {
@@ -28,6 +30,9 @@ class ReaderPresenter final : public ReaderSink {
     // Whether the panel draws the digits in a seven-segment face, which shows the no-signal text
     // in the digit and colon positions of a timecode ("no:si:gn:al").
     void SetSevenSegmentDigits(bool on) { sevenSegment_ = on; }
+    // While no frame decodes, the status bar says this in place of "Signal not found." (the
+    // likeliest cause, as the host judged it: "Mains hum 50 Hz over the signal"); empty: not.
+    void SetNoSignalCause(std::string cause) { cause_ = std::move(cause); }
 
     const BoundTexts& Texts() const { return texts_.Texts(); }
     PanelTexts& Panel() { return texts_; }
@@ -39,6 +44,7 @@ class ReaderPresenter final : public ReaderSink {
     StatusSink& status_;
     PropertySink& properties_;
     bool sevenSegment_ = true;
+    std::string cause_;
     int blinkPhase_ = 0;  // which text the next blink shows; never reset
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "json_output.h"
+#include "signal_conditions.h"
 
 #include <cstdint>
 #include <limits>
@@ -52,14 +53,6 @@ struct ReportEvent {
     // userbits: frames in a row whose user bits changed (more than 1: a counter, or another
     // timecode, in the user bits; `to` is the last value).
     std::int64_t changes = 1;
-};
-
-// A trouble of the signal's, in words and figures: "mains_hum" with "hz", "quiet" with
-// "peak_dbfs", ... (see SignalConditions in filedecode).
-struct SignalCondition {
-    std::string name;
-    std::vector<std::pair<std::string, double>> figures;  // JSON name and value
-    std::string text;                                     // as the Signal: line says it
 };
 
 struct ContinuityReport {

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,9 @@ struct FakeCaptureBuffer final : CaptureBufferObject {
     }
     bool TakeDeviceLost() override { return std::exchange(lost, false); }
     bool TakeDeviceRecovered() override { return std::exchange(recovered, false); }
+    // What the test says the conditioning saw (none: nothing).
+    std::optional<SignalSurvey> survey;
+    std::optional<SignalSurvey> Survey() const override { return survey; }
     void BeginNotification(long index) override { ring.BeginNotification(index); }
     void EndNotification() override { ring.EndNotification(); }
     bool GetCurrentPosition(std::uint32_t& p) override { return ring.GetCurrentPosition(p); }

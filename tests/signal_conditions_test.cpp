@@ -1,6 +1,6 @@
 // What a file's report says was wrong with its signal, on signals of each kind made around the
 // panel's models (several seeds, levels and rates): each kind said, a clean signal given none.
-#include "signal_conditions.h"
+#include "file_signal.h"
 #include "file_decoder.h"
 #include "signal_panel.h"
 

@@ -349,8 +349,8 @@ TEST(Window, PropertiesPlaceholdersAndUpdates) {
     WindowRig rig(2);
     COrvane3Dlg& d = rig.Start();
     PropertiesList& list = *d.Properties();
-    ASSERT_EQ(list.rowCount(), 12);
-    const char* const objects[12] = {"Bit10(Dropframe)",
+    ASSERT_EQ(list.rowCount(), 13);
+    const char* const objects[13] = {"Bit10(Dropframe)",
                                      "Bit11(Colorframe)",
                                      "Bit27",
                                      "Bit43",
@@ -361,10 +361,11 @@ TEST(Window, PropertiesPlaceholdersAndUpdates) {
                                      "Audio Device",
                                      "Sampling Rate",
                                      "Direction",
-                                     "Outputs"};
-    const char* const values[12] = {"-",    "-",     "-",       "-",       "-", "-",
-                                    "-fps", "-Bits", "Input 1", "48000Hz", "-", "-"};
-    for (int row = 0; row < 12; ++row) {
+                                     "Outputs",
+                                     "Signal"};
+    const char* const values[13] = {"-",     "-",       "-",       "-", "-", "-", "-fps",
+                                    "-Bits", "Input 1", "48000Hz", "-", "-", "-"};
+    for (int row = 0; row < 13; ++row) {
         EXPECT_EQ(list.item(row, 0)->text(), objects[row]);
         EXPECT_EQ(list.Value(row), values[row]) << row;
     }
@@ -605,3 +606,54 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace orvane::test {
+namespace {
+
+// While input sounds and no frame decodes, the status bar names the likeliest cause and the
+// properties row "Signal" what the conditioning found, from the last two seconds.
+TEST(Window, NoSignalSaysTheLikeliestCause) {
+    WindowRig rig;
+    COrvane3Dlg& d = rig.Start();
+    d.Dispatch(kCmdDecode);
+    FakeCaptureBuffer& buffer = *rig.capture.state.buffer;
+    struct Feed {
+        bool hum;
+        std::int32_t peak;
+    } feed{true, 3000};
+    // The conditioning's counts grow as blocks come, about 47 blocks a second.
+    SignalSurvey survey;
+    QTimer blocks;
+    QObject::connect(&blocks, &QTimer::timeout, [&] {
+        survey.blocks += 10;
+        survey.heardBlocks += 10;
+        survey.pathBlocks[static_cast<std::size_t>(InputPath::kTrigger)] += 10;
+        survey.humBlocks += feed.hum ? 10 : 0;
+        survey.humHzSum += feed.hum ? 10 * 50.1 : 0;
+        survey.peak = std::max(survey.peak, feed.peak);
+        survey.recentPeak = feed.peak;
+        buffer.survey = survey;
+    });
+    blocks.start(200);
+    const auto shows = [&d](const char* pane, const char* row) {
+        return QTest::qWaitFor(
+            [&] { return d.PaneText(0) == pane && d.Properties()->Value(kRowSignal) == row; },
+            15000);
+    };
+    EXPECT_TRUE(shows("Mains hum 50 Hz over the signal", "mains hum 50 Hz"))
+        << d.PaneText(0).toStdString() << " / " << d.Properties()->Value(kRowSignal).toStdString();
+    feed = {false, 82};  // -52 dBFS
+    EXPECT_TRUE(shows("Input too quiet: -52 dBFS", "input too quiet: -52 dBFS"))
+        << d.PaneText(0).toStdString() << " / " << d.Properties()->Value(kRowSignal).toStdString();
+    feed = {false, 12000};
+    EXPECT_TRUE(shows("No LTC on this input", "clean")) << d.PaneText(0).toStdString();
+    // Silence: the reader's own words again.
+    feed = {false, 0};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d.PaneText(0) == "Signal not found."; }, 15000))
+        << d.PaneText(0).toStdString();
+    blocks.stop();
+    rig.Stop();
+}
+
+}  // namespace
+}  // namespace orvane::test
