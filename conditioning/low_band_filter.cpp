@@ -122,6 +122,7 @@ void LowBandFilter::EndBlock(std::int64_t squareSum) {
         return;
     }
     const double share = total_ > 0 ? low_ / total_ : 0;
+    lastShare_ = share;
     hum_.EndWindow(chunks_ > 0 ? total_ / (chunks_ * kChunk) : 0, share);
     chunks_ = 0;
     above_ = share > kOnShare ? above_ + 1 : 0;

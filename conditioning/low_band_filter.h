@@ -35,6 +35,10 @@ class LowBandFilter {
     // Mains hum is being cancelled.
     bool HumOn() const { return hum_.On(); }
     double HumHz() const { return hum_.Frequency(); }
+    // What lies under the band is being taken away (hum among it, or not).
+    bool On() const { return on_; }
+    // The share of the input's energy under a sixteenth of the bit rate, over the last window.
+    double LowShare() const { return lastShare_; }
     // A block of the input ended; `squareSum` is its energy.
     void EndBlock(std::int64_t squareSum);
 
@@ -65,6 +69,7 @@ class LowBandFilter {
     int above_ = 0;     // windows in a row above the share that turns the filter on
     int below_ = 0;     // windows in a row below the share that turns it off
     bool on_ = false;
+    double lastShare_ = 0;
     Biquad highPass_;        // at an eighth of the bit rate
     std::int32_t last_ = 0;  // the last input sample, for the high-pass's start
     double chunks_ = 0;      // chunks measured in the window so far

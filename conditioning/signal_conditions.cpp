@@ -1,5 +1,6 @@
 #include "signal_conditions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -38,11 +39,24 @@ std::vector<SignalCondition> SurveyConditions(const SignalSurvey& s) {
         const double mains = MainsHz(s);
         out.push_back({"mains_hum", {{"hz", mains}}, "mains hum " + Figure(mains, 0) + " Hz"});
     }
-    const bool impulses =
-        Share(s, s.Blocks(InputPath::kSummedSpikes) + s.Blocks(InputPath::kImpulseClock)) >= kShare;
+    if (s.lowNoiseBlocks > 0 && Share(s, s.lowNoiseBlocks) >= kShare) {
+        // (A clean signal puts at most 1.6 % of its energy there; the filter takes it away from
+        // 4 %.)
+        const double lowDb =
+            10 * std::log10(std::max(1e-6, s.lowShareSum / static_cast<double>(s.lowNoiseBlocks)));
+        out.push_back(
+            {"low_frequency_noise",
+             {{"low_band_db", lowDb}},
+             "low-frequency noise (" + Figure(lowDb, 0) + " dB of the input under the band)"});
+    }
+    // Spikes summed or clocked on an input that rests on its baseline between them: white noise
+    // at 0 dB has spells summed too, but never rests.
+    const bool baseline = Share(s, s.baselineBlocks) >= kShare;
+    const bool impulses = baseline && Share(s, s.Blocks(InputPath::kSummedSpikes) +
+                                                   s.Blocks(InputPath::kImpulseClock)) >= kShare;
     if (impulses) {
         out.push_back({"impulses", {}, "spikes at the edges (a camera's input or adapter)"});
-    } else if (Share(s, s.baselineBlocks) >= kShare) {
+    } else if (baseline) {
         // Edges that fall back to the baseline, read by the trigger as they are.
         out.push_back({"high_passed", {}, "the line high-passed (each edge falls back)"});
     }

@@ -23,12 +23,15 @@ struct SignalSurvey {
     std::int64_t clippedBlocks = 0;            // heard blocks whose peak reached kClipped
     std::int64_t dcSum = 0;                    // the DC followed, summed over the heard blocks
     std::int32_t recentPeak = 0;               // the largest |sample| of the last two seconds or so
+    std::int64_t lowNoiseBlocks = 0;  // heard blocks with what lies under the band taken away,
+                                      // no hum among it
+    double lowShareSum = 0;           // the share of energy under the band, over those blocks
     std::int64_t baselineBlocks = 0;  // heard blocks whose input returns to its baseline between
                                       // edges (a line through a strong high-pass)
 
     // One block's facts.
     void Add(const PathFacts& facts, InputPath path, std::int32_t blockPeak, std::int32_t dc,
-             double humHz, bool returnsToBaseline) {
+             double humHz, bool returnsToBaseline, bool lowBandOn = false, double lowShare = 0) {
         ++blocks;
         peak = std::max(peak, blockPeak);
         if (!IsHeard(facts) && path != InputPath::kImpulseClock) {
@@ -42,6 +45,9 @@ struct SignalSurvey {
         if (facts.humCancelled) {
             ++humBlocks;
             humHzSum += humHz;
+        } else if (lowBandOn) {
+            ++lowNoiseBlocks;
+            lowShareSum += lowShare;
         }
     }
     std::int64_t Blocks(InputPath path) const { return pathBlocks[static_cast<std::size_t>(path)]; }
@@ -61,6 +67,8 @@ struct SignalSurvey {
         d.clippedBlocks -= earlier.clippedBlocks;
         d.dcSum -= earlier.dcSum;
         d.baselineBlocks -= earlier.baselineBlocks;
+        d.lowNoiseBlocks -= earlier.lowNoiseBlocks;
+        d.lowShareSum -= earlier.lowShareSum;
         return d;
     }
 };

@@ -1,7 +1,7 @@
 // What a file's report says was wrong with its signal, on signals of each kind made around the
 // panel's models (several seeds, levels and rates): each kind said, a clean signal given none.
-#include "file_signal.h"
 #include "file_decoder.h"
+#include "file_signal.h"
 #include "signal_panel.h"
 
 #include <gtest/gtest.h>
