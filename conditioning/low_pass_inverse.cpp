@@ -228,7 +228,7 @@ std::optional<Inverse> Pick(const std::int32_t* x, std::size_t n, int samplingRa
                     const double d = DispersionOf(w, at, n, stride);
                     if (d < least) {
                         least = d;
-                        best = Inverse{std::move(w), cell};
+                        best = Inverse{std::move(w), cell, cutoff * 80 * fps};
                     }
                 }
             }

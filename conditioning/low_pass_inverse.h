@@ -65,6 +65,7 @@ double Dispersion(const std::vector<double>& weights, const std::int32_t* x, std
 struct Inverse {
     std::vector<double> weights;  // oldest input first, three cells long, at unit gain
     double cell;                  // the bit cell it was designed for, in samples
+    double cutoffHz = 0;          // the low-pass it undoes cuts off here, as the pick judged
 };
 
 // The inverse whose output over x[0..n) is far nearer two levels than x itself, if one is, for a

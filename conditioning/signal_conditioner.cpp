@@ -234,6 +234,7 @@ void SignalConditioner::JudgeLowPass(const InputBlockMeasures& block) {
             // (some 10 to 30 ms once, at the start of such a line)
             if (auto inverse = low_pass_inverse::Pick(stretch.data() + reach,
                                                       stretch.size() - reach, samplingRate_)) {
+                survey_.cutoffHz = inverse->cutoffHz;
                 equalizer_.StartFixed(x_.data() + xEnd_, std::move(inverse->weights));
                 ForgetTrouble();
             }

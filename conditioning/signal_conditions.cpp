@@ -61,7 +61,14 @@ std::vector<SignalCondition> SurveyConditions(const SignalSurvey& s) {
         out.push_back({"high_passed", {}, "the line high-passed (each edge falls back)"});
     }
     if (Share(s, s.Blocks(InputPath::kLowPassInverse)) >= kShare) {
-        out.push_back({"band_limited", {}, "the line low-passed near the bit rate"});
+        if (s.cutoffHz > 0) {
+            out.push_back(
+                {"band_limited",
+                 {{"cutoff_hz", s.cutoffHz}},
+                 "the line low-passed near the bit rate (about " + Figure(s.cutoffHz, 0) + " Hz)"});
+        } else {
+            out.push_back({"band_limited", {}, "the line low-passed near the bit rate"});
+        }
     }
     if (s.peak > 0 && Dbfs(s.peak) < -40) {
         out.push_back({"quiet",

@@ -22,7 +22,8 @@ struct SignalSurvey {
     std::int32_t peak = 0;                     // the largest |sample| after DC removal
     std::int64_t clippedBlocks = 0;            // heard blocks whose peak reached kClipped
     std::int64_t dcSum = 0;                    // the DC followed, summed over the heard blocks
-    std::int32_t recentPeak = 0;               // the largest |sample| of the last two seconds or so
+    double cutoffHz = 0;              // the low-pass a picked inverse undoes, as judged; 0: none
+    std::int32_t recentPeak = 0;      // the largest |sample| of the last two seconds or so
     std::int64_t lowNoiseBlocks = 0;  // heard blocks with what lies under the band taken away,
                                       // no hum among it
     double lowShareSum = 0;           // the share of energy under the band, over those blocks

@@ -113,6 +113,8 @@ TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
     s.humHzSum = 40 * 59.7;
     s.peak = 200;  // -44 dBFS
     s.dcSum = 100 * 1000;
+    s.pathBlocks[static_cast<std::size_t>(InputPath::kLowPassInverse)] = 30;
+    s.cutoffHz = 1440;
     ContinuityReport r;
     r.rate = 25.0 * 1.02;
     r.events.push_back({"dropout", 10, "", "", 5});
@@ -121,9 +123,10 @@ TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
     for (const SignalCondition& c : SignalConditions(s, r)) {
         texts.push_back(c.text);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"mains hum 60 Hz", "input too quiet: -44 dBFS",
-                                               "DC offset 3.1 % of full scale", "2 dropouts",
-                                               "speed 2.0 % off 25.00 fps"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "mains hum 60 Hz", "the line low-passed near the bit rate (about 1440 Hz)",
+                         "input too quiet: -44 dBFS", "DC offset 3.1 % of full scale", "2 dropouts",
+                         "speed 2.0 % off 25.00 fps"}));
 }
 
 }  // namespace
