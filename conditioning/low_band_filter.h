@@ -35,6 +35,7 @@ class LowBandFilter {
     // Mains hum is being cancelled.
     bool HumOn() const { return hum_.On(); }
     double HumHz() const { return hum_.Frequency(); }
+    double HumShare() const { return hum_.Share(); }
     // What lies under the band is being taken away (hum among it, or not).
     bool On() const { return on_; }
     // The share of the input's energy under a sixteenth of the bit rate, over the last window.

@@ -103,6 +103,7 @@ void MainsHum::EndWindow(double inputPower, double lowShare) {
     }
     above_ = best > kOnShare ? above_ + 1 : 0;
     const double cancelled = power_ > 0 ? 2 * std::norm(lines_[line_].d) / power_ : 0;
+    share_ = cancelled;
     below_ = cancelled < kOffShare ? below_ + 1 : 0;
     if (!On() && above_ >= kOnAfter) {
         line_ = bestLine;

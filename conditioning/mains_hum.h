@@ -42,6 +42,8 @@ class MainsHum {
 
     bool On() const { return harmonics_ > 0; }
     double Frequency() const { return lines_[line_].hz; }
+    // The share of the input's power in the line followed (its fundamental), last window.
+    double Share() const { return share_; }
     // `n` samples of input, the hum taken away in place (while On()).
     void Cancel(std::int32_t* x, std::size_t n);
 
@@ -58,6 +60,7 @@ class MainsHum {
     int HarmonicsWanted() const;
 
     double rate_;
+    double share_ = 0;
     std::size_t chunk_;
     double alpha_;  // the demodulator's averaging per chunk
     std::array<Line, 2> lines_;

@@ -166,7 +166,8 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     FollowEqualizer(block);
     const PathFacts facts = Facts();
     survey_.Add(facts, ChooseInputPath(facts), block.peak, dc_.Dc(), lowBand_.HumHz(),
-                verdict_.returnsToBaseline, lowBand_.On(), lowBand_.LowShare());
+                verdict_.returnsToBaseline, lowBand_.On(), lowBand_.LowShare(),
+                lowBand_.HumShare());
     // The peak of the last two seconds, for a window that says why nothing decodes now.
     recentPeaks_.push_back(block.peak);
     if (recentPeaks_.size() > static_cast<std::size_t>(2 * samplingRate_ / kBlock + 1)) {

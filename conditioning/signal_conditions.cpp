@@ -37,7 +37,14 @@ std::vector<SignalCondition> SurveyConditions(const SignalSurvey& s) {
     std::vector<SignalCondition> out;
     if (s.humBlocks > 0 && Share(s, s.humBlocks) >= kShare) {
         const double mains = MainsHz(s);
-        out.push_back({"mains_hum", {{"hz", mains}}, "mains hum " + Figure(mains, 0) + " Hz"});
+        // Its level against the rest of the input (the LTC, and what noise there is).
+        const double share =
+            std::clamp(s.humShareSum / static_cast<double>(s.humBlocks), 1e-6, 1 - 1e-6);
+        const double db = 10 * std::log10(share / (1 - share));
+        out.push_back(
+            {"mains_hum",
+             {{"hz", mains}, {"db", db}},
+             "mains hum " + Figure(mains, 0) + " Hz, " + Figure(db, 0) + " dB against the LTC"});
     }
     if (s.lowNoiseBlocks > 0 && Share(s, s.lowNoiseBlocks) >= kShare) {
         // (A clean signal puts at most 1.6 % of its energy there; the filter takes it away from

@@ -19,11 +19,12 @@ struct SignalSurvey {
     std::array<std::int64_t, 6> pathBlocks{};  // of those, per path (InputPath's order)
     std::int64_t humBlocks = 0;                // mains hum being cancelled
     double humHzSum = 0;                       // its frequency, summed over those blocks
-    std::int32_t peak = 0;                     // the largest |sample| after DC removal
-    std::int64_t clippedBlocks = 0;            // heard blocks whose peak reached kClipped
-    std::int64_t dcSum = 0;                    // the DC followed, summed over the heard blocks
-    double cutoffHz = 0;              // the low-pass a picked inverse undoes, as judged; 0: none
-    std::int32_t recentPeak = 0;      // the largest |sample| of the last two seconds or so
+    double humShareSum = 0;          // the share of the input's power in its fundamental, summed so
+    std::int32_t peak = 0;           // the largest |sample| after DC removal
+    std::int64_t clippedBlocks = 0;  // heard blocks whose peak reached kClipped
+    std::int64_t dcSum = 0;          // the DC followed, summed over the heard blocks
+    double cutoffHz = 0;             // the low-pass a picked inverse undoes, as judged; 0: none
+    std::int32_t recentPeak = 0;     // the largest |sample| of the last two seconds or so
     std::int64_t lowNoiseBlocks = 0;  // heard blocks with what lies under the band taken away,
                                       // no hum among it
     double lowShareSum = 0;           // the share of energy under the band, over those blocks
@@ -32,7 +33,8 @@ struct SignalSurvey {
 
     // One block's facts.
     void Add(const PathFacts& facts, InputPath path, std::int32_t blockPeak, std::int32_t dc,
-             double humHz, bool returnsToBaseline, bool lowBandOn = false, double lowShare = 0) {
+             double humHz, bool returnsToBaseline, bool lowBandOn = false, double lowShare = 0,
+             double humShare = 0) {
         ++blocks;
         peak = std::max(peak, blockPeak);
         if (!IsHeard(facts) && path != InputPath::kImpulseClock) {
@@ -46,6 +48,7 @@ struct SignalSurvey {
         if (facts.humCancelled) {
             ++humBlocks;
             humHzSum += humHz;
+            humShareSum += humShare;
         } else if (lowBandOn) {
             ++lowNoiseBlocks;
             lowShareSum += lowShare;
@@ -65,6 +68,7 @@ struct SignalSurvey {
         }
         d.humBlocks -= earlier.humBlocks;
         d.humHzSum -= earlier.humHzSum;
+        d.humShareSum -= earlier.humShareSum;
         d.clippedBlocks -= earlier.clippedBlocks;
         d.dcSum -= earlier.dcSum;
         d.baselineBlocks -= earlier.baselineBlocks;

@@ -111,7 +111,8 @@ TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
     s.blocks = s.heardBlocks = 100;
     s.humBlocks = 40;
     s.humHzSum = 40 * 59.7;
-    s.peak = 200;  // -44 dBFS
+    s.humShareSum = 40 * 0.2;  // a fifth of the power: -6 dB against the rest
+    s.peak = 200;              // -44 dBFS
     s.dcSum = 100 * 1000;
     s.pathBlocks[static_cast<std::size_t>(InputPath::kLowPassInverse)] = 30;
     s.cutoffHz = 1440;
@@ -124,7 +125,8 @@ TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
         texts.push_back(c.text);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{
-                         "mains hum 60 Hz", "the line low-passed near the bit rate (about 1440 Hz)",
+                         "mains hum 60 Hz, -6 dB against the LTC",
+                         "the line low-passed near the bit rate (about 1440 Hz)",
                          "input too quiet: -44 dBFS", "DC offset 3.1 % of full scale", "2 dropouts",
                          "speed 2.0 % off 25.00 fps"}));
 }

@@ -630,6 +630,7 @@ TEST(Window, NoSignalSaysTheLikeliestCause) {
         survey.pathBlocks[static_cast<std::size_t>(InputPath::kTrigger)] += 10;
         survey.humBlocks += feed.hum ? 10 : 0;
         survey.humHzSum += feed.hum ? 10 * 50.1 : 0;
+        survey.humShareSum += feed.hum ? 10 * 0.2 : 0;
         survey.peak = std::max(survey.peak, feed.peak);
         survey.recentPeak = feed.peak;
         buffer.survey = survey;
@@ -640,7 +641,7 @@ TEST(Window, NoSignalSaysTheLikeliestCause) {
             [&] { return d.PaneText(0) == pane && d.Properties()->Value(kRowSignal) == row; },
             15000);
     };
-    EXPECT_TRUE(shows("Mains hum 50 Hz over the signal", "mains hum 50 Hz"))
+    EXPECT_TRUE(shows("Mains hum 50 Hz over the signal", "mains hum 50 Hz, -6 dB against the LTC"))
         << d.PaneText(0).toStdString() << " / " << d.Properties()->Value(kRowSignal).toStdString();
     feed = {false, 82};  // -52 dBFS
     EXPECT_TRUE(shows("Input too quiet: -52 dBFS", "input too quiet: -52 dBFS"))
