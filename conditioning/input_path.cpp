@@ -2,23 +2,6 @@
 
 namespace orvane {
 
-InputPath ChooseInputPath(const PathFacts& f) {
-    if (f.impulsesLocked) {
-        return InputPath::kImpulseClock;
-    }
-    if (!IsHeard(f)) {
-        return InputPath::kSilent;
-    }
-    if (f.equalizerOn) {
-        return f.inverseFixed ? InputPath::kLowPassInverse : InputPath::kEqualised;
-    }
-    return f.summing ? InputPath::kSummedSpikes : InputPath::kTrigger;
-}
-
-bool HasOwnPath(const PathFacts& f) {
-    return f.summing || f.shortImpulses || f.impulseTrain || f.impulsesLocked || f.humCancelled;
-}
-
 const char* PathName(InputPath path) {
     switch (path) {
         case InputPath::kSilent:

@@ -33,14 +33,28 @@ inline bool IsHeard(const PathFacts& facts) {
 }
 
 // The path the facts give. An impulse clock that has its clock decides whether or not the level
-// is above the floor (its impulses' level is small beside the floor's).
-InputPath ChooseInputPath(const PathFacts& facts);
+// is above the floor (its impulses' level is small beside the floor's). (Inline: the conditioner
+// asks at every block.)
+inline InputPath ChooseInputPath(const PathFacts& f) {
+    if (f.impulsesLocked) {
+        return InputPath::kImpulseClock;
+    }
+    if (!IsHeard(f)) {
+        return InputPath::kSilent;
+    }
+    if (f.equalizerOn) {
+        return f.inverseFixed ? InputPath::kLowPassInverse : InputPath::kEqualised;
+    }
+    return f.summing ? InputPath::kSummedSpikes : InputPath::kTrigger;
+}
 
 // Inputs with a path of their own, on which the equaliser's fit never runs: spikes being summed,
 // short impulses or an impulse train, and a line whose hum is being cancelled (its edges wander
 // with what is left of the hum, which a fit cannot take away). The inverse of a low-pass is no
 // fit, and goes on.
-bool HasOwnPath(const PathFacts& facts);
+inline bool HasOwnPath(const PathFacts& f) {
+    return f.summing || f.shortImpulses || f.impulseTrain || f.impulsesLocked || f.humCancelled;
+}
 
 // The path in words, as a report names it ("trigger", "summed spikes", ...).
 const char* PathName(InputPath path);

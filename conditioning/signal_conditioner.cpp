@@ -168,12 +168,17 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     survey_.Add(facts, ChooseInputPath(facts), block.peak, dc_.Dc(), lowBand_.HumHz(),
                 verdict_.returnsToBaseline, lowBand_.On(), lowBand_.LowShare(),
                 lowBand_.HumShare());
-    // The peak of the last two seconds, for a window that says why nothing decodes now.
-    recentPeaks_.push_back(block.peak);
-    if (recentPeaks_.size() > static_cast<std::size_t>(2 * samplingRate_ / kBlock + 1)) {
-        recentPeaks_.pop_front();
+    // The peak of the last two seconds, for a window that says why nothing decodes now: the
+    // peaks of eight quarter seconds, the oldest dropped as a new one begins (a block is some
+    // tens of samples: a maximum over all of them, every block, cost a fifth of the decoding).
+    quarterPeaks_[0] = std::max(quarterPeaks_[0], block.peak);
+    quarterSamples_ += kBlock;
+    if (quarterSamples_ >= samplingRate_ / 4) {
+        quarterSamples_ = 0;
+        std::rotate(quarterPeaks_.rbegin(), quarterPeaks_.rbegin() + 1, quarterPeaks_.rend());
+        quarterPeaks_[0] = 0;
     }
-    survey_.recentPeak = *std::max_element(recentPeaks_.begin(), recentPeaks_.end());
+    survey_.recentPeak = *std::max_element(quarterPeaks_.begin(), quarterPeaks_.end());
 }
 
 // The inverse runs where the fit would: its longest filter must fit the equaliser's.

@@ -47,7 +47,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -185,7 +184,9 @@ class SignalConditioner {
     bool inDropout_ = false;        // the level fell to a dropout and has not risen since
     int threshold_ = 15;            // the slicer's, as last told
     SignalSurvey survey_;
-    std::deque<std::int32_t> recentPeaks_;  // the blocks' peaks, two seconds of them
+    std::array<std::int32_t, 8> quarterPeaks_{};  // the peaks of the last quarter seconds,
+                                                  // the one under way first
+    int quarterSamples_ = 0;                      // into the quarter under way
 };
 
 }  // namespace orvane

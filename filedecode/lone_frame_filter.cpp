@@ -33,6 +33,17 @@ bool LoneFrameFilter::Lone(const LtcFrame& before, const LtcFrame& frame,
     if (before.forward != frame.forward || after.forward != frame.forward) {
         return false;
     }
+    // The common case at once: the frame right after the one before and right before the one
+    // after, all in one second (a frame misread as one of its neighbours breaks the chain).
+    const int step = frame.forward ? 1 : -1;
+    const auto sameSecond = [](const Timecode& a, const Timecode& b) {
+        return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds;
+    };
+    if (sameSecond(frame.time, before.time) && sameSecond(frame.time, after.time) &&
+        frame.time.frames == before.time.frames + step &&
+        after.time.frames == frame.time.frames + step) {
+        return false;
+    }
     const auto span = static_cast<double>(after.firstSample - before.firstSample);
     int fits = 0;
     int fps = 0;

@@ -1,7 +1,7 @@
 #include "file_report.h"
 
-#include "file_timing.h"
 #include "file_signal.h"
+#include "file_timing.h"
 
 #include <optional>
 
