@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -21,11 +23,10 @@ const MediaPlugin* LoadMediaPlugin(std::string& error) {
     static const MediaPlugin* plugin = nullptr;
     static std::string why;
     std::call_once(once, [] {
-        const std::string folder = ProgramFolder();
         void* module = nullptr;
-        for (const std::string& path :
-             {folder + "/" + kModule, folder + "/../libexec/orvane/" + kModule,
-              std::string(kModule)}) {
+        std::vector<std::string> places = HelperPlaces(kModule);
+        places.emplace_back(kModule);  // the loader's own search last
+        for (const std::string& path : places) {
             if ((module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) != nullptr) {
                 break;
             }

@@ -21,17 +21,6 @@ namespace {
 
 constexpr const char* kHelper = "orvane-generate-live";
 
-// The helper's path: beside this program (the build), or in libexec/orvane (installed).
-std::string HelperPath() {
-    const std::string dir = ProgramFolder();
-    for (const std::string& path : {dir + "/" + kHelper, dir + "/../libexec/orvane/" + kHelper}) {
-        if (access(path.c_str(), X_OK) == 0) {
-            return path;
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 LtcOutSender::~LtcOutSender() {
@@ -39,7 +28,7 @@ LtcOutSender::~LtcOutSender() {
 }
 
 bool LtcOutSender::Open(std::string& error) {
-    const std::string path = HelperPath();
+    const std::string path = FindHelper(kHelper);
     if (path.empty()) {
         error = std::string(kHelper) + " is not beside the program";
         return false;

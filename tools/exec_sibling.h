@@ -18,9 +18,8 @@ namespace orvane {
 // Returns only when the helper `name` cannot be run: 2, said as "PROGRAM: WHAT needs NAME beside
 // it: REASON".
 inline int ExecSibling(const char* name, char** argv, const char* program, const char* what) {
-    const std::string dir = ProgramFolder();
     int error = ENOENT;
-    for (const std::string& path : {dir + "/" + name, dir + "/../libexec/orvane/" + name}) {
+    for (const std::string& path : HelperPlaces(name)) {
         execv(path.c_str(), argv);
         error = errno;
     }
