@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -18,6 +19,8 @@ class LtcWaveform {
     // from 10 to 90 % of an edge.
     LtcWaveform(int samplingRate, std::int64_t fpsNumerator, std::int64_t fpsDenominator,
                 double peak, double riseSeconds);
+    // The peak of full scale a level in dBFS stands for.
+    static double Peak(double dbfs) { return std::pow(10.0, dbfs / 20); }
 
     // The next frame's bits, sent bit 0 first (or bit 79 first for reverse play), its samples
     // appended to `out` as far as they are settled. `stretch` samples longer than the rate gives

@@ -69,10 +69,17 @@ int GenerateUsageError(const std::string& message) {
 
 long long GenerateOptions::FrameCount() const {
     if (seconds > 0) {
-        return std::llround(seconds * static_cast<double>(fps->num) /
-                            static_cast<double>(fps->den));
+        const RateFraction exact = ExactRate(fps->rate);
+        return std::llround(seconds * static_cast<double>(exact.numerator) /
+                            static_cast<double>(exact.denominator));
     }
     return frames;
+}
+
+LtcWaveform GenerateOptions::Waveform(int samplingRate) const {
+    const RateFraction exact = ExactRate(fps->rate);
+    return LtcWaveform(samplingRate, exact.numerator, exact.denominator, LtcWaveform::Peak(level),
+                       rise * 1e-6);
 }
 
 int ParseGenerateOptions(int argc, char** argv, GenerateOptions& o) {
@@ -238,8 +245,10 @@ std::optional<FrameSequence> MakeSequence(const GenerateOptions& o, std::int64_t
     const bool clock = o.start == "now";
     if (clock) {
         // The frame in progress: the second's fraction counted at the rate.
+        const RateFraction exact = ExactRate(o.fps->rate);
         const double into = static_cast<double>(firstAtMicros) / 1e6 *
-                            static_cast<double>(o.fps->num) / static_cast<double>(o.fps->den);
+                            static_cast<double>(exact.numerator) /
+                            static_cast<double>(exact.denominator);
         t = {day.tm_hour, day.tm_min, day.tm_sec, std::min(nominal - 1, static_cast<int>(into)),
              o.df};
         if (!IsValid(t, nominal)) {

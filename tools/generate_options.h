@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame_sequence.h"
+#include "ltc_waveform.h"
 #include "timecode.h"
 
 #include <cstdint>
@@ -14,16 +15,16 @@ namespace orvane {
 
 inline constexpr const char* kGenerateProgram = "orvane-generate";
 
+// The rates --fps names (their exact fractions: ExactRate).
 struct GenerateRate {
     const char* name;
     FrameRate rate;
-    std::int64_t num, den;
 };
-inline constexpr GenerateRate kGenerateRates[] = {{"23.976", FrameRate::k23_976, 24000, 1001},
-                                                  {"24", FrameRate::k24, 24, 1},
-                                                  {"25", FrameRate::k25, 25, 1},
-                                                  {"29.97", FrameRate::k29_97, 30000, 1001},
-                                                  {"30", FrameRate::k30, 30, 1}};
+inline constexpr GenerateRate kGenerateRates[] = {{"23.976", FrameRate::k23_976},
+                                                  {"24", FrameRate::k24},
+                                                  {"25", FrameRate::k25},
+                                                  {"29.97", FrameRate::k29_97},
+                                                  {"30", FrameRate::k30}};
 
 struct GenerateOptions {
     std::string out;  // a WAV file; empty for live output
@@ -47,6 +48,8 @@ struct GenerateOptions {
     bool Live() const { return out.empty(); }
     // The frames to send; -1 for no end.
     long long FrameCount() const;
+    // The waveform the options ask for, at `samplingRate` (the file's, or the output's).
+    LtcWaveform Waveform(int samplingRate) const;
 };
 
 // Parses the arguments: -1 to go on, or the exit status (0 after --help, 2 after a usage error,

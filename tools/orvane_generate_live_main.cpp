@@ -44,6 +44,8 @@
 
 namespace {
 
+constexpr double kBufferSeconds = 0.1;  // a Qt sink's buffer
+
 std::atomic<bool> stopAsked{false};
 extern "C" void AskStop(int) {
     stopAsked = true;
@@ -135,11 +137,8 @@ int RunJack(const orvane::GenerateOptions& o) {
         jack_client_close(j.client);
         return orvane::GenerateUsageError(error);
     }
-    j.maker = std::make_unique<orvane::SampleMaker>(
-        std::move(*sequence),
-        orvane::LtcWaveform(rate, o.fps->num, o.fps->den, std::pow(10.0, o.level / 20),
-                            o.rise * 1e-6),
-        o.FrameCount());
+    j.maker = std::make_unique<orvane::SampleMaker>(std::move(*sequence), o.Waveform(rate),
+                                                    o.FrameCount());
     jack_set_process_callback(j.client, JackProcess, &j);
     std::signal(SIGINT, AskStop);
     std::signal(SIGTERM, AskStop);
@@ -171,6 +170,22 @@ std::optional<QAudioDevice> FindOutput(const std::string& name) {
         }
     }
     return std::nullopt;
+}
+
+// A float mono sink on `device` at `rate`, a tenth of a second buffered; none (and why) when the
+// device cannot play that.
+std::unique_ptr<QAudioSink> OpenSink(const QAudioDevice& device, int rate, std::string& error) {
+    QAudioFormat format;
+    format.setSampleRate(rate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Float);
+    if (!device.isFormatSupported(format)) {
+        error = device.description().toStdString() + " cannot play " + std::to_string(rate) + " Hz";
+        return nullptr;
+    }
+    auto sink = std::make_unique<QAudioSink>(device, format);
+    sink->setBufferSize(static_cast<qsizetype>(kBufferSeconds * rate * sizeof(float)));
+    return sink;
 }
 
 // The told times, read from standard input as they come: false once it has closed.
@@ -267,7 +282,7 @@ int FollowOnJack(double level) {
         return Fail(error);
     }
     const auto rate = static_cast<int>(jack_get_sample_rate(j.client));
-    orvane::FrameFollower follower(rate, std::pow(10.0, level / 20), 40e-6);
+    orvane::FrameFollower follower(rate, orvane::LtcWaveform::Peak(level), 40e-6);
     ToldTimes told(follower);
     jack_latency_range_t latency{};
     jack_port_get_latency_range(j.port, JackPlaybackLatency, &latency);
@@ -331,24 +346,19 @@ int RunFollow(int argc, char** argv) {
     if (jack) {
         return FollowOnJack(level);
     }
-    orvane::FrameFollower follower(rate, std::pow(10.0, level / 20), 40e-6);
+    orvane::FrameFollower follower(rate, orvane::LtcWaveform::Peak(level), 40e-6);
     ToldTimes told(follower);
     QCoreApplication app(argc, argv);
     const std::optional<QAudioDevice> output = FindOutput(device);
     if (!output) {
         return Fail("no audio output '" + device + "'");
     }
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Float);
-    if (!output->isFormatSupported(format)) {
-        return Fail(output->description().toStdString() + " cannot play " + std::to_string(rate) +
-                    " Hz");
+    std::string error;
+    const std::unique_ptr<QAudioSink> playing = OpenSink(*output, rate, error);
+    if (!playing) {
+        return Fail(error);
     }
-    QAudioSink sink(*output, format);
-    const double bufferSeconds = 0.1;
-    sink.setBufferSize(static_cast<qsizetype>(bufferSeconds * rate * sizeof(float)));
+    QAudioSink& sink = *playing;
     FollowSource source(follower, rate);
     source.SetSink(&sink);
     source.open(QIODevice::ReadOnly);
@@ -411,33 +421,24 @@ int main(int argc, char** argv) {
     if (!device) {
         return Fail("no audio output '" + o.device + "' (see --list-devices)");
     }
-    QAudioFormat format;
-    format.setSampleRate(o.rate);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Float);
-    if (!device->isFormatSupported(format)) {
-        return Fail(device->description().toStdString() + " cannot play " + std::to_string(o.rate) +
-                    " Hz");
+    std::string error;
+    const std::unique_ptr<QAudioSink> playing = OpenSink(*device, o.rate, error);
+    if (!playing) {
+        return Fail(error);
     }
-    QAudioSink sink(*device, format);
-    // A tenth of a second ahead: the time of day is the one its first sample is heard at.
-    const double bufferSeconds = 0.1;
-    sink.setBufferSize(static_cast<qsizetype>(bufferSeconds * o.rate * sizeof(float)));
+    QAudioSink& sink = *playing;
+    // The buffer ahead: the time of day is the one its first sample is heard at.
     timeval now{};
     gettimeofday(&now, nullptr);
     const double heardAt =
-        static_cast<double>(now.tv_sec) + now.tv_usec / 1e6 + bufferSeconds + o.offsetMs / 1000.0;
-    std::string error;
+        static_cast<double>(now.tv_sec) + now.tv_usec / 1e6 + kBufferSeconds + o.offsetMs / 1000.0;
     std::optional<orvane::FrameSequence> sequence =
         orvane::MakeSequence(o, static_cast<std::int64_t>(heardAt),
                              static_cast<int>((heardAt - std::floor(heardAt)) * 1e6), error);
     if (!sequence) {
         return orvane::GenerateUsageError(error);
     }
-    orvane::SampleMaker maker(std::move(*sequence),
-                              orvane::LtcWaveform(o.rate, o.fps->num, o.fps->den,
-                                                  std::pow(10.0, o.level / 20), o.rise * 1e-6),
-                              o.FrameCount());
+    orvane::SampleMaker maker(std::move(*sequence), o.Waveform(o.rate), o.FrameCount());
     LtcSource source(maker);
     source.open(QIODevice::ReadOnly);
     std::signal(SIGINT, AskStop);

@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
                      sf_strerror(nullptr));
         return 2;
     }
-    orvane::LtcWaveform waveform(o.rate, o.fps->num, o.fps->den, std::pow(10.0, o.level / 20),
-                                 o.rise * 1e-6);
+    orvane::LtcWaveform waveform = o.Waveform(o.rate);
     std::vector<float> samples;
     bool ok = true;
     const auto write = [&] {
