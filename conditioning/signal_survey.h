@@ -33,8 +33,8 @@ struct SignalSurvey {
 
     // One block's facts.
     void Add(const PathFacts& facts, InputPath path, std::int32_t blockPeak, std::int32_t dc,
-             double humHz, bool returnsToBaseline, bool lowBandOn = false, double lowShare = 0,
-             double humShare = 0) {
+             double humHz, bool returnsToBaseline, bool lowBandOn, double lowShare,
+             double humShare) {
         ++blocks;
         peak = std::max(peak, blockPeak);
         if (!IsHeard(facts) && path != InputPath::kImpulseClock) {

@@ -424,8 +424,10 @@ void TimecodeOutputs::Run() {
         // LTC out: the locked frame starts at the output when its first sample was at the input,
         // the offset earlier.
         std::optional<FollowLock> follow;
-        if (const std::optional<std::int64_t> anchor =
-                clock_.NanosOf(static_cast<double>(frame.firstSample) - offset)) {
+        const std::optional<std::int64_t> anchor =
+            ltcOut_ ? clock_.NanosOf(static_cast<double>(frame.firstSample) - offset)
+                    : std::nullopt;
+        if (anchor) {
             follow = FollowLock{content_, rate, frame.forward, *anchor,
                                 frame.samplesPerFrame * 1e9 / rate_};
             follow->content.time = frame.time;
