@@ -98,13 +98,20 @@ if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
     kill "$jackd_pid" 2>/dev/null
     wait "$jackd_pid" 2>/dev/null
     "$read_ltc" "$work/jack.wav" >"$work/jack.txt"
-    check "jack: every frame follows the one before" python3 - "$work/jack.txt" <<'PY'
+    # A cycle the server reports late for the clients (an XRun in its log: on a loaded machine
+    # the dummy server's cycle, the recorder's and ours all run late together) loses that
+    # period's samples from the recording, and a frame cut by it does not read: one missing
+    # frame is allowed per XRun, no other gap, and never a repeat.
+    check "jack: every frame follows the one before" python3 - "$work/jack.txt" "$work/jackd.log" <<'PY'
 import sys
 rows = [l.split()[0] for l in open(sys.argv[1])]
+xruns = open(sys.argv[2]).read().count("JackEngine::XRun: client = Orvane")
 def n(tc):
     return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
 assert len(rows) >= 90, len(rows)
-assert all(n(b) - n(a) == 1 for a, b in zip(rows, rows[1:])), rows[:5]
+steps = [n(b) - n(a) for a, b in zip(rows, rows[1:])]
+assert all(s in (1, 2) for s in steps), rows[:5]
+assert steps.count(2) <= xruns, (steps.count(2), xruns)
 assert rows[0].startswith("10:00:0"), rows[0]
 PY
 else

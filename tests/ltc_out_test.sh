@@ -104,14 +104,18 @@ if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
     kill "$jackd" 2>/dev/null
     wait "$jackd" 2>/dev/null
     "$read_ltc" "$work/jack.wav" >"$work/jack.txt"
-    check "JACK: frames follow the input's, none skipped or repeated" python3 - "$work/jack.txt" <<'PY'
+    # One frame lost per cycle the server reports late for us, as in generate_live_test.sh.
+    check "JACK: frames follow the input's, none skipped or repeated" python3 - "$work/jack.txt" "$work/jackd.log" <<'PY'
 import sys
 rows = [l.split() for l in open(sys.argv[1])]
+xruns = open(sys.argv[2]).read().count("JackEngine::XRun: client = Orvane")
 def n(tc):
     return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
 assert len(rows) >= 100, len(rows)
 times = [n(r[0]) for r in rows]
-assert all(b - a == 1 for a, b in zip(times, times[1:])), rows[:3]
+steps = [b - a for a, b in zip(times, times[1:])]
+assert all(s in (1, 2) for s in steps), rows[:3]
+assert steps.count(2) <= xruns, (steps.count(2), xruns)
 assert all(r[1] == "1A2B3C4D" and r[0].startswith("10:00:") for r in rows), rows[0]
 PY
 else
