@@ -11,7 +11,7 @@ work=$(mktemp -d)
 installed=
 trap '[ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; [ -n "$installed" ] && DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvane >/dev/null 2>&1; rm -rf "$work"' EXIT
 
-"$root/scripts/package.sh" "$build" >"$work/deb" 2>"$work/lintian"
+timeout 600 "$root/scripts/package.sh" "$build" >"$work/deb" 2>"$work/lintian"
 built=$?
 check "package built, lintian without errors" test $built -eq 0
 if [ $built -ne 0 ]; then
@@ -36,14 +36,17 @@ if [ "$(id -u)" -ne 0 ]; then
     check_summary
     exit
 fi
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt" 2>&1
-check "apt-get installs it" test $? -eq 0 || cat "$work/apt"
+DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y -qq --no-install-recommends "$deb" \
+    >"$work/apt" 2>&1
+installedOk=$?
+check "apt-get installs it" test $installedOk -eq 0
+[ $installedOk -eq 0 ] || cat "$work/apt"
 installed=1
 cd "$work"
 # From /usr alone: a PATH without the build, helpers from /usr/libexec/orvane.
 export PATH=/usr/bin:/bin
 check "orvane-decode --version" bash -c "/usr/bin/orvane-decode --version | grep -q '$version'"
-/usr/bin/orvane-generate --out "$work/gen.wav" --fps 25 --start 10:00:00:00 --seconds 4 2>"$work/gen.err"
+timeout 60 /usr/bin/orvane-generate --out "$work/gen.wav" --fps 25 --start 10:00:00:00 --seconds 4 2>"$work/gen.err"
 check "orvane-generate writes LTC" test -s "$work/gen.wav"
 check "orvane-decode reads it" bash -c "/usr/bin/orvane-decode '$work/gen.wav' | grep -q 'gen.wav: 100 frames, rate 25fps NDF'"
 ffmpeg -loglevel error -y -i "$work/gen.wav" -c:a flac "$work/gen.mkv"
