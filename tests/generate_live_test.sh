@@ -83,7 +83,7 @@ check "calibration on an output nobody hears: exit 2" test $? -eq 2
 
 # JACK: the port Orvane:LTC on a dummy server, recorded by jack_rec and read back by libltc.
 if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
-    export JACK_DEFAULT_SERVER=orvane-test JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    export JACK_DEFAULT_SERVER=orvane-test-$$ JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
     check "jack server up" wait_until 10 jack_lsp
@@ -98,14 +98,14 @@ if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
     kill "$jackd_pid" 2>/dev/null
     wait "$jackd_pid" 2>/dev/null
     "$read_ltc" "$work/jack.wav" >"$work/jack.txt"
-    # A cycle the server reports late for the clients (an XRun in its log: on a loaded machine
-    # the dummy server's cycle, the recorder's and ours all run late together) loses that
-    # period's samples from the recording, and a frame cut by it does not read: one missing
-    # frame is allowed per XRun, no other gap, and never a repeat.
+    # A cycle the server reports late for a client (an XRun in its log, ours or the recorder's:
+    # on a loaded machine they run late together) loses that period's samples from the
+    # recording, and a frame cut by it does not read: one missing frame is allowed per XRun, no
+    # other gap, and never a repeat.
     check "jack: every frame follows the one before" python3 - "$work/jack.txt" "$work/jackd.log" <<'PY'
 import sys
 rows = [l.split()[0] for l in open(sys.argv[1])]
-xruns = open(sys.argv[2]).read().count("JackEngine::XRun: client = Orvane")
+xruns = open(sys.argv[2]).read().count("JackEngine::XRun")
 def n(tc):
     return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
 assert len(rows) >= 90, len(rows)

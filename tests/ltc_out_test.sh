@@ -40,7 +40,7 @@ pids+=($reader)
 "$decode" --device "${out_slot:-2}" --seconds 24 --utc --json >"$work/out.json" 2>/dev/null &
 pids+=($!)
 check "LTC out plays" wait_until 20 grep -q "outputs: LTC out: playing on Null Output (ltcout)" "$work/status"
-paplay --device=ltcsink "$work/in.wav"
+timeout 60 paplay --device=ltcsink "$work/in.wav"
 wait "$reader"
 check "reader: exit 0" test $? -eq 0
 wait "${pids[2]}"
@@ -97,18 +97,18 @@ if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
     reader=$!
     pids+=($reader)
     check "LTC out plays on JACK" wait_until 20 grep -q "outputs: LTC out: playing on JACK port Orvane:LTC" "$work/jstatus"
-    paplay --device=ltcsink "$work/in.wav" &
+    timeout 60 paplay --device=ltcsink "$work/in.wav" &
     pids+=($!)
     timeout 30 jack_rec -f "$work/jack.wav" -d 6 Orvane:LTC >/dev/null 2>&1
     wait "$reader"
     kill "$jackd" 2>/dev/null
     wait "$jackd" 2>/dev/null
     "$read_ltc" "$work/jack.wav" >"$work/jack.txt"
-    # One frame lost per cycle the server reports late for us, as in generate_live_test.sh.
+    # One frame lost per cycle the server reports late for a client, as in generate_live_test.sh.
     check "JACK: frames follow the input's, none skipped or repeated" python3 - "$work/jack.txt" "$work/jackd.log" <<'PY'
 import sys
 rows = [l.split() for l in open(sys.argv[1])]
-xruns = open(sys.argv[2]).read().count("JackEngine::XRun: client = Orvane")
+xruns = open(sys.argv[2]).read().count("JackEngine::XRun")
 def n(tc):
     return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
 assert len(rows) >= 100, len(rows)
