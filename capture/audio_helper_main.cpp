@@ -7,6 +7,7 @@
 //       signed 16-bit mono samples (native byte order) at RATE on standard output, after the four
 //       bytes "OAH1" that say the source started. Ends with status 0 when standard input closes
 //       (the reader is gone), 2 when the source cannot start, 3 when it fails while capturing.
+#include "audio_exit.h"
 #include "audio_helper_protocol.h"
 #include "pcm_audio_source.h"
 
@@ -79,9 +80,7 @@ int Capture(QCoreApplication& app, const QByteArray& id, int rate, int bufferByt
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -100,4 +99,10 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "usage: orvane-audio-helper --list | --capture ID RATE BUFFER_BYTES\n");
     return 64;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    orvane::EndAfterAudio(Run(argc, argv));
 }

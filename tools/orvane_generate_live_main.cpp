@@ -8,6 +8,7 @@
 //   orvane-generate-live --follow (--device N|NAME | --jack) [--level DBFS] [--rate HZ]
 // plays the time told on standard input (see follow_line.h), says "playing on DEVICE" on
 // standard output once it plays, and ends when standard input closes.
+#include "audio_exit.h"
 #include "follow_line.h"
 #include "frame_follower.h"
 #include "frame_sequence.h"
@@ -394,9 +395,7 @@ int RunFollow(int argc, char** argv) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--follow") == 0) {
         return RunFollow(argc, argv);
     }
@@ -460,4 +459,10 @@ int main(int argc, char** argv) {
     });
     poll.start(50);
     return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    orvane::EndAfterAudio(Run(argc, argv));
 }
