@@ -94,6 +94,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
             std::fill(x, x + n, 0);
         }
         lowBand_.Run(x, n);
+        noise_.Run(x, n);
         if (lowPass_ == LowPassJudgement::kTaking) {
             const std::size_t room = stretchWanted_ - stretch_.size();
             stretch_.insert(stretch_.end(), x, x + std::min(n, room));
@@ -165,9 +166,13 @@ void SignalConditioner::FollowBlock(const InputBlockMeasures& block) {
     }
     FollowEqualizer(block);
     const PathFacts facts = Facts();
+    // The noise is judged on cells of 12 samples and more (a threshold of 9): on shorter ones the
+    // edges, and the ringing of a lossy copy's, fill the half cells (an MP3 copy of a clean line
+    // at 22050 Hz and 30 fps read as noise at 8 dB).
     survey_.Add(facts, ChooseInputPath(facts), block.peak, dc_.Dc(), lowBand_.HumHz(),
-                verdict_.returnsToBaseline, lowBand_.On(), lowBand_.LowShare(),
-                lowBand_.HumShare());
+                verdict_.returnsToBaseline, lowBand_.On(), lowBand_.LowShare(), lowBand_.HumShare(),
+                threshold_ >= 9 ? noise_.Block() : nullptr);
+    noise_.NextBlock();
     // The peak of the last two seconds, for a window that says why nothing decodes now: the
     // peaks of eight quarter seconds, the oldest dropped as a new one begins (a block is some
     // tens of samples: a maximum over all of them, every block, cost a fifth of the decoding).

@@ -184,6 +184,7 @@ class SignalConditioner {
     bool inDropout_ = false;        // the level fell to a dropout and has not risen since
     int threshold_ = 15;            // the slicer's, as last told
     SignalSurvey survey_;
+    NoiseMeter noise_;
     std::array<std::int32_t, 8> quarterPeaks_{};  // the peaks of the last quarter seconds,
                                                   // the one under way first
     int quarterSamples_ = 0;                      // into the quarter under way

@@ -12,6 +12,11 @@ namespace {
 // not to be a passing adaptation at a signal's start or a splice.
 constexpr double kShare = 0.2;
 
+// Noise is said from 14 dB down: white noise at 10 dB reads 10 to 12 (a low-passed line's curves
+// add a little), pink noise at 0 to 12 dB 18 to 22 (its little power high up), a clean line
+// 35 and more.
+constexpr double kNoisySnrDb = 14;
+
 std::string Figure(double v, int places) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", places, v);
@@ -49,12 +54,18 @@ std::vector<SignalCondition> SurveyConditions(const SignalSurvey& s) {
     if (s.lowNoiseBlocks > 0 && Share(s, s.lowNoiseBlocks) >= kShare) {
         // (A clean signal puts at most 1.6 % of its energy there; the filter takes it away from
         // 4 %.)
-        const double lowDb =
-            10 * std::log10(std::max(1e-6, s.lowShareSum / static_cast<double>(s.lowNoiseBlocks)));
-        out.push_back(
-            {"low_frequency_noise",
-             {{"low_band_db", lowDb}},
-             "low-frequency noise (" + Figure(lowDb, 0) + " dB of the input under the band)"});
+        const double share =
+            std::clamp(s.lowShareSum / static_cast<double>(s.lowNoiseBlocks), 1e-6, 1 - 1e-6);
+        const double lowDb = 10 * std::log10(share);
+        // The LTC against the noise, taking the noise as pink (falling as 1/f from 10 Hz, a
+        // third of its power under the band at 25 fps) and the LTC's own share there as 1.6 %:
+        // the share is 0.32 n + 0.016 l of n + l. (Pink noise at 0 to 15 dB reads 0 to 13.)
+        const double snr =
+            10 * std::log10(std::max(0.32 - share, 1e-3) / std::max(share - 0.016, 1e-4));
+        out.push_back({"low_frequency_noise",
+                       {{"snr_db", snr}, {"low_band_db", lowDb}},
+                       "low-frequency noise, SNR " + Figure(snr, 0) + " dB (" + Figure(lowDb, 0) +
+                           " dB of the input under the band)"});
     }
     // Spikes summed or clocked on an input that rests on its baseline between them: white noise
     // at 0 dB has spells summed too, but never rests.
@@ -76,6 +87,10 @@ std::vector<SignalCondition> SurveyConditions(const SignalSurvey& s) {
         } else {
             out.push_back({"band_limited", {}, "the line low-passed near the bit rate"});
         }
+    }
+    // (A spike train's power is not the line's: against it, an adapter's faint hiss reads 12 dB.)
+    if (const double snr = s.noise.SnrDb(); snr < kNoisySnrDb && !impulses) {
+        out.push_back({"noise", {{"snr_db", snr}}, "noise, SNR " + Figure(snr, 0) + " dB"});
     }
     if (s.peak > 0 && Dbfs(s.peak) < -40) {
         out.push_back({"quiet",

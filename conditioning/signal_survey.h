@@ -4,6 +4,7 @@
 #pragma once
 
 #include "input_path.h"
+#include "noise_meter.h"
 
 #include <algorithm>
 #include <array>
@@ -30,11 +31,12 @@ struct SignalSurvey {
     double lowShareSum = 0;           // the share of energy under the band, over those blocks
     std::int64_t baselineBlocks = 0;  // heard blocks whose input returns to its baseline between
                                       // edges (a line through a strong high-pass)
+    NoiseCounts noise;                // the heard blocks' second differences (see NoiseMeter)
 
     // One block's facts.
     void Add(const PathFacts& facts, InputPath path, std::int32_t blockPeak, std::int32_t dc,
-             double humHz, bool returnsToBaseline, bool lowBandOn, double lowShare,
-             double humShare) {
+             double humHz, bool returnsToBaseline, bool lowBandOn, double lowShare, double humShare,
+             const NoiseCounts* noiseBlock) {
         ++blocks;
         peak = std::max(peak, blockPeak);
         if (!IsHeard(facts) && path != InputPath::kImpulseClock) {
@@ -45,6 +47,9 @@ struct SignalSurvey {
         clippedBlocks += blockPeak >= kClipped ? 1 : 0;
         dcSum += dc;
         baselineBlocks += returnsToBaseline ? 1 : 0;
+        if (noiseBlock != nullptr) {
+            noise.Add(*noiseBlock);
+        }
         if (facts.humCancelled) {
             ++humBlocks;
             humHzSum += humHz;
@@ -74,6 +79,7 @@ struct SignalSurvey {
         d.baselineBlocks -= earlier.baselineBlocks;
         d.lowNoiseBlocks -= earlier.lowNoiseBlocks;
         d.lowShareSum -= earlier.lowShareSum;
+        d.noise.Subtract(earlier.noise);
         return d;
     }
 };

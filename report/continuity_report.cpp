@@ -426,6 +426,18 @@ void AddIxml(ContinuityReport& r, const std::string& xml) {
         [](const ReportEvent& x, const ReportEvent& y) { return x.atSample < y.atSample; });
 }
 
+namespace {
+
+std::string SignalLine(const ContinuityReport& r) {
+    std::string said;
+    for (const SignalCondition& c : r.conditions) {
+        said += (said.empty() ? "" : "; ") + c.text;
+    }
+    return "Signal: " + (said.empty() ? std::string("clean") : said) + "\n";
+}
+
+}  // namespace
+
 std::string ReportText(const ContinuityReport& r) {
     std::string t;
     char line[256];
@@ -437,7 +449,9 @@ std::string ReportText(const ContinuityReport& r) {
                   r.samplingRate > 0 ? static_cast<double>(r.samples) / r.samplingRate : 0.0);
     t += line;
     if (r.segments.empty()) {
-        return t + "no timecode\n";
+        // What was wrong with the signal is most wanted where nothing read; "clean" is not said of
+        // an input that held no LTC.
+        return t + "no timecode\n" + (r.conditions.empty() ? std::string() : SignalLine(r));
     }
     t += "frame rate " + Rate(r.rate) + (r.dropFrame ? " DF" : " NDF") + "\n";
     std::snprintf(line, sizeof line, "start %s + %lld samples, end %s + %lld samples\n",
@@ -480,11 +494,7 @@ std::string ReportText(const ContinuityReport& r) {
     std::snprintf(line, sizeof line, "score %.1f %%\n", r.score);
     t += line;
     if (r.signalSurveyed) {
-        std::string said;
-        for (const SignalCondition& c : r.conditions) {
-            said += (said.empty() ? "" : "; ") + c.text;
-        }
-        t += "Signal: " + (said.empty() ? std::string("clean") : said) + "\n";
+        t += SignalLine(r);
     }
     if (r.hasBext) {
         t += TimestampText("bext", r.bext);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,18 +46,35 @@ struct Frames final : FrameListener {
     }
 };
 
-// The conditions' names, in the order said.
-std::vector<std::string> Said(const PanelSignal& s) {
+// The conditions said, in their order.
+std::vector<SignalCondition> Conditions(const PanelSignal& s) {
     PanelSource source(s.rate, MakePanelSignal(s, nullptr));
     Frames frames;
     const FileDecodeResult r = DecodeSource(source, 1, frames, {}, true);
     const ContinuityReport report =
         BuildReport(frames.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
+    return SignalConditions(r.survey, report);
+}
+
+std::vector<std::string> Said(const PanelSignal& s) {
     std::vector<std::string> names;
-    for (const SignalCondition& c : SignalConditions(r.survey, report)) {
+    for (const SignalCondition& c : Conditions(s)) {
         names.push_back(c.name);
     }
     return names;
+}
+
+// The figure `figure` of the condition `name`, if said.
+std::optional<double> Figure(const std::vector<SignalCondition>& said, const std::string& name,
+                             const std::string& figure) {
+    for (const SignalCondition& c : said) {
+        for (const auto& [n, v] : c.figures) {
+            if (c.name == name && n == figure) {
+                return v;
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 TEST(SignalConditions, EachKindSaidAndACleanSignalNone) {
@@ -71,7 +89,12 @@ TEST(SignalConditions, EachKindSaidAndACleanSignalNone) {
             {{.name = "clean 29.97 quiet-ish", .fps = 30000.0 / 1001, .peakDb = -30, .seed = seed},
              nullptr});
         cases.push_back(
-            {{.name = "noise 10 dB", .peakDb = -12, .snrDb = 10, .seed = seed}, nullptr});
+            {{.name = "noise 20 dB", .peakDb = -12, .snrDb = 20, .seed = seed}, nullptr});
+        cases.push_back(
+            {{.name = "clean 32000 Hz 30 fps", .rate = 32000, .fps = 30, .seed = seed}, nullptr});
+        cases.push_back(
+            {{.name = "through a 300 Hz high-pass", .peakDb = -6, .seed = seed, .highPassHz = 300},
+             nullptr});
         cases.push_back({{.name = "too quiet", .peakDb = -50, .seed = seed}, "quiet"});
         cases.push_back({{.name = "fast", .speed = 1.05, .seed = seed}, "speed_off"});
         cases.push_back({{.name = "dropouts", .dropoutDb = 20, .seed = seed}, "dropouts"});
@@ -106,6 +129,72 @@ TEST(SignalConditions, EachKindSaidAndACleanSignalNone) {
     }
 }
 
+// Noise is said with the line's SNR against it, within a few dB of the SNR it was made with:
+// white noise over the band, or pink noise under it; a low-passed line's curves and a spike
+// train's power are no noise.
+TEST(SignalConditions, NoiseSaidWithItsSnr) {
+    struct Case {
+        PanelSignal signal;
+        const char* name;  // the condition said
+        double snrDb;      // the SNR it says, within 3 dB
+    };
+    std::vector<Case> cases;
+    for (const unsigned seed : {2u, 5u}) {
+        for (const double snr : {3.0, 6.0, 10.0}) {
+            cases.push_back(
+                {{.name = "white noise", .peakDb = -12, .snrDb = snr, .seed = seed}, "noise", snr});
+        }
+        cases.push_back({{.name = "white noise 29.97 fps",
+                          .fps = 30000.0 / 1001,
+                          .peakDb = -9,
+                          .snrDb = 8,
+                          .seed = seed},
+                         "noise",
+                         8});
+        cases.push_back({{.name = "white noise 44100 Hz 24 fps",
+                          .rate = 44100,
+                          .fps = 24,
+                          .peakDb = -20,
+                          .snrDb = 10,
+                          .seed = seed},
+                         "noise",
+                         10});
+        cases.push_back({{.name = "white noise, the line low-passed",
+                          .peakDb = -6,
+                          .snrDb = 10,
+                          .seed = seed,
+                          .lowPassHz = 0.7 * 80 * 25,
+                          .lowPassOrder = 7},
+                         "noise",
+                         10});
+        for (const double snr : {0.0, 6.0, 12.0}) {
+            cases.push_back({{.name = "pink noise", .seed = seed, .pinkSnrDb = snr},
+                             "low_frequency_noise",
+                             snr});
+        }
+    }
+    for (const Case& c : cases) {
+        const std::vector<SignalCondition> said = Conditions(c.signal);
+        const std::optional<double> snr = Figure(said, c.name, "snr_db");
+        ASSERT_TRUE(snr.has_value())
+            << c.signal.name << " " << c.signal.snrDb << " dB seed " << c.signal.seed;
+        EXPECT_NEAR(*snr, c.snrDb, 3.0) << c.signal.name << " seed " << c.signal.seed;
+        if (std::string(c.name) == "low_frequency_noise") {
+            EXPECT_FALSE(Figure(said, "noise", "snr_db").has_value())
+                << "pink noise said as white, " << c.snrDb << " dB";
+        }
+    }
+    for (const PanelSignal& s :
+         {PanelSignal{.name = "low-passed", .peakDb = -6, .lowPassHz = 1680, .lowPassOrder = 5},
+          PanelSignal{.name = "camera",
+          .fps = 24,
+          .model = PanelSignal::Model::kCameraImpulses,
+          .impulseArea = 0.46,
+          .impulseNoise = 0.01}}) {
+        EXPECT_FALSE(Figure(Conditions(s), "noise", "snr_db").has_value()) << s.name;
+    }
+}
+
 TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
     SignalSurvey s;
     s.blocks = s.heardBlocks = 100;
@@ -129,6 +218,23 @@ TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
                          "the line low-passed near the bit rate (about 1440 Hz)",
                          "input too quiet: -44 dBFS", "DC offset 3.1 % of full scale", "2 dropouts",
                          "speed 2.0 % off 25.00 fps"}));
+}
+
+// Where nothing read, the text report still says what was wrong; "clean" is not said of it.
+TEST(SignalConditions, AReportWithNoTimecodeSaysWhatWasWrong) {
+    const std::vector<short> hum =
+        MakePanelSignal({.name = "hum over all", .peakDb = -9, .humDb = 20, .humHz = 60}, nullptr);
+    PanelSource source(48000, hum);
+    Frames frames;
+    const FileDecodeResult r = DecodeSource(source, 1, frames, {}, true);
+    ContinuityReport report =
+        BuildReport(frames.frames, r.samplingRate, r.samples, r.rejected, r.rejectedAt);
+    report.signalSurveyed = true;
+    report.conditions = SignalConditions(r.survey, report);
+    const std::string text = ReportText(report);
+    EXPECT_NE(text.find("no timecode\nSignal: mains hum 60 Hz"), std::string::npos) << text;
+    report.conditions.clear();
+    EXPECT_EQ(ReportText(report).find("Signal:"), std::string::npos);
 }
 
 }  // namespace
