@@ -122,6 +122,7 @@ void BitSlicer::SliceDeadBand(std::size_t count) {
 void BitSlicer::GrowBeyond(int& run, std::size_t count) {
     const std::size_t beyond = count - static_cast<std::size_t>(kMaxRun + 1 - run);
     run = beyond % 2 ? kMaxRun : kMaxRun + 1;
+    beyond_ = true;
     SignalLossReset();
 }
 
@@ -132,11 +133,19 @@ void BitSlicer::EndOfSignal() {
     runLength_ = 0;
 }
 
+// Where a quarter of the levels or more were longer than any cell, the input was no timecode
+// (mains hum before a line begins: its residue's levels of 25 to 50 samples made a peak, and the
+// line's first frame was read at a threshold of 26 or 37), and the threshold is kept. Counted
+// at 50, as half of them were before (the count alternates), they made the peak there instead
+// as a line began under 60 Hz hum: the threshold went to 36 for 25 fps, two frames lost.
 void BitSlicer::Reestimate() {
-    sliceThreshold_ = fewSamplesPerCell_ ? SplitShortRuns(runHistogram_, sliceThreshold_)
-                                         : EstimateThreshold(runHistogram_, sliceThreshold_);
+    if (overlong_ * 4 < kChangesPerEstimate) {
+        sliceThreshold_ = fewSamplesPerCell_ ? SplitShortRuns(runHistogram_, sliceThreshold_)
+                                             : EstimateThreshold(runHistogram_, sliceThreshold_);
+    }
     runHistogram_.fill(0);
     transitionCount_ = 0;
+    overlong_ = 0;
 }
 
 void BitSlicer::DecideBit(int run, std::int64_t position) {

@@ -72,10 +72,14 @@ class BitSlicer {
         }
     }
     void OnLevelChange(int run, std::int64_t position) {
-        // Runs of 0 (a one-sample level) and 51 (over-long) are classified but not counted.
-        if (run >= 1 && run <= kMaxRun) {
+        // Runs of 0 (a one-sample level) and over-long ones (51, or 50 after growing beyond:
+        // the count alternates) are classified but not counted in the histogram; the over-long
+        // ones are counted apart (see Reestimate).
+        if (run >= 1 && run <= kMaxRun && !beyond_) {
             ++runHistogram_[run];
         }
+        overlong_ += beyond_ ? 1 : 0;
+        beyond_ = false;
         if (transitionCount_++ > kChangesPerEstimate - 2) {
             Reestimate();
         }
@@ -95,6 +99,7 @@ class BitSlicer {
             }
             silence = sliceThreshold_;
             run = 0;
+            beyond_ = false;
             SignalLossReset();
             cellStartKnown_ = false;
         }
@@ -130,6 +135,8 @@ class BitSlicer {
 
     int level_ = 0;           // 1 above the dead band, 0 below it
     int runLength_ = 0;       // samples of the current level after the first one, 0..51
+    bool beyond_ = false;     // the current level grew past 51
+    int overlong_ = 0;        // levels that grew past 51 since the last estimate
     int silenceCount_ = 0;    // dead-band samples in a row, held at the threshold
     int halfBitPending_ = 0;  // 1 after an odd number of half-cell runs: pairs the halves of a 1
     int shifted_ = 0;  // 1 when the last whole cell found a half pending: ones decided mid-cell

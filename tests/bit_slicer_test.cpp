@@ -267,6 +267,39 @@ TEST(BitSlicer, ThresholdEstimatedEveryNinetyFiveLevelChanges) {
     EXPECT_EQ(rig.slicer.Threshold(), 17);  // peak at run 23 (24-sample cells)
 }
 
+// Levels longer than any cell are no cells. Where a quarter of an estimate's changes or more
+// were over-long (the residue of mains hum before a line), the threshold is kept; fewer are left
+// out of the estimate, at 50 too, where the count's alternation leaves half of them.
+TEST(BitSlicer, OverLongLevelsAreNoCells) {
+    struct Case {
+        const char* name;
+        int overlong;             // levels of 200 and 201 samples, alternately
+        std::vector<int> levels;  // then these
+        int threshold;            // after the estimate
+    };
+    std::vector<int> residue;  // hum's residue: levels of 26 to 49 samples, most of 32
+    for (int i = 0; i < 63; ++i) {
+        residue.push_back(i % 2 == 0 ? 32 : 26 + i % 24);
+    }
+    std::vector<int> line{48, 49};  // a line beginning, two of its first levels merged
+    line.insert(line.end(), 82, 24);
+    for (const Case& c : {Case{"hum's residue", 30, residue, 15},
+                          Case{"a line beginning after hum", 9, line, 17}}) {
+        SlicerRig rig;
+        rig.Feed(200);
+        std::vector<int> levels;
+        for (int i = 0; i < c.overlong; ++i) {
+            levels.push_back(200 + i % 2);
+        }
+        levels.insert(levels.end(), c.levels.begin(), c.levels.end());
+        ASSERT_EQ(levels.size(), 93u) << c.name;
+        rig.Runs(levels);
+        rig.Runs({24});  // the 95th change: the estimate
+        EXPECT_EQ(rig.slicer.TransitionCount(), 0) << c.name;
+        EXPECT_EQ(rig.slicer.Threshold(), c.threshold) << c.name;
+    }
+}
+
 TEST(BitSlicer, SquareWaveLtcSettlesThreshold) {
     struct Case {
         double fps;
