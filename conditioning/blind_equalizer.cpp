@@ -68,7 +68,7 @@ void BlindEqualizer::Seed(const std::int32_t* x, std::vector<double> weights) {
     on_ = true;
 }
 
-void BlindEqualizer::Run(std::int32_t* x, std::size_t n) {
+void BlindEqualizer::Process(std::int32_t* x, std::size_t n) {
     if (!on_) {
         return;
     }

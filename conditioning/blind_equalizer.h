@@ -16,6 +16,8 @@
 // levels again (see InputShape).
 #pragma once
 
+#include "conditioning_stage.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +25,7 @@
 
 namespace orvane {
 
-class BlindEqualizer {
+class BlindEqualizer final : public ConditioningStage {
   public:
     static constexpr int kMaxTaps = 128;  // two cells at 96000 Hz and 23.976 fps
 
@@ -46,7 +48,8 @@ class BlindEqualizer {
     int Lag() const { return on_ ? lag_ : 0; }
     // `n` new samples at x[0..n): the output for each is written Lag() samples before it, in
     // place (the samples there have been read), so that the signal stays where it was.
-    void Run(std::int32_t* x, std::size_t n);
+    void Process(std::int32_t* x, std::size_t n) override;
+    int Latency() const override { return Lag(); }
 
   private:
     double Scale() const { return power_ > 1 ? std::sqrt(power_) : 1; }

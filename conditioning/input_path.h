@@ -48,6 +48,21 @@ inline InputPath ChooseInputPath(const PathFacts& f) {
     return f.summing ? InputPath::kSummedSpikes : InputPath::kTrigger;
 }
 
+// The stages the samples go through on the way to the trigger, as the facts give them. The low
+// band's filter runs on every path (it is off by itself where nothing lies under the band); the
+// equaliser while it is on (the fit, or a low-pass's inverse), whatever the path, until the
+// block that ends its input stops it; the spikes' sum while spikes are summed, under a locked
+// impulse clock too (the clock reads the input itself; the sum is ready when it lets go).
+struct PathStages {
+    bool equalise = false;
+    bool sum = false;
+    bool operator==(const PathStages&) const = default;
+};
+
+inline PathStages StagesOf(const PathFacts& f) {
+    return {.equalise = f.equalizerOn, .sum = f.summing};
+}
+
 // Inputs with a path of their own, on which the equaliser's fit never runs: spikes being summed,
 // short impulses or an impulse train, and a line whose hum is being cancelled (its edges wander
 // with what is left of the hum, which a fit cannot take away). The inverse of a low-pass is no

@@ -68,7 +68,7 @@ void LowBandFilter::SetCell(double cellSamples) {
     set(highPass_, Butterworth(2 * std::numbers::pi / (8 * cell_), true));
 }
 
-void LowBandFilter::Run(std::int32_t* x, std::size_t n) {
+void LowBandFilter::Process(std::int32_t* x, std::size_t n) {
     if (n == 0 || cell_ == 0) {
         return;
     }

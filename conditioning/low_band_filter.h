@@ -4,6 +4,7 @@
 // that reach into the band.
 #pragma once
 
+#include "conditioning_stage.h"
 #include "mains_hum.h"
 
 #include <cstddef>
@@ -21,7 +22,7 @@ namespace orvane {
 // never reaches it, so its edges stay where they were; steeper filters (a fourth order) left too
 // much droop and ringing for the trigger. The share is measured on sums of 32 samples (at most
 // two thirds of a bit cell at 96000 Hz), so watching costs about one instruction a sample.
-class LowBandFilter {
+class LowBandFilter final : public ConditioningStage {
   public:
     static constexpr std::size_t kChunk = 32;
 
@@ -31,7 +32,8 @@ class LowBandFilter {
     void SetCell(double cellSamples);
     // `n` samples of the input after DC removal: measured, and filtered in place while the
     // filter is on (mains hum cancelled first while it is found).
-    void Run(std::int32_t* x, std::size_t n);
+    void Process(std::int32_t* x, std::size_t n) override;
+    int Latency() const override { return 0; }
     // Mains hum is being cancelled.
     bool HumOn() const { return hum_.On(); }
     double HumHz() const { return hum_.Frequency(); }

@@ -32,6 +32,7 @@ void SignalConditioner::SetSliceThreshold(int threshold) {
     // at 0 dB SNR, 9 samples read about a tenth more frames than 7 and a fifth more than 13.
     wantedHalf_ = std::clamp(threshold / 4, 0, kHalfSpan - 1);
     edges_.SetSliceThreshold(threshold);
+    integrator_.SetThreshold(threshold);
     threshold_ = threshold;
     // The cell the threshold stands for. Where a cell is a few samples (the slicer opened at a
     // threshold of 3 or less) the slicer puts its threshold at three quarters of the cell less
@@ -93,17 +94,21 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
             std::all_of(in + 1, in + n, [v = in[0]](Sample s) { return s == v; })) {
             std::fill(x, x + n, 0);
         }
-        lowBand_.Run(x, n);
+        // The stages the last block's facts give, in order, with what is measured between them.
+        const PathStages stages = StagesOf(Facts());
+        lowBand_.Process(x, n);
         noise_.Run(x, n);
         if (lowPass_ == LowPassJudgement::kTaking) {
             const std::size_t room = stretchWanted_ - stretch_.size();
             stretch_.insert(stretch_.end(), x, x + std::min(n, room));
         }
-        equalizer_.Run(x, n);
+        if (stages.equalise) {
+            equalizer_.Process(x, n);
+        }
         xEnd_ += n;
-        KeepRaw(n);
-        if (kind_.Summing()) {
-            integrator_.Run(x, n, threshold_);
+        KeepRaw(n, stages.sum);
+        if (stages.sum) {
+            integrator_.Process(x, n);
             summedTo_ = samplesIn_ + static_cast<std::int64_t>(n);
         }
         samplesIn_ += static_cast<std::int64_t>(n);
@@ -124,7 +129,7 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
         count -= n;
         // Every sample whose window is complete is filtered and decided.
         // (The equaliser's output stands Lag() samples behind its input.)
-        const std::int64_t ready = samplesIn_ - kHalfSpan - equalizer_.Lag();
+        const std::int64_t ready = samplesIn_ - kHalfSpan - StagesLatency();
         if (ready > centre_) {
             Condition(static_cast<std::size_t>(ready - centre_));
         }
@@ -136,8 +141,8 @@ std::size_t SignalConditioner::Run(const Sample* in, std::size_t count, std::uin
 // Keeps the input's last `n` samples (just taken into x_) as they are, while x_ holds or is about
 // to hold summed samples; the rest of the time x_ is the input, and copying it cost a twentieth
 // of the conditioning.
-void SignalConditioner::KeepRaw(std::size_t n) {
-    const bool wanted = kind_.Summing() || summedTo_ > base_;
+void SignalConditioner::KeepRaw(std::size_t n, bool summing) {
+    const bool wanted = summing || summedTo_ > base_;
     if (wanted && !keepingRaw_) {
         std::copy_n(x_.data(), xEnd_, raw_.data());
     } else if (wanted) {
@@ -347,7 +352,7 @@ std::size_t SignalConditioner::Finish(std::uint8_t* out) {
     if (equalizer_.On()) {
         const auto lag = static_cast<std::size_t>(equalizer_.Lag());
         std::fill_n(x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), lag, 0);
-        equalizer_.Run(x_.data() + xEnd_, lag);
+        equalizer_.Process(x_.data() + xEnd_, lag);
     }
     std::fill_n(x_.begin() + static_cast<std::ptrdiff_t>(xEnd_), kHalfSpan, 0);
     if (keepingRaw_) {
@@ -386,9 +391,10 @@ void SignalConditioner::Condition(std::size_t centres) {
         const std::int64_t hystBefore = level_.Hysteresis();
         level_.Add(blockLevel, n, verdict_);
         aboveFloor_ = level_.MeanAbs() >= std::int64_t{kFloor} * (2 * h + 1);
-        const bool active = IsHeard(Facts());
-        // An impulse train's changes are decided by its clock once found, not by the trigger.
-        const bool following = impulses_.Locked();
+        const PathFacts facts = Facts();
+        const bool active = IsHeard(facts);
+        // On the impulse clock's path the changes are the clock's, not the trigger's.
+        const bool following = ChooseInputPath(facts) == InputPath::kImpulseClock;
         const bool becameActive = active && !active_ && !following;
         if (active != active_ && !following) {
             // Going quiet, the output is silence at once; coming back, it stays silent until

@@ -99,7 +99,7 @@ class SignalConditioner {
     // Samples from an input sample to its conditioned sample as last processed: the filters'
     // and the placement's, and the equaliser's lag while it runs. The outputs take the time at
     // the input from it.
-    int Latency() const { return kHalfSpan + kPlacement + equalizer_.Lag(); }
+    int Latency() const { return kHalfSpan + kPlacement + StagesLatency(); }
 
     // The path the input takes now, and the facts it was chosen from (as of the last block).
     PathFacts Facts() const;
@@ -115,7 +115,11 @@ class SignalConditioner {
     template <typename Sample>
     std::size_t Run(const Sample* in, std::size_t count, std::uint8_t* out);
     void Condition(std::size_t centres);
-    void KeepRaw(std::size_t n);
+    void KeepRaw(std::size_t n, bool summing);
+    // The in-place stages' latency: the equaliser's lag while it runs.
+    int StagesLatency() const {
+        return lowBand_.Latency() + equalizer_.Latency() + integrator_.Latency();
+    }
     void FollowBlock(const InputBlockMeasures& block);
     void FollowEqualizer(const InputBlockMeasures& block);
     void JudgeLowPass(const InputBlockMeasures& block);

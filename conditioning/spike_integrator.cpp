@@ -5,8 +5,8 @@
 
 namespace orvane {
 
-void SpikeIntegrator::Run(std::int32_t* x, std::size_t n, int threshold) {
-    const auto t = static_cast<unsigned>(std::max(threshold, 2));
+void SpikeIntegrator::Process(std::int32_t* x, std::size_t n) {
+    const auto t = static_cast<unsigned>(std::max(threshold_, 2));
     const int leak = std::bit_width(16 * t);
     const int follow = std::bit_width(4 * t) - 1;
     for (std::size_t i = 0; i < n; ++i) {

@@ -13,11 +13,12 @@
 namespace orvane::test {
 namespace {
 
-TEST(InputPath, TheFactsChooseThePath) {
+TEST(InputPath, TheFactsChooseThePathAndItsStages) {
     struct Case {
         PathFacts facts;
         InputPath path;
         bool ownPath;
+        PathStages stages;
     };
     PathFacts heard;
     heard.aboveFloor = true;
@@ -26,29 +27,38 @@ TEST(InputPath, TheFactsChooseThePath) {
         set(f);
         return f;
     };
+    const PathStages none;
+    const PathStages sum{.sum = true};
+    const PathStages equalise{.equalise = true};
     const Case cases[] = {
-        {PathFacts{}, InputPath::kSilent, false},
-        {heard, InputPath::kTrigger, false},
-        {with([](PathFacts& f) { f.white = true; }), InputPath::kSilent, false},
-        {with([](PathFacts& f) { f.summing = true; }), InputPath::kSummedSpikes, true},
+        {PathFacts{}, InputPath::kSilent, false, none},
+        {heard, InputPath::kTrigger, false, none},
+        {with([](PathFacts& f) { f.white = true; }), InputPath::kSilent, false, none},
+        {with([](PathFacts& f) { f.summing = true; }), InputPath::kSummedSpikes, true, sum},
         {with([](PathFacts& f) { f.shortImpulses = f.impulseTrain = true; }), InputPath::kTrigger,
-         true},
+         true, none},
         // A locked clock goes on below the floor: its impulses are small beside it.
         {[] {
              PathFacts f;
              f.impulsesLocked = f.impulseTrain = true;
              return f;
          }(),
-         InputPath::kImpulseClock, true},
-        {with([](PathFacts& f) { f.equalizerOn = true; }), InputPath::kEqualised, false},
+         InputPath::kImpulseClock, true, none},
+        // Under the clock the spikes' sum goes on, ready for when it lets go.
+        {with([](PathFacts& f) { f.impulsesLocked = f.impulseTrain = f.summing = true; }),
+         InputPath::kImpulseClock, true, sum},
+        {with([](PathFacts& f) { f.equalizerOn = true; }), InputPath::kEqualised, false, equalise},
         {with([](PathFacts& f) { f.equalizerOn = f.inverseFixed = true; }),
-         InputPath::kLowPassInverse, false},
-        {with([](PathFacts& f) { f.equalizerOn = f.white = true; }), InputPath::kSilent, false},
-        {with([](PathFacts& f) { f.humCancelled = true; }), InputPath::kTrigger, true},
+         InputPath::kLowPassInverse, false, equalise},
+        // Gone quiet, the output is silence; the equaliser runs until the block's end stops it.
+        {with([](PathFacts& f) { f.equalizerOn = f.white = true; }), InputPath::kSilent, false,
+         equalise},
+        {with([](PathFacts& f) { f.humCancelled = true; }), InputPath::kTrigger, true, none},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChooseInputPath(c.facts), c.path) << PathName(c.path);
         EXPECT_EQ(HasOwnPath(c.facts), c.ownPath) << PathName(c.path);
+        EXPECT_EQ(StagesOf(c.facts), c.stages) << PathName(c.path);
     }
 }
 

@@ -147,7 +147,7 @@ TEST(BlindEqualizer, LeavesATwoLevelLineInItsPlace) {
     eq.SetCell(24);
     eq.Start(x.data() + 512);
     for (std::size_t at = 512; at < x.size(); at += 256) {
-        eq.Run(x.data() + at, std::min<std::size_t>(256, x.size() - at));
+        eq.Process(x.data() + at, std::min<std::size_t>(256, x.size() - at));
     }
     for (std::size_t i = 0; i + eq.Lag() < x.size(); ++i) {
         ASSERT_NEAR(x[i], input[i], 30) << i;
@@ -188,7 +188,7 @@ TEST(BlindEqualizer, SquaresALowPassedLine) {
     ASSERT_TRUE(eq.On());
     EXPECT_EQ(eq.Lag(), 24);
     for (std::size_t at = kStart; at < x.size(); at += 256) {
-        eq.Run(x.data() + at, std::min<std::size_t>(256, x.size() - at));
+        eq.Process(x.data() + at, std::min<std::size_t>(256, x.size() - at));
     }
     // Over the last second the output's magnitude spreads far less about its mean than the
     // line's did.

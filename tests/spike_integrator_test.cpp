@@ -63,10 +63,10 @@ TEST(SpikeIntegrator, SumsSpikesBackIntoSteps) {
             SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
             Train t = SpikeTrain(400, c.area, c.offset, seed);
             SpikeIntegrator integrator;
+            integrator.SetThreshold(kThreshold);
             // In pieces of odd sizes, as blocks arrive.
             for (std::size_t at = 0; at < t.x.size(); at += 97) {
-                integrator.Run(t.x.data() + at, std::min<std::size_t>(97, t.x.size() - at),
-                               kThreshold);
+                integrator.Process(t.x.data() + at, std::min<std::size_t>(97, t.x.size() - at));
             }
             // After the first 100 cells, every sample from the end of a spike on has the sign
             // of its step, at least a quarter of the step's height away from zero.
@@ -86,12 +86,13 @@ TEST(SpikeIntegrator, AnOffsetAloneDecaysToNothing) {
     // some 21 cells here) and the mean taken off bring it back to zero.
     std::vector<std::int32_t> x(400 * kCell, 1000);
     SpikeIntegrator integrator;
-    integrator.Run(x.data(), x.size(), kThreshold);
+    integrator.SetThreshold(kThreshold);
+    integrator.Process(x.data(), x.size());
     EXPECT_GT(x[kCell], 1000);
     EXPECT_LE(std::abs(x.back()), 10);
     integrator.Reset();
     std::vector<std::int32_t> zeros(100, 0);
-    integrator.Run(zeros.data(), zeros.size(), kThreshold);
+    integrator.Process(zeros.data(), zeros.size());
     EXPECT_EQ(zeros.back(), 0);
 }
 
