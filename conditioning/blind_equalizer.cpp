@@ -44,6 +44,9 @@ void BlindEqualizer::Refit() {
 void BlindEqualizer::StartFixed(const std::int32_t* x, std::vector<double> weights) {
     Seed(x, std::move(weights));
     fitted_ = false;
+    // Over two cells from the input, delayed, to the filter's output.
+    fade_ = 0;
+    fadeLength_ = std::max(1, static_cast<int>(std::lround(2 * cell_)));
 }
 
 void BlindEqualizer::Seed(const std::int32_t* x, std::vector<double> weights) {
@@ -95,6 +98,11 @@ void BlindEqualizer::Process(std::int32_t* x, std::size_t n) {
             for (std::size_t k = 0; k < taps; ++k) {
                 weights_[k] += e * h[k];
             }
+        }
+        if (fade_ < fadeLength_) {
+            const double delayed = h[taps - 1 - static_cast<std::size_t>(lag_)];
+            y = delayed + (y - delayed) * (fade_ + 1) / fadeLength_;
+            ++fade_;
         }
         constexpr double kMax = std::numeric_limits<std::int32_t>::max() / 4;
         // Back at the scale of the sample it stands for, so that the first outputs are the input.

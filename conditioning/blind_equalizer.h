@@ -70,6 +70,11 @@ class BlindEqualizer final : public ConditioningStage {
     std::vector<double> history_;
     std::vector<double> scales_;  // the scale each of those inputs was taken at
     int at_ = 0;
+    // A fixed filter fades in from the delayed input over its first fadeLength_ outputs: the
+    // line's delay it takes away moved the edges at once, by 7 samples for a 1600 Hz low-pass,
+    // and the run it fell in came a half cell short (the first frame lost).
+    int fade_ = 0;
+    int fadeLength_ = 0;
 };
 
 }  // namespace orvane

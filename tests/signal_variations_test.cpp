@@ -261,6 +261,37 @@ TEST(SignalVariations, BandLimitedLines) {
     }
 }
 
+// Two-pole low-passes at 0.75 to 0.8 of the bit rate, where the inverse of the line's low-pass
+// takes over inside the first frame: every frame read, the first one too (the inverse fades in
+// from the line as it was; at once, it moved the edges by the line's delay, and the run it fell
+// in, read a half cell short, cost the first frame in five of these nine). The one exception,
+// held at its figure: at 1500 Hz a line that starts at 01:23:45:00 with user bits FFFFFFFF
+// still loses its first frame (its first cell, a 0, comes four samples long).
+TEST(SignalVariations, LowPassedLinesFromTheirFirstFrame) {
+    struct Case {
+        double fps;
+        double lowPass;
+    };
+    for (const Case c : {Case{25, 1500}, Case{25, 1600}, Case{24, 1600}}) {
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            char name[96];
+            std::snprintf(name, sizeof name, "%.0f fps lp %.0f seed %u", c.fps, c.lowPass, seed);
+            const PanelSignal s{.name = name,
+                                .fps = c.fps,
+                                .peakDb = -6,
+                                .frames = kFrames,
+                                .seed = seed,
+                                .lowPassHz = c.lowPass,
+                                .start = kContents[seed % 3].start,
+                                .userBits = kContents[seed % 3].userBits};
+            const PanelScore score = ScoreOrvane(s);
+            const bool held = c.lowPass == 1500 && seed % 3 == 1;
+            EXPECT_GE(score.read, score.sent - (held ? 1 : 0)) << name;
+            EXPECT_EQ(score.wrong, 0) << name;
+        }
+    }
+}
+
 TEST(SignalVariations, MainsHum) {
     // Mains from 1 % slow to 1 % fast, and exactly on 50 or 60 Hz with LTC at 25 or 30 fps (the
     // frames then locked to the mains), hum from -5 to +6 dB relative to the LTC with its
