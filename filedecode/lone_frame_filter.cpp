@@ -23,14 +23,74 @@ bool SameTime(const Timecode& a, const Timecode& b) {
 
 }  // namespace
 
-// The rate is what the positions give (the reader's estimate need not have shown one yet where
-// a signal barely reads): the frames either side must be as many frames apart by their times as
-// by their positions at one standard rate's frame count alone, within 0.1 % (a frame's start
-// moves by a sample or two with its edges; 24 and 25 frames a second can both fit a span within
-// half a per cent), over at most a minute.
+// The timeline two frames of one direction lie on: the rate is what their positions give (the
+// reader's estimate need not have shown one yet where a signal barely reads): they must be as
+// many frames apart by their times as by their positions at one standard rate's frame count
+// alone, within 0.1 % (a frame's start moves by a sample or two with its edges; 24 and 25 frames
+// a second can both fit a span within half a per cent), over at most a minute. (Between two
+// frames in a row nothing is judged; they serve the ends.)
+std::optional<LoneFrameFilter::Line> LoneFrameFilter::LineThrough(const LtcFrame& a,
+                                                                  const LtcFrame& b) const {
+    if (a.forward != b.forward) {
+        return std::nullopt;
+    }
+    const auto span = static_cast<double>(b.firstSample - a.firstSample);
+    int fits = 0;
+    Line line;
+    for (const FrameRate rate :
+         {FrameRate::k23_976, FrameRate::k24, FrameRate::k25, FrameRate::k29_97, FrameRate::k30}) {
+        const int count = FramesPerSecond(rate);
+        if (std::max(a.time.frames, b.time.frames) >= count) {
+            continue;
+        }
+        const RateFraction exact = ExactRate(rate);
+        const double nominal = static_cast<double>(samplingRate_) *
+                               static_cast<double>(exact.denominator) /
+                               static_cast<double>(exact.numerator);
+        // (Two frames in a row are taken within three samples: their starts move by a sample
+        // or two, and no two standard rates' frames are within 2 %.)
+        const std::int64_t n = FramesApart(a.time, b.time, count, a.forward);
+        const double within = n == 1 ? std::max(3.0, nominal / 1000) : nominal / 1000;
+        if (n < 1 || n > 60 * count || std::abs(span / static_cast<double>(n) - nominal) > within) {
+            continue;
+        }
+        // 23.976 and 24, 29.97 and 30, count alike.
+        if (count != line.fps) {
+            ++fits;
+        }
+        line = {count, span / static_cast<double>(n), n};
+    }
+    if (fits != 1) {
+        return std::nullopt;
+    }
+    return line;
+}
+
+// A frame read across a gap (its bits either side of it) spans more than a frame: where it lies
+// is not where it starts, and it is not judged. Forward its span ends at bit 63.
+bool LoneFrameFilter::WhereItStarts(const LtcFrame& frame, const Line& line) {
+    const auto own = static_cast<double>(frame.lastSample - frame.firstSample + 1);
+    const double expected = frame.forward ? line.period * 64 / 80 : line.period;
+    return std::abs(own - expected) <= expected / 10;
+}
+
+// The frame's time against the one its position gives on the line through `a` (k frames on from
+// it): not that time, in the line's direction; read the other way, more than two seconds from
+// it (the frames of play that turns round lie beside the line; a lone frame of noise read
+// backwards anywhere).
+bool LoneFrameFilter::OffTheLine(const LtcFrame& a, const Line& line, const LtcFrame& frame,
+                                 std::int64_t k) {
+    const Timecode there = Step(a.time, line.fps, a.forward ? k : -k);
+    if (frame.forward == a.forward) {
+        return frame.time.frames >= line.fps || !SameTime(frame.time, there);
+    }
+    return frame.time.frames >= line.fps ||
+           std::abs(FramesApart(there, frame.time, line.fps, true)) > 2 * line.fps;
+}
+
 bool LoneFrameFilter::Lone(const LtcFrame& before, const LtcFrame& frame,
                            const LtcFrame& after) const {
-    if (before.forward != frame.forward || after.forward != frame.forward) {
+    if (before.forward != after.forward) {
         return false;
     }
     // The common case at once: the frame right after the one before and right before the one
@@ -39,68 +99,74 @@ bool LoneFrameFilter::Lone(const LtcFrame& before, const LtcFrame& frame,
     const auto sameSecond = [](const Timecode& a, const Timecode& b) {
         return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds;
     };
-    if (sameSecond(frame.time, before.time) && sameSecond(frame.time, after.time) &&
-        frame.time.frames == before.time.frames + step &&
+    if (frame.forward == before.forward && sameSecond(frame.time, before.time) &&
+        sameSecond(frame.time, after.time) && frame.time.frames == before.time.frames + step &&
         after.time.frames == frame.time.frames + step) {
         return false;
     }
-    const auto span = static_cast<double>(after.firstSample - before.firstSample);
-    int fits = 0;
-    int fps = 0;
-    double period = 0;
-    std::int64_t apart = 0;
-    for (const FrameRate rate :
-         {FrameRate::k23_976, FrameRate::k24, FrameRate::k25, FrameRate::k29_97, FrameRate::k30}) {
-        const int count = FramesPerSecond(rate);
-        if (std::max({before.time.frames, frame.time.frames, after.time.frames}) >= count) {
-            continue;
-        }
-        const RateFraction exact = ExactRate(rate);
-        const double nominal = static_cast<double>(samplingRate_) *
-                               static_cast<double>(exact.denominator) /
-                               static_cast<double>(exact.numerator);
-        const std::int64_t n = FramesApart(before.time, after.time, count, frame.forward);
-        if (n < 2 || n > 60 * count ||
-            std::abs(span / static_cast<double>(n) - nominal) > nominal / 1000) {
-            continue;
-        }
-        // 23.976 and 24, 29.97 and 30, count alike.
-        if (count != fps) {
-            ++fits;
-        }
-        fps = count;
-        period = span / static_cast<double>(n);
-        apart = n;
-    }
-    // A frame read across a gap (its bits either side of it) spans more than a frame: where it
-    // lies is not where it starts, and it is not judged. Forward its span ends at bit 63.
-    const auto own = static_cast<double>(frame.lastSample - frame.firstSample + 1);
-    const double expected = frame.forward ? period * 64 / 80 : period;
-    if (fits != 1 || std::abs(own - expected) > expected / 10) {
+    const std::optional<Line> line = LineThrough(before, after);
+    if (!line || !WhereItStarts(frame, *line)) {
         return false;
     }
     const std::int64_t k =
-        std::llround(static_cast<double>(frame.firstSample - before.firstSample) / period);
-    return k >= 1 && k < apart &&
-           !SameTime(frame.time, Step(before.time, fps, frame.forward ? k : -k));
+        std::llround(static_cast<double>(frame.firstSample - before.firstSample) / line->period);
+    return k >= 1 && k < line->apart && OffTheLine(before, *line, frame, k);
+}
+
+// The first frame (or the last), beside two that lie on one timeline: only one read the other
+// way, far from it, is not listed; one read their way may be the end of a take before a jump.
+bool LoneFrameFilter::LoneEnd(const LtcFrame& frame, const LtcFrame& a, const LtcFrame& b) const {
+    const std::optional<Line> line = LineThrough(a, b);
+    if (!line || frame.forward == a.forward || !WhereItStarts(frame, *line)) {
+        return false;
+    }
+    const std::int64_t k =
+        std::llround(static_cast<double>(frame.firstSample - a.firstSample) / line->period);
+    return k != 0 && std::abs(k) <= 60 * line->fps && OffTheLine(a, *line, frame, k);
 }
 
 void LoneFrameFilter::OnFrame(const LtcFrame& frame) {
+    if (!listed_ && held_ && !second_) {
+        second_ = frame;  // the first frame waits for two to judge it by
+        return;
+    }
+    if (second_) {
+        if (LoneEnd(*held_, *second_, frame)) {
+            ++dropped_;
+        } else {
+            Pass(*held_);
+        }
+        held_ = second_;
+        second_.reset();
+    }
     if (held_) {
         if (listed_ && Lone(*listed_, *held_, frame)) {
             ++dropped_;
         } else {
-            next_.OnFrame(*held_);
-            listed_ = held_;
+            Pass(*held_);
         }
     }
     held_ = frame;
 }
 
+void LoneFrameFilter::Pass(const LtcFrame& frame) {
+    next_.OnFrame(frame);
+    before_ = listed_;
+    listed_ = frame;
+}
+
 void LoneFrameFilter::Finish() {
+    if (second_) {
+        Pass(*held_);
+        held_ = second_;
+        second_.reset();
+    }
     if (held_) {
-        next_.OnFrame(*held_);
-        listed_ = held_;
+        if (before_ && listed_ && LoneEnd(*held_, *before_, *listed_)) {
+            ++dropped_;
+        } else {
+            Pass(*held_);
+        }
         held_.reset();
     }
 }

@@ -4,7 +4,11 @@
 // time it should carry: where the frames listed before and after it lie on one timeline (their
 // times as far apart as their positions, at the nominal rate) and its time is not the one its
 // position gives on it, the frame is not listed, however far apart they are. A real jump is
-// followed by frames that continue it, and is kept. Each frame is held until the next one comes.
+// followed by frames that continue it, and is kept. A frame read the other way between them is
+// not listed when it lies more than two seconds off; at the file's ends, only that (a lone
+// frame of noise read backwards, 04:42:26;21 before 10:59:58:05 in white noise at 0 dB), judged
+// by the two frames beside it. Each frame is held until the next one comes (the first, until
+// two have).
 #pragma once
 
 #include "ltc_frame.h"
@@ -26,12 +30,25 @@ class LoneFrameFilter final : public FrameListener {
     std::int64_t Dropped() const { return dropped_; }
 
   private:
+    struct Line {
+        int fps = 0;
+        double period = 0;       // samples a frame
+        std::int64_t apart = 0;  // frames between the two it runs through
+    };
+    std::optional<Line> LineThrough(const LtcFrame& a, const LtcFrame& b) const;
+    static bool WhereItStarts(const LtcFrame& frame, const Line& line);
+    static bool OffTheLine(const LtcFrame& a, const Line& line, const LtcFrame& frame,
+                           std::int64_t k);
     bool Lone(const LtcFrame& before, const LtcFrame& frame, const LtcFrame& after) const;
+    bool LoneEnd(const LtcFrame& frame, const LtcFrame& a, const LtcFrame& b) const;
+    void Pass(const LtcFrame& frame);
 
     FrameListener& next_;
     int samplingRate_;
+    std::optional<LtcFrame> before_;  // the frame passed on before the last
     std::optional<LtcFrame> listed_;  // the last frame passed on
     std::optional<LtcFrame> held_;
+    std::optional<LtcFrame> second_;  // the second frame, while the first waits
     std::int64_t dropped_ = 0;
 };
 

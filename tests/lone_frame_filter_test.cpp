@@ -1,6 +1,7 @@
 // The file listing's lone false frames: a frame whose time is not the one its position gives
-// between frames on one timeline is dropped; jumps that go on, reverse play, the frame count a
-// span leaves open, and the first and last frames are kept.
+// between frames on one timeline is dropped, and one read the other way far from them, at the
+// ends too; jumps that go on, reverse play, play turning round, the frame count a span leaves
+// open, and first and last frames read the line's way are kept.
 #include "lone_frame_filter.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ struct Given {
     Timecode time;
     std::int64_t at;  // first sample
     int span = 0;     // to the last sample; 0: a frame's, as read at 48000 Hz and 25 fps
+    int way = 0;      // 1: read forward, -1: backwards, 0: as the case says
 };
 
 std::vector<std::string> Listed(const std::vector<Given>& frames, bool forward = true,
@@ -29,9 +31,9 @@ std::vector<std::string> Listed(const std::vector<Given>& frames, bool forward =
     for (const Given& g : frames) {
         LtcFrame f;
         f.time = g.time;
-        f.forward = forward;
+        f.forward = g.way == 0 ? forward : g.way > 0;
         f.firstSample = g.at;
-        f.lastSample = g.at + (g.span > 0 ? g.span : forward ? 1535 : 1919);
+        f.lastSample = g.at + (g.span > 0 ? g.span : f.forward ? 1535 : 1919);
         filter.OnFrame(f);
     }
     filter.Finish();
@@ -80,6 +82,30 @@ TEST(LoneFrameFilter, DropsWhatItsPositionBelies) {
          {{{1, 0, 1, 14}, 0}, {{1, 0, 0, 14}, 1923, 47996}, {{1, 0, 0, 13}, 1920 * 26}},
          false,
          {"01:00:01:14", "01:00:00:14", "01:00:00:13"}},
+        // A lone frame of noise read backwards, far from the frames beside it: at the start, at
+        // the end, between two; play that turns round lies beside the line, and is kept.
+        {"read backwards before the first two",
+         {{{4, 42, 26, 21}, 0, 0, -1},
+          {{10, 59, 58, 5}, 1920 * 3},
+          {{10, 59, 58, 6}, 1920 * 4 + 2}},
+         true,
+         {"10:59:58:05", "10:59:58:06"}},
+        {"read backwards after the last two",
+         {{{10, 59, 58, 5}, 0}, {{10, 59, 58, 6}, 1920}, {{20, 1, 2, 3}, 1920 * 2, 0, -1}},
+         true,
+         {"10:59:58:05", "10:59:58:06"}},
+        {"read backwards between two",
+         {{{10, 59, 58, 5}, 0}, {{3, 0, 0, 9}, 1920 * 2, 0, -1}, {{10, 59, 58, 9}, 1920 * 4}},
+         true,
+         {"10:59:58:05", "10:59:58:09"}},
+        {"play turning round at the start",
+         {{{10, 0, 0, 6}, 0, 0, -1}, {{10, 0, 0, 5}, 1920}, {{10, 0, 0, 6}, 1920 * 2}},
+         true,
+         {"10:00:00:06", "10:00:00:05", "10:00:00:06"}},
+        {"a frame number no rate of the line has",
+         {{{1, 0, 0, 3}, 0}, {{1, 0, 0, 27}, 1920 * 2}, {{1, 0, 0, 7}, 1920 * 4}},
+         true,
+         {"01:00:00:03", "01:00:00:07"}},
         {"across midnight",
          {{{23, 59, 59, 23}, 0}, {{0, 0, 0, 9}, 1920 * 2}, {{0, 0, 0, 3}, 1920 * 5}},
          true,
