@@ -1,5 +1,7 @@
 #include "input_kind.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 bool InputKind::FollowBlock(const InputBlockMeasures& block, std::int64_t blockSize,
@@ -26,11 +28,18 @@ bool InputKind::FollowBlock(const InputBlockMeasures& block, std::int64_t blockS
     crest_ = crestKnown_ ? crest_ + (crest - crest_) / 8 : crest;
     crestKnown_ = true;
     const bool correlated = block.lagSum * 100 > block.squareSum * kSpikyCorrelation;
+    blocksOffBaseline_ =
+        block.verdict.returnsToBaseline ? 0 : std::min(blocksOffBaseline_ + 1, 1000);
     // crest_ and crest are in sixteenths, the thresholds in tenths.
+    // Summing starts only on an input that has rested on its baseline within the last 32
+    // blocks, as spikes do between them (in 49 to 100 % of their blocks, noise at 10 dB over
+    // them included): a line in white noise at 0 dB, which never rests, passed the crest factor
+    // now and then (its own is about 3.3), and was summed for up to ten frames at a time.
     const bool spiky =
         filteredLow && correlated &&
         (summing_ ? crest_ * 10 > 16 * kSpikesUntil && crest * 10 > 16 * kSpikesEndBlock
-                  : crest_ * 10 > 16 * kSpikesFrom && crest * 10 > 16 * kSpikesFrom);
+                  : crest_ * 10 > 16 * kSpikesFrom && crest * 10 > 16 * kSpikesFrom &&
+                        blocksOffBaseline_ < 32);
     if (spiky == summing_) {
         return false;
     }

@@ -60,6 +60,7 @@ class InputKind {
     std::int64_t squareBefore_ = 0;
     bool summing_ = false;
     bool shortImpulses_ = false;
+    int blocksOffBaseline_ = 1000;  // blocks since the input last rested on its baseline
 };
 
 }  // namespace orvane

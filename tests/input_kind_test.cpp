@@ -9,15 +9,17 @@ namespace {
 constexpr std::int64_t kSize = 256;
 
 // A block whose |x| averages `mean`, peaks at `crestTenths` / 10 times that, and correlates
-// with itself one sample on by `correlation` hundredths.
+// with itself one sample on by `correlation` hundredths; `baseline`: it rests on its baseline
+// between edges.
 InputBlockMeasures Block(std::int64_t mean, std::int64_t crestTenths, std::int64_t correlation,
-                         bool alternating = false) {
+                         bool alternating = false, bool baseline = true) {
     InputBlockMeasures m;
     m.absSum = mean * kSize;
     m.peak = static_cast<std::int32_t>(mean * crestTenths / 10);
     m.squareSum = 1'000'000'000;
     m.lagSum = m.squareSum / 100 * correlation;
     m.verdict.alternating = alternating;
+    m.verdict.returnsToBaseline = baseline;
     return m;
 }
 
@@ -40,6 +42,8 @@ TEST(InputKind, TellsHissImpulsesSquareWavesAndSpikesApart) {
          false, false},
         {"spikes not correlated enough to be LTC's", Block(1000, 50, 25), true, false, true, false},
         {"a crest just under the start", Block(1000, 32, 45), true, false, false, false},
+        {"a line in white noise at 0 dB: a spike's crest, never resting",
+         Block(1000, 40, 45, false, false), true, false, false, false},
     };
     for (const Case& c : cases) {
         InputKind kind;
@@ -69,6 +73,20 @@ TEST(InputKind, SummingHoldsBetweenItsThresholds) {
     // Silence, then spikes: the crest is the new signal's at once.
     kind.FollowBlock(Block(2, 10, 0), kSize, true);
     EXPECT_TRUE(kind.FollowBlock(Block(1000, 34, 45), kSize, true));
+}
+
+// Summing starts only where the input rested on its baseline within the last 32 blocks (the
+// blocks before the last with a filtered level not a square wave's: not yet spikes).
+TEST(InputKind, SummingStartsOnlyOnAnInputThatRests) {
+    for (const int since : {0, 30, 31, 40}) {
+        InputKind kind;
+        kind.FollowBlock(Block(1000, 40, 45, false, true), kSize, false);
+        for (int i = 0; i < since; ++i) {
+            kind.FollowBlock(Block(1000, 40, 45, false, false), kSize, false);
+        }
+        kind.FollowBlock(Block(1000, 40, 45, false, false), kSize, true);
+        EXPECT_EQ(kind.Summing(), since < 31) << since << " blocks since it rested";
+    }
 }
 
 }  // namespace

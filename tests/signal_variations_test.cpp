@@ -431,23 +431,36 @@ TEST(SignalVariations, ANoisyStartThenACleanLine) {
 }
 
 TEST(SignalVariations, NoiseOnTenSeeds) {
-    // White noise at 0 dB at 25 and 24 fps and pink noise at 6 dB at five frame rates and two
-    // sampling rates, over ten seeds each and three bit contents, 300 frames a signal: white at
-    // 25 fps 96.0 to 98.7 % of the frames (97.2 on average; a frame misread between two read is
-    // listed from them), at 24 fps 96.7 to 99.0 %, pink 96.7 to 98.7 % (the first half second
-    // or so goes before the equaliser starts), none made up (at 24 fps a frame 23 misread as 25
-    // once was). (White noise at 0 dB at 29.97 and 30 fps reads 84 to 94 %.)
+    // White noise at 0 dB at four frame rates and pink noise at 6 dB at five and two sampling
+    // rates, over ten seeds each and three bit contents, 300 frames a signal, none made up (at
+    // 24 fps a frame 23 misread as 25 once was). White at 25 fps 96.0 to 98.7 % of the frames (a
+    // frame misread between two read is listed from them), at 24 fps 96.7 to 99.0 %, pink 96.7
+    // to 99.3 % (the first half second or so goes before the equaliser starts). At 29.97 and
+    // 30 fps, the line at -12 dBFS so that the noise does not clip, white noise reads 85.7 to
+    // 94.0 % (89.3 and 90.3 on average): it passed now and then for spikes (its crest factor is
+    // about 3.3) and was summed for up to ten frames at a time, until summing waited for an
+    // input that rests on its baseline (77.7 and 78.5 on average before).
     const double df = 30000.0 / 1001;
     const double rates[] = {25.0, df, 24.0, 30.0, 24000.0 / 1001};
-    enum Kind { kWhite25, kWhite24, kPink, kKinds };
-    double sum[kKinds] = {0, 0, 0};
-    for (int kind = 0; kind < kKinds; ++kind) {
-        const bool pink = kind == kPink;
+    struct Kind {
+        const char* name;
+        double fps;     // 0: the pink's five rates
+        double peakDb;  // the line's (white: the noise's peaks clip at -3 dBFS)
+        double floor;
+        double mean;
+    };
+    const Kind kinds[] = {{"white 0 dB", 25, -3, 0.95, 0.965},
+                          {"white 0 dB", 24, -3, 0.95, 0.965},
+                          {"white 0 dB", 30, -12, 0.84, 0.88},
+                          {"white 0 dB", df, -12, 0.84, 0.88},
+                          {"pink 6 dB", 0, HeadroomDb(-6, 5), 0.95, 0.97}};
+    for (const Kind& k : kinds) {
+        const bool pink = k.fps == 0;
+        double sum = 0;
         for (unsigned seed = 1; seed <= 10; ++seed) {
-            const double fps = pink ? rates[seed % 5] : kind == kWhite25 ? 25.0 : 24.0;
+            const double fps = pink ? rates[seed % 5] : k.fps;
             char name[96];
-            std::snprintf(name, sizeof name, "%s %.3f fps seed %u",
-                          pink ? "pink 6 dB" : "white 0 dB", fps, seed);
+            std::snprintf(name, sizeof name, "%s %.3f fps seed %u", k.name, fps, seed);
             PanelSignal s{.name = name,
                           .rate = pink && seed % 3 == 0 ? 44100 : 48000,
                           .fps = fps,
@@ -456,21 +469,19 @@ TEST(SignalVariations, NoiseOnTenSeeds) {
                           .seed = seed + (pink ? 100 : 0),
                           .start = kContents[seed % 3].start,
                           .userBits = kContents[seed % 3].userBits};
+            s.peakDb = k.peakDb;
             if (pink) {
-                s.peakDb = HeadroomDb(-6, 5);
                 s.pinkSnrDb = 6;
             } else {
                 s.snrDb = 0;
             }
             const PanelScore score = ScoreOrvane(s);
-            EXPECT_GE(score.Recall(), 0.95) << name;
+            EXPECT_GE(score.Recall(), k.floor) << name;
             EXPECT_EQ(score.wrong, 0) << name;
-            sum[kind] += score.Recall();
+            sum += score.Recall();
         }
+        EXPECT_GE(sum / 10, k.mean) << k.name << " " << k.fps;
     }
-    EXPECT_GE(sum[kWhite25] / 10, 0.965);
-    EXPECT_GE(sum[kWhite24] / 10, 0.965);
-    EXPECT_GE(sum[kPink] / 10, 0.97);
 }
 
 }  // namespace
