@@ -393,8 +393,9 @@ void SignalConditioner::Condition(std::size_t centres) {
         aboveFloor_ = level_.MeanAbs() >= std::int64_t{kFloor} * (2 * h + 1);
         const PathFacts facts = Facts();
         const bool active = IsHeard(facts);
-        // On the impulse clock's path the changes are the clock's, not the trigger's.
-        const bool following = ChooseInputPath(facts) == InputPath::kImpulseClock;
+        // On the impulse clock's path (a locked clock, see ChooseInputPath) the changes are the
+        // clock's, not the trigger's.
+        const bool following = facts.impulsesLocked;
         const bool becameActive = active && !active_ && !following;
         if (active != active_ && !following) {
             // Going quiet, the output is silence at once; coming back, it stays silent until

@@ -122,7 +122,10 @@ void BitSlicer::SliceDeadBand(std::size_t count) {
 void BitSlicer::GrowBeyond(int& run, std::size_t count) {
     const std::size_t beyond = count - static_cast<std::size_t>(kMaxRun + 1 - run);
     run = beyond % 2 ? kMaxRun : kMaxRun + 1;
-    beyond_ = true;
+    if (!beyond_) {
+        beyond_ = true;
+        ++overlong_;
+    }
     SignalLossReset();
 }
 

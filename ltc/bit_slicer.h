@@ -74,12 +74,16 @@ class BitSlicer {
     void OnLevelChange(int run, std::int64_t position) {
         // Runs of 0 (a one-sample level) and over-long ones (51, or 50 after growing beyond:
         // the count alternates) are classified but not counted in the histogram; the over-long
-        // ones are counted apart (see Reestimate).
-        if (run >= 1 && run <= kMaxRun && !beyond_) {
+        // ones are counted apart as they grow beyond (see Reestimate).
+        // (An over-long level ends at 50 or 51: the common case reads no member.)
+        if (run >= kMaxRun) [[unlikely]] {
+            if (run == kMaxRun && !beyond_) {
+                ++runHistogram_[kMaxRun];
+            }
+            beyond_ = false;
+        } else if (run >= 1) {
             ++runHistogram_[run];
         }
-        overlong_ += beyond_ ? 1 : 0;
-        beyond_ = false;
         if (transitionCount_++ > kChangesPerEstimate - 2) {
             Reestimate();
         }
