@@ -33,13 +33,15 @@ bool InputKind::FollowBlock(const InputBlockMeasures& block, std::int64_t blockS
     // crest_ and crest are in sixteenths, the thresholds in tenths.
     // Summing starts only on an input that has rested on its baseline within the last 32
     // blocks, as spikes do between them (in 49 to 100 % of their blocks, noise at 10 dB over
-    // them included): a line in white noise at 0 dB, which never rests, passed the crest factor
-    // now and then (its own is about 3.3), and was summed for up to ten frames at a time.
+    // them included), or that correlates as no line in white noise does: a line in white noise
+    // at 0 dB (0.42 to 0.44), which never rests, passed the crest factor now and then (its own
+    // is about 3.3), and was summed for up to ten frames at a time. (Under pink noise at 0.6 dB,
+    // 0.7 and more, summing spells read a fifth more frames.)
     const bool spiky =
         filteredLow && correlated &&
         (summing_ ? crest_ * 10 > 16 * kSpikesUntil && crest * 10 > 16 * kSpikesEndBlock
                   : crest_ * 10 > 16 * kSpikesFrom && crest * 10 > 16 * kSpikesFrom &&
-                        blocksOffBaseline_ < 32);
+                        (blocksOffBaseline_ < 32 || lag * 100 > square * kLineCorrelation));
     if (spiky == summing_) {
         return false;
     }

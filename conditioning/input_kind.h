@@ -27,9 +27,12 @@ class InputKind {
   public:
     static constexpr std::int64_t kWhiteCorrelation = 15;  // hundredths: below it, hiss
     static constexpr std::int64_t kSpikyCorrelation = 30;  // hundredths: above it, LTC's spikes
-    static constexpr std::int64_t kSpikesFrom = 33;        // tenths of crest factor: summing starts
-    static constexpr std::int64_t kSpikesUntil = 26;       // followed crest below it: summing ends
-    static constexpr std::int64_t kSpikesEndBlock = 22;    // one block's crest below it: ends too
+    // Hundredths: above it, the input may be summed without resting on its baseline (a line
+    // under white noise stays below it down to 3 dB SNR).
+    static constexpr std::int64_t kLineCorrelation = 60;
+    static constexpr std::int64_t kSpikesFrom = 33;      // tenths of crest factor: summing starts
+    static constexpr std::int64_t kSpikesUntil = 26;     // followed crest below it: summing ends
+    static constexpr std::int64_t kSpikesEndBlock = 22;  // one block's crest below it: ends too
 
     // A block of `blockSize` samples ended with these measures; `filteredLow`: the filtered
     // peak level is under three times the filtered mean level. Returns whether summing started

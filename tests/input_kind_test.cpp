@@ -44,6 +44,8 @@ TEST(InputKind, TellsHissImpulsesSquareWavesAndSpikesApart) {
         {"a crest just under the start", Block(1000, 32, 45), true, false, false, false},
         {"a line in white noise at 0 dB: a spike's crest, never resting",
          Block(1000, 40, 45, false, false), true, false, false, false},
+        {"correlated as no line in white noise is: summed without resting",
+         Block(1000, 40, 70, false, false), true, false, false, true},
     };
     for (const Case& c : cases) {
         InputKind kind;
