@@ -16,15 +16,18 @@ namespace orvane {
 // Second differences counted by size, and the power of the samples they came from. Counts of
 // one stretch of input add to and subtract from those of another.
 struct NoiseCounts {
-    // Sizes 0 to 7 have a bin each; from 8 on, four bins an octave, up to 4 * 32768.
-    static constexpr int kBins = 68;
+    // Sizes 0 to 7 have a bin each; from 8 on, four bins an octave, up to 2^24 (16-bit input
+    // reaches 2^17; a float input, clamped to +/-1e6 before DC removal, 2^23), larger ones in
+    // the last.
+    static constexpr int kBins = 92;
 
     std::array<std::int64_t, kBins> bins{};
     double energy = 0;  // of the samples, summed
 
     static int Bin(std::uint32_t v) {
         const int b = std::bit_width(v | 8);
-        return v < 8 ? static_cast<int>(v) : 4 * (b - 2) + static_cast<int>((v >> (b - 3)) & 3);
+        return v < 8 ? static_cast<int>(v)
+                     : std::min(4 * (b - 2) + static_cast<int>((v >> (b - 3)) & 3), kBins - 1);
     }
     static double BinStart(int i) {
         if (i < 8) {
@@ -53,7 +56,7 @@ struct NoiseCounts {
         energy -= o.energy;
     }
 
-    // The noise's RMS against the signal's in dB (the signal: what the samples' power holds
+    // The signal's RMS against the noise's, in dB (the signal: what the samples' power holds
     // beyond the noise's); none (a large figure) for too few samples or a clean line.
     double SnrDb() const {
         constexpr double kNone = 200;

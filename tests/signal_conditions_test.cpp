@@ -220,6 +220,22 @@ TEST(SignalConditions, FiguresFromTheSurveyAndTheReport) {
                          "speed 2.0 % off 25.00 fps"}));
 }
 
+// Every second difference has a bin, a float input's largest too (clamped to +/-1e6 before DC
+// removal), and the bins grow by quarter octaves.
+TEST(NoiseCounts, EverySizeHasABin) {
+    EXPECT_EQ(NoiseCounts::Bin(0), 0);
+    EXPECT_EQ(NoiseCounts::Bin(7), 7);
+    EXPECT_EQ(NoiseCounts::Bin(8), 8);
+    EXPECT_EQ(NoiseCounts::Bin(15), 11);
+    EXPECT_EQ(NoiseCounts::Bin(16), 12);
+    EXPECT_LT(NoiseCounts::Bin(8'000'001), NoiseCounts::kBins - 1);
+    EXPECT_EQ(NoiseCounts::Bin(0xFFFFFFFFu), NoiseCounts::kBins - 1);
+    for (int i = 8; i + 1 < NoiseCounts::kBins; ++i) {
+        const auto v = static_cast<std::uint32_t>(NoiseCounts::BinStart(i));
+        EXPECT_EQ(NoiseCounts::Bin(v), i) << v;
+    }
+}
+
 // Where nothing read, the text report still says what was wrong; "clean" is not said of it.
 TEST(SignalConditions, AReportWithNoTimecodeSaysWhatWasWrong) {
     const std::vector<short> hum =
