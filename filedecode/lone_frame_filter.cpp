@@ -88,6 +88,13 @@ bool LoneFrameFilter::OffTheLine(const LtcFrame& a, const Line& line, const LtcF
            std::abs(FramesApart(there, frame.time, line.fps, true)) > 2 * line.fps;
 }
 
+// `b` is the frame right after `a`, in one second.
+bool LoneFrameFilter::Follows(const LtcFrame& a, const LtcFrame& b) {
+    return a.forward == b.forward && a.time.hours == b.time.hours &&
+           a.time.minutes == b.time.minutes && a.time.seconds == b.time.seconds &&
+           b.time.frames == a.time.frames + (a.forward ? 1 : -1);
+}
+
 bool LoneFrameFilter::Lone(const LtcFrame& before, const LtcFrame& frame,
                            const LtcFrame& after) const {
     if (before.forward != after.forward) {
@@ -95,13 +102,7 @@ bool LoneFrameFilter::Lone(const LtcFrame& before, const LtcFrame& frame,
     }
     // The common case at once: the frame right after the one before and right before the one
     // after, all in one second (a frame misread as one of its neighbours breaks the chain).
-    const int step = frame.forward ? 1 : -1;
-    const auto sameSecond = [](const Timecode& a, const Timecode& b) {
-        return a.hours == b.hours && a.minutes == b.minutes && a.seconds == b.seconds;
-    };
-    if (frame.forward == before.forward && sameSecond(frame.time, before.time) &&
-        sameSecond(frame.time, after.time) && frame.time.frames == before.time.frames + step &&
-        after.time.frames == frame.time.frames + step) {
+    if (Follows(before, frame) && Follows(frame, after)) {
         return false;
     }
     const std::optional<Line> line = LineThrough(before, after);
@@ -125,6 +126,34 @@ bool LoneFrameFilter::LoneEnd(const LtcFrame& frame, const LtcFrame& a, const Lt
     return k != 0 && std::abs(k) <= 60 * line->fps && OffTheLine(a, *line, frame, k);
 }
 
+// Two frames that continue each other, off the line from the frame before: a jump, or a pair
+// misread alike (the same bit of two frames in a row; on spikes under noise, 01:00:01:21 and :22
+// between frames of 11:00:01). They wait for the frame after them to tell.
+bool LoneFrameFilter::MayBeOffTogether(const LtcFrame& before, const LtcFrame& first,
+                                       const LtcFrame& second) const {
+    if (Follows(before, first)) {
+        return false;  // the common case at once
+    }
+    const std::optional<Line> pair = LineThrough(first, second);
+    return pair && pair->apart == 1 && !LineThrough(before, first) && !LineThrough(before, second);
+}
+
+// The pair lies between frames on one timeline, both off it: neither is listed.
+bool LoneFrameFilter::OffTogether(const LtcFrame& before, const LtcFrame& first,
+                                  const LtcFrame& second, const LtcFrame& after) const {
+    const std::optional<Line> line = LineThrough(before, after);
+    if (!line || !WhereItStarts(first, *line) || !WhereItStarts(second, *line)) {
+        return false;
+    }
+    const auto at = [&](const LtcFrame& f) {
+        return std::llround(static_cast<double>(f.firstSample - before.firstSample) / line->period);
+    };
+    const std::int64_t k0 = at(first);
+    const std::int64_t k1 = at(second);
+    return k0 >= 1 && k0 < k1 && k1 < line->apart && OffTheLine(before, *line, first, k0) &&
+           OffTheLine(before, *line, second, k1);
+}
+
 void LoneFrameFilter::OnFrame(const LtcFrame& frame) {
     if (!listed_ && held_ && !second_) {
         second_ = frame;  // the first frame waits for two to judge it by
@@ -139,9 +168,23 @@ void LoneFrameFilter::OnFrame(const LtcFrame& frame) {
         held_ = second_;
         second_.reset();
     }
+    if (pair_) {
+        if (OffTogether(*listed_, *held_, *pair_, frame)) {
+            dropped_ += 2;
+            pair_.reset();
+            held_ = frame;
+            return;
+        }
+        Pass(*held_);
+        held_ = pair_;
+        pair_.reset();
+    }
     if (held_) {
         if (listed_ && Lone(*listed_, *held_, frame)) {
             ++dropped_;
+        } else if (listed_ && MayBeOffTogether(*listed_, *held_, frame)) {
+            pair_ = frame;
+            return;
         } else {
             Pass(*held_);
         }
@@ -160,6 +203,11 @@ void LoneFrameFilter::Finish() {
         Pass(*held_);
         held_ = second_;
         second_.reset();
+    }
+    if (pair_) {
+        Pass(*held_);
+        held_ = pair_;
+        pair_.reset();
     }
     if (held_) {
         if (before_ && listed_ && LoneEnd(*held_, *before_, *listed_)) {

@@ -8,7 +8,8 @@
 // not listed when it lies more than two seconds off; at the file's ends, only that (a lone
 // frame of noise read backwards, 04:42:26;21 before 10:59:58:05 in white noise at 0 dB), judged
 // by the two frames beside it. Each frame is held until the next one comes (the first, until
-// two have).
+// two have). Two frames in a row misread alike, off the line of the frames either side, are not
+// listed either; two that the frames after them continue are a jump.
 #pragma once
 
 #include "ltc_frame.h"
@@ -37,10 +38,15 @@ class LoneFrameFilter final : public FrameListener {
     };
     std::optional<Line> LineThrough(const LtcFrame& a, const LtcFrame& b) const;
     static bool WhereItStarts(const LtcFrame& frame, const Line& line);
+    static bool Follows(const LtcFrame& a, const LtcFrame& b);
     static bool OffTheLine(const LtcFrame& a, const Line& line, const LtcFrame& frame,
                            std::int64_t k);
     bool Lone(const LtcFrame& before, const LtcFrame& frame, const LtcFrame& after) const;
     bool LoneEnd(const LtcFrame& frame, const LtcFrame& a, const LtcFrame& b) const;
+    bool MayBeOffTogether(const LtcFrame& before, const LtcFrame& first,
+                          const LtcFrame& second) const;
+    bool OffTogether(const LtcFrame& before, const LtcFrame& first, const LtcFrame& second,
+                     const LtcFrame& after) const;
     void Pass(const LtcFrame& frame);
 
     FrameListener& next_;
@@ -49,6 +55,7 @@ class LoneFrameFilter final : public FrameListener {
     std::optional<LtcFrame> listed_;  // the last frame passed on
     std::optional<LtcFrame> held_;
     std::optional<LtcFrame> second_;  // the second frame, while the first waits
+    std::optional<LtcFrame> pair_;    // the frame after held_, while the two wait as a pair
     std::int64_t dropped_ = 0;
 };
 
