@@ -282,10 +282,12 @@ void SignalConditioner::ForgetTrouble() {
 // threshold followed it, so that the clean line after them read nothing.
 void SignalConditioner::FollowEqualizer(const InputBlockMeasures& block) {
     const EdgeRegularizer::EdgeCounts counts = edges_.TakeEdgeCounts();
-    const bool ownPath = HasOwnPath(Facts());
-    const bool inverse = equalizer_.Fixed();
+    // The block's facts, as the path is chosen from them.
+    const PathFacts facts = Facts();
+    const bool ownPath = HasOwnPath(facts);
+    const bool inverse = facts.inverseFixed;
     const bool judged = active_ ? shape_.Add(block, kBlock) : (shape_.Reset(), false);
-    if (equalizer_.On()) {
+    if (facts.equalizerOn) {
         if (!active_ || (ownPath && !inverse)) {
             equalizer_.Stop();
             return;
@@ -299,7 +301,7 @@ void SignalConditioner::FollowEqualizer(const InputBlockMeasures& block) {
             return;
         }
     }
-    if (!active_ || (ownPath && !inverse) || kind_.White()) {
+    if (!active_ || (ownPath && !inverse) || facts.white) {
         ForgetTrouble();
         return;
     }
