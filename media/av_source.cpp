@@ -161,8 +161,8 @@ std::unique_ptr<AvSource> AvSource::Open(const std::string& path, std::string& e
         source->format_.frames = av_rescale_q(first.st->duration, first.st->time_base,
                                               {1, source->format_.samplingRate});
     } else if (ctx.duration != AV_NOPTS_VALUE && ctx.duration > 0) {
-        source->format_.frames =
-            av_rescale_q(ctx.duration, AV_TIME_BASE_Q, {1, source->format_.samplingRate});
+        source->format_.frames = av_rescale_q(ctx.duration, AVRational{1, AV_TIME_BASE},
+                                              {1, source->format_.samplingRate});
     }
     for (auto& s : source->streams_) {
         s->outRate = source->format_.samplingRate;
