@@ -109,8 +109,7 @@ bool LoneFrameFilter::Lone(const LtcFrame& before, const LtcFrame& frame,
     if (!line || !WhereItStarts(frame, *line)) {
         return false;
     }
-    const std::int64_t k =
-        std::llround(static_cast<double>(frame.firstSample - before.firstSample) / line->period);
+    const std::int64_t k = line->FramesOn(before, frame);
     return k >= 1 && k < line->apart && OffTheLine(before, *line, frame, k);
 }
 
@@ -121,8 +120,7 @@ bool LoneFrameFilter::LoneEnd(const LtcFrame& frame, const LtcFrame& a, const Lt
     if (!line || frame.forward == a.forward || !WhereItStarts(frame, *line)) {
         return false;
     }
-    const std::int64_t k =
-        std::llround(static_cast<double>(frame.firstSample - a.firstSample) / line->period);
+    const std::int64_t k = line->FramesOn(a, frame);
     return k != 0 && std::abs(k) <= 60 * line->fps && OffTheLine(a, *line, frame, k);
 }
 
@@ -145,45 +143,40 @@ bool LoneFrameFilter::OffTogether(const LtcFrame& before, const LtcFrame& first,
     if (!line || !WhereItStarts(first, *line) || !WhereItStarts(second, *line)) {
         return false;
     }
-    const auto at = [&](const LtcFrame& f) {
-        return std::llround(static_cast<double>(f.firstSample - before.firstSample) / line->period);
-    };
-    const std::int64_t k0 = at(first);
-    const std::int64_t k1 = at(second);
+    const std::int64_t k0 = line->FramesOn(before, first);
+    const std::int64_t k1 = line->FramesOn(before, second);
     return k0 >= 1 && k0 < k1 && k1 < line->apart && OffTheLine(before, *line, first, k0) &&
            OffTheLine(before, *line, second, k1);
 }
 
 void LoneFrameFilter::OnFrame(const LtcFrame& frame) {
-    if (!listed_ && held_ && !second_) {
-        second_ = frame;  // the first frame waits for two to judge it by
+    if (!listed_ && held_ && !waiting_) {
+        waiting_ = frame;  // the first frame waits for two to judge it by
         return;
     }
-    if (second_) {
-        if (LoneEnd(*held_, *second_, frame)) {
+    if (waiting_) {
+        // The first frame and the one after it, or a pair that may be off the line.
+        const bool off = listed_ ? OffTogether(*listed_, *held_, *waiting_, frame)
+                                 : LoneEnd(*held_, *waiting_, frame);
+        if (off && listed_) {
+            dropped_ += 2;
+            waiting_.reset();
+            held_ = frame;
+            return;
+        }
+        if (off) {
             ++dropped_;
         } else {
             Pass(*held_);
         }
-        held_ = second_;
-        second_.reset();
-    }
-    if (pair_) {
-        if (OffTogether(*listed_, *held_, *pair_, frame)) {
-            dropped_ += 2;
-            pair_.reset();
-            held_ = frame;
-            return;
-        }
-        Pass(*held_);
-        held_ = pair_;
-        pair_.reset();
+        held_ = waiting_;
+        waiting_.reset();
     }
     if (held_) {
         if (listed_ && Lone(*listed_, *held_, frame)) {
             ++dropped_;
         } else if (listed_ && MayBeOffTogether(*listed_, *held_, frame)) {
-            pair_ = frame;
+            waiting_ = frame;
             return;
         } else {
             Pass(*held_);
@@ -199,15 +192,10 @@ void LoneFrameFilter::Pass(const LtcFrame& frame) {
 }
 
 void LoneFrameFilter::Finish() {
-    if (second_) {
+    if (waiting_) {
         Pass(*held_);
-        held_ = second_;
-        second_.reset();
-    }
-    if (pair_) {
-        Pass(*held_);
-        held_ = pair_;
-        pair_.reset();
+        held_ = waiting_;
+        waiting_.reset();
     }
     if (held_) {
         if (before_ && listed_ && LoneEnd(*held_, *before_, *listed_)) {

@@ -15,6 +15,7 @@
 #include "ltc_frame.h"
 #include "timecode.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -35,6 +36,10 @@ class LoneFrameFilter final : public FrameListener {
         int fps = 0;
         double period = 0;       // samples a frame
         std::int64_t apart = 0;  // frames between the two it runs through
+        // Frames from `from` to `to` by their positions.
+        std::int64_t FramesOn(const LtcFrame& from, const LtcFrame& to) const {
+            return std::llround(static_cast<double>(to.firstSample - from.firstSample) / period);
+        }
     };
     std::optional<Line> LineThrough(const LtcFrame& a, const LtcFrame& b) const;
     static bool WhereItStarts(const LtcFrame& frame, const Line& line);
@@ -54,8 +59,9 @@ class LoneFrameFilter final : public FrameListener {
     std::optional<LtcFrame> before_;  // the frame passed on before the last
     std::optional<LtcFrame> listed_;  // the last frame passed on
     std::optional<LtcFrame> held_;
-    std::optional<LtcFrame> second_;  // the second frame, while the first waits
-    std::optional<LtcFrame> pair_;    // the frame after held_, while the two wait as a pair
+    // The frame after held_ while held_ waits: the second, before the first is judged, or the
+    // second of a pair that may be off the line.
+    std::optional<LtcFrame> waiting_;
     std::int64_t dropped_ = 0;
 };
 
