@@ -99,6 +99,9 @@ if command -v jackd >/dev/null && command -v jack_rec >/dev/null; then
     check "LTC out plays on JACK" wait_until 20 grep -q "outputs: LTC out: playing on JACK port Orvane:LTC" "$work/jstatus"
     timeout 60 paplay --device=ltcsink "$work/in.wav" &
     pids+=($!)
+    # Recorded from the reader's lock on: a loaded machine took over a second to it, and the
+    # recording's silence before it left too few frames before the input's first dropout (5 s).
+    check "the reader locks" wait_until 20 grep -q "Decode succeeded" "$work/jstatus"
     timeout 30 jack_rec -f "$work/jack.wav" -d 6 Orvane:LTC >/dev/null 2>&1
     wait "$reader"
     kill "$jackd" 2>/dev/null
@@ -111,7 +114,7 @@ rows = [l.split() for l in open(sys.argv[1])]
 xruns = open(sys.argv[2]).read().count("JackEngine::XRun")
 def n(tc):
     return ((int(tc[0:2]) * 60 + int(tc[3:5])) * 60 + int(tc[6:8])) * 25 + int(tc[9:11])
-assert len(rows) >= 100, len(rows)
+assert len(rows) >= 50, len(rows)
 times = [n(r[0]) for r in rows]
 steps = [b - a for a, b in zip(times, times[1:])]
 assert all(s in (1, 2) for s in steps), rows[:3]
